@@ -31,6 +31,10 @@ function(pelto_add_qtest folder topic)
         target_compile_options(${target} PRIVATE -pthread)
         target_precompile_headers(${target} REUSE_FROM pelto_test_pch)
     endif()
+    # The test's own moc file is almost always empty (the test includes its .moc): loading the precompiled
+    # headers would be most of its compile.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     set(outdir ${CMAKE_BINARY_DIR}/tests/${folder}/${topic}/bin)
     set_target_properties(${target} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${outdir}

@@ -11,9 +11,11 @@ build_dir=${PELTO_SANITIZE_BUILD_DIR:-build-asan}
 jobs=${PELTO_JOBS:-$(nproc)}
 
 # -O1 with line tables: a third quicker to build than the release flags, and every report still
-# names its source line.
+# names its source line. As in the first pass, the client library is compiled a batch of sources at a
+# time and the tests' own code without optimisation.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DPELTO_FUZZ=ON \
+    -DPELTO_UNITY_BUILD=${PELTO_UNITY_BUILD:-ON} "-DPELTO_TEST_CODE_FLAGS=${PELTO_TEST_CODE_FLAGS--O0}" \
     -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} "$@"
 phase "sanitizer build" cmake --build "$build_dir" -j"$jobs"
 
@@ -44,4 +46,5 @@ if grep -q 'Test *#' <<<"$xvfb_tests"; then
     xvfb_asan=${ASAN_OPTIONS//:strict_string_checks=1/}
     ASAN_OPTIONS=${xvfb_asan//detect_leaks=1/detect_leaks=0} phase "sanitizer tests (xvfb)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb -LE e2e
 fi
-PELTO_FUZZ_BUILD_DIR=$build_dir phase fuzzing scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"
+# The targets run side by side, each for its own time.
+PELTO_FUZZ_PARALLEL=${PELTO_FUZZ_PARALLEL:-$jobs} PELTO_FUZZ_BUILD_DIR=$build_dir phase fuzzing scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"

@@ -8,8 +8,11 @@ build_dir=${PELTO_BUILD_DIR:-build}
 # The suite runs on the shipped configuration unless told otherwise. Each of the ~190 test programs
 # links the client library: with full debug information they take 30 GB, with line tables (-g1) a
 # fraction of that, and every crash still names its source line.
+# The client library is compiled a batch of sources at a time and the tests' own code without optimisation:
+# the build takes a fraction of its time, and the code under test is compiled as shipped.
 PELTO_BUILD_DIR=$build_dir phase build scripts/build.sh -DPELTO_WERROR=ON -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=${PELTO_TEST_CXX_FLAGS:--O2 -g1 -DNDEBUG}"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=${PELTO_TEST_CXX_FLAGS:--O2 -g1 -DNDEBUG}" \
+    -DPELTO_UNITY_BUILD=${PELTO_UNITY_BUILD:-ON} "-DPELTO_TEST_CODE_FLAGS=${PELTO_TEST_CODE_FLAGS--O0}"
 jobs=$(nproc)
 
 # Most tests run on the offscreen platform; the few that need a real display carry the label xvfb and

@@ -100,7 +100,7 @@ bool BoardPaintCache::paintMore(const QList<DrawLayer *> &units, qint64 budgetNs
             m_part = 0;
             ++m_painted;
         }
-        if (timer.nsecsElapsed() >= budgetNs)
+        if (timer.nsecsElapsed() >= budget(budgetNs))
             break;
     }
     m_complete = m_painted == units.size();
@@ -145,7 +145,7 @@ bool BoardPaintCache::repaintArea(
         for (int i = 0; i < parts; ++i) {
             unit->drawPart(&window, offset.x(), offset.y(), width, height, i);
             // Too much reaches the area: the whole picture is painted again a slice at a time instead.
-            if (timer.nsecsElapsed() >= budgetNs) {
+            if (timer.nsecsElapsed() >= budget(budgetNs)) {
                 m_valid = false;
                 return false;
             }

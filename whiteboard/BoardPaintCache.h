@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <limits>
+
 class DrawLayer;
 class QPainter;
 
@@ -71,7 +73,15 @@ public:
     // The area the units may touch on the view's surface; a null rectangle when one cannot tell.
     static QRect unitsArea(const View &view, const QList<DrawLayer *> &units);
 
+    // Replaces every caller's budget, so that a test that compares what a board shows does not depend on the
+    // machine's speed: kUnlimitedBudget paints everything at once, 0 one part a call. Negative: the callers' own.
+    static constexpr qint64 kUnlimitedBudget = std::numeric_limits<qint64>::max();
+    static void setBudgetForTesting(qint64 budgetNs) { s_budgetForTesting = budgetNs; }
+
 private:
+    static qint64 budget(qint64 callersNs) { return s_budgetForTesting >= 0 ? s_budgetForTesting : callersNs; }
+    static inline qint64 s_budgetForTesting = -1;
+
     struct Kept
     {
         View view;

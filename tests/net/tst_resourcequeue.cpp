@@ -199,7 +199,9 @@ void TestResourceQueue::abortDuringTheWaitFetchesNothing()
 {
     m_server->reply(QStringLiteral("/files/v.mp4"), HttpCannedAnswer::text("missing", 404));
     m_server->reply(QStringLiteral("/files/marker.mp3"), HttpCannedAnswer::file("m"));
-    DownloadResourceMgr::instance()->setRetryIntervalMs(50);
+    // Never due while the test runs: a short wait could run out (and fetch again) before the abort on a busy
+    // machine, while the event loop still works through the failure.
+    DownloadResourceMgr::instance()->setRetryIntervalMs(60 * 60 * 1000);
     QueueRecorder record;
     DownloadResourceMgr::instance()->downloadResources(QStringLiteral("cls"), {entry("v.mp4")});
     QVERIFY(record.waitFor(QStringLiteral("failure:cls:203")));

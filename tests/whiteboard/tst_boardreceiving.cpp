@@ -13,6 +13,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/whiteboard/BoardFixture.h"
 #include "whiteboard/BoardMessages.h"
+#include "whiteboard/BoardPaintCache.h"
 #include "whiteboard/DrawArrowLineUnit.h"
 #include "whiteboard/DrawCircleUnit.h"
 #include "whiteboard/DrawCurveUnit.h"
@@ -178,6 +179,8 @@ void TestBoardReceiving::initTestCase()
 
 void TestBoardReceiving::init()
 {
+    // A paint holds every unit of the page, however slow the machine: the tests count paints and read pixels.
+    BoardPaintCache::setBudgetForTesting(BoardPaintCache::kUnlimitedBudget);
     useRole(m_tmp.path(), true, kOwnUid);
     SendAndReceiveMsg::instance()->setTransportsForTesting(
         std::make_unique<ChannelCapture>(std::make_shared<QStringList>()));
@@ -453,6 +456,8 @@ void TestBoardReceiving::bigStrokeFloodIsBounded()
 void TestBoardReceiving::heavyPageIsPaintedInSlices()
 {
     // Twenty lines of 5 ms each: one paint takes a slice of them, the event loop paints the rest, each once.
+    // The board's own budget: a slower machine only paints fewer lines a slice.
+    BoardPaintCache::setBudgetForTesting(-1);
     m_board->grab();
     QList<CountingLine *> lines;
     for (int i = 0; i < 20; ++i) {

@@ -2,6 +2,7 @@
 #include "tests/support/FakePdfEngine.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPdf.h"
+#include "whiteboard/BoardPaintCache.h"
 #include "whiteboard/DrawLineUnit.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/TextUnit.h"
@@ -108,6 +109,7 @@ class TestWhiteBoard : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void opensAtFitWithPoppler();
@@ -141,6 +143,13 @@ private:
     std::unique_ptr<FakePdfEngine> m_engine;
     std::unique_ptr<ThreadCountingEngine> m_counting;
 };
+
+void TestWhiteBoard::initTestCase()
+{
+    // What a board shows after a paint is compared with what it should show: on a busy machine a paint
+    // within the board's time budget may hold only part of the page.
+    BoardPaintCache::setBudgetForTesting(BoardPaintCache::kUnlimitedBudget);
+}
 
 void TestWhiteBoard::init()
 {
