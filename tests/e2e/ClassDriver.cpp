@@ -670,10 +670,13 @@ QJsonObject ClassDriver::boardPicture(const QString &name)
     // over the board paints into it as it does on the screen.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    // A page of many strokes is painted over several turns of the event loop.
-    QDeadlineTimer painted(10000);
+    // A page of many strokes is painted over several turns of the event loop: the picture is taken once it is
+    // whole, and a board still painting after a very long time is an error, never a half-painted picture.
+    QDeadlineTimer painted(120000);
     while (b->isPaintPending() && !painted.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (b->isPaintPending())
+        return {{QStringLiteral("error"), QStringLiteral("the board is still painting")}};
     QWidget *top = b->window();
     const QRect area(b->mapTo(top, QPoint(0, 0)), b->size());
     QImage picture = top->grab(area).toImage();
