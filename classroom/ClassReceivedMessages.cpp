@@ -45,11 +45,9 @@ void ClassReceivedMessages::protocolVersion(const ImMsgInfo &info, int version)
     // Every message of a member says it again: only a change is recorded (and logged), so a member's flood of
     // messages writes nothing here.
     UserList *roster = m_session.roster();
-    Utility::UserInfo member;
-    if (roster == nullptr || !roster->contains(info.uid) || !roster->getUserByUid(info.uid, member)
-        || member.imProtocolVersion == version)
-        return;
-    roster->setImProtocolVersion(info.uid, version);
+    const auto member = roster ? roster->findMember(info.uid) : std::nullopt;
+    if (member && member->imProtocolVersion != version)
+        roster->setImProtocolVersion(info.uid, version);
 }
 
 void ClassReceivedMessages::messageWarn()

@@ -263,11 +263,10 @@ void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const
     }
     // Every join says it again: only a change is recorded (and logged), so a member coming and going as fast as she
     // can writes nothing here.
-    Utility::UserInfo member;
-    if (m_userList->contains(info.uid) && m_userList->getUserByUid(info.uid, member)
-        && member.awardVersion != data.award_version)
+    const auto member = m_userList->findMember(info.uid);
+    if (member && member->awardVersion != data.award_version)
         m_userList->setAwardVersionCapability(info.uid, data.award_version);
-    if (m_userList->contains(info.uid) && data.supportAnimation != 1)
+    if (member && data.supportAnimation != 1)
         requestFallback(info.uid, true);
 }
 
@@ -296,9 +295,8 @@ void TeacherClassWidget::slot_receiveVideoLocalCapability(const ImMsgInfo &info)
     }
     // Every message of a member that plays class video itself says so: only a change is recorded and logged, so a
     // member's flood of messages writes nothing here.
-    Utility::UserInfo member;
-    if (!m_userList->contains(info.uid) || !m_userList->getUserByUid(info.uid, member)
-        || member.videoLocalPlayCapability == 1)
+    const auto member = m_userList->findMember(info.uid);
+    if (!member || member->videoLocalPlayCapability == 1)
         return;
     qInfo("entermsg:slot_receiveVideoLocalCapability uid:%s", qUtf8Printable(info.uid.left(64)));
     m_userList->setVideoLocalPlayCapability(info.uid, 1);

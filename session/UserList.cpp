@@ -115,6 +115,14 @@ bool UserList::contains(const QString &uid) const
     return indexOf(uid) >= 0;
 }
 
+std::optional<Utility::UserInfo> UserList::findMember(const QString &uid) const
+{
+    const int i = indexOf(uid);
+    if (i < 0)
+        return std::nullopt;
+    return m_userInfos.at(i);
+}
+
 bool UserList::getIsInChannel(const QString &uid) const
 {
     qInfo().noquote() << uidLine("getIsInChannel uid:%s", uid, 0);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 namespace Utility {
 
 // One member of the class; copied in and out of the roster.
@@ -63,6 +65,8 @@ public:
     bool getUserByName(const QString &name, Utility::UserInfo &out) const;
     int getUserType(const QString &uid) const;
     bool contains(const QString &uid) const;
+    // The member's record, without a log line when there is none (a sender that is no member may repeat itself).
+    std::optional<Utility::UserInfo> findMember(const QString &uid) const;
     QVector<Utility::UserInfo> getUserInfos() const { return m_userInfos; }
     bool getIsInChannel(const QString &uid) const;
     bool getVideoReadyForPlaying(const QString &uid) const;
