@@ -81,6 +81,21 @@ void ClassTransportUpkeep::connectMqtt()
     connect(mqtt, &MqttImSdk::signal_loginFailure, this, &U::mqttLoginFailure, Qt::UniqueConnection);
     connect(mqtt, &MqttImSdk::signal_logoutSuccess, this, &U::mqttLogoutSuccess, Qt::UniqueConnection);
     connect(mqtt, &MqttImSdk::signal_connectionLost, this, &U::mqttConnectionLost, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_joinChannelSuccess, this, &U::mqttChannelJoined, Qt::UniqueConnection);
+}
+
+void ClassTransportUpkeep::mqttChannelJoined()
+{
+    setClassLinkDown(false);
+}
+
+void ClassTransportUpkeep::setClassLinkDown(bool down)
+{
+    if (m_classLinkDown == down)
+        return;
+    m_classLinkDown = down;
+    qInfo().noquote() << (down ? QStringLiteral("the class link is down") : QStringLiteral("the class link is back"));
+    emit classLinkChanged(!down);
 }
 
 void ClassTransportUpkeep::scheduleMqttReconnect()
@@ -99,6 +114,8 @@ void ClassTransportUpkeep::stopRetries()
     m_mqttReconnect.stop();
     m_rtmRelogin.stop();
     m_simulatedLoss.stop();
+    // The class is being left: no retry will bring the link back, and none is needed.
+    setClassLinkDown(false);
 }
 
 void ClassTransportUpkeep::mqttLoginSuccess(const QString &uid)
@@ -125,6 +142,7 @@ void ClassTransportUpkeep::mqttConnectionLost(const QString &cause)
 {
     qCritical().noquote() << "newMqtt: slot_mqtt_connectionLost " + cause;
     if (!m_reEnterPending) {
+        setClassLinkDown(true);
         scheduleMqttReconnect();
         return;
     }
@@ -186,6 +204,7 @@ void ClassTransportUpkeep::reEnterClass()
 {
     m_reEnterPending = true;
     m_mqttReconnect.stop();
+    setClassLinkDown(false);
     qInfo() << "<reEnterClassroom> start logout mqtt";
     MqttImSdk *mqtt = m_session.mqtt();
     if (mqtt->isInChannel())

@@ -27,6 +27,8 @@ public:
     const QTimer &mqttReconnectTimer() const { return m_mqttReconnect; }
     const QTimer &rtmReloginTimer() const { return m_rtmRelogin; }
     bool isReEnterPending() const { return m_reEnterPending; }
+    // False from a lost MQTT connection (the transport every class runs on) until the class topic is joined again.
+    bool isClassLinkUp() const { return !m_classLinkDown; }
 
     // At most one reconnect and one relogin wait at a time, however many failures arrive meanwhile.
     void scheduleMqttReconnect();
@@ -49,6 +51,8 @@ public:
     // a reconnect then would log back in to the class being left and the re-entry would never come.
     void mqttConnectionLost(const QString &cause);
     void mqttLoginFailure(int errCode, const QString &errMsg);
+    // The class topic joined (again): the class link is up.
+    void mqttChannelJoined();
     // Logs MQTT out; once it is out the session asks for the class to be made again (reEnterRequested).
     void reEnterClass();
     void rtmLoginSuccess(quint32 uid);
@@ -57,6 +61,10 @@ public:
     // The event body "room" written for a transport step.
     static void writeRoomEvent(int id, const char *name, const QString &room);
     static void writeRoomEvent(int id, const char *name, const QString &room, int errorCode);
+
+signals:
+    // The class's own link went down or came back; a leave or re-entry counts as back (nothing is lost then).
+    void classLinkChanged(bool up);
 
 public slots:
     void slot_onMqttReconnectTimer();
@@ -94,6 +102,7 @@ private:
     static void disconnectAll(QVector<QMetaObject::Connection> &connections);
     // The class logged out (or lost the connection) to re-enter: the re-entry goes on, once.
     void finishReEnter();
+    void setClassLinkDown(bool down);
 
     ClassSession &m_session;
     QTimer m_mqttReconnect;
@@ -101,6 +110,7 @@ private:
     QTimer m_simulatedLoss;
     int m_retryDelayMs = kRetryDelayMs;
     bool m_reEnterPending = false;
+    bool m_classLinkDown = false;
     bool m_brokersRefusedShown = false;
     QVector<QMetaObject::Connection> m_rtmConnections;
     QVector<QMetaObject::Connection> m_tencentConnections;

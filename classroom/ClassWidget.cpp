@@ -14,6 +14,7 @@
 #include "classroom/ClassPraise.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassToolButtons.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/NetworkDisconnect.h"
@@ -68,6 +69,8 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     m_videoWidgets->setMembers(&session.members());
     m_videoWidgets->setLocalAudioSwitch([s = &session](bool enabled) { return s->setLocalAudio(enabled); });
     m_networkBanner = new NetworkDisconnect(this);
+    connect(session.transportUpkeep(), &ClassTransportUpkeep::classLinkChanged, m_networkBanner,
+        &NetworkDisconnect::setClassLinkUp);
     ui->setupUi(this);
 
     ui->pushButtonUpdateClass->hide();

@@ -24,5 +24,20 @@ NetworkDisconnect::~NetworkDisconnect() = default;
 void NetworkDisconnect::slot_networkStatusChangeed(bool isConnected)
 {
     qInfo() << "notBad:" << isConnected;
-    setVisible(!isConnected);
+    m_mediaDown = !isConnected;
+    updateVisible();
+}
+
+void NetworkDisconnect::setClassLinkUp(bool up)
+{
+    m_classLinkDown = !up;
+    updateVisible();
+}
+
+void NetworkDisconnect::updateVisible()
+{
+    const bool down = m_mediaDown || m_classLinkDown;
+    setVisible(down);
+    if (down)
+        raise();
 }

@@ -8,6 +8,7 @@
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/NetworkDisconnect.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -274,12 +275,18 @@ void TestClassUpkeep::brokerUpkeep()
     QCOMPARE(m_logs->actions(QStringLiteral("device_auto_check")),
         QStringList(QStringLiteral("normal|{classid:%1,devicetype:2,result:0}").arg(kClassId)));
 
-    // Broker gone: one reconnect waits at a time, however many failures come, and each runs in turn.
+    // Broker gone: the window says the class is cut off; one reconnect waits at a time, however many failures
+    // come, and each runs in turn.
+    auto *banner = window->findChild<NetworkDisconnect *>();
+    QVERIFY(banner != nullptr);
+    QVERIFY(!banner->isVisibleTo(window));
     ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     upkeep->setRetryDelayMs(200);
     MessageCapture capture;
     broker.stop();
     QTRY_VERIFY_WITH_TIMEOUT(upkeep->mqttReconnectTimer().isActive(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisibleTo(window), kWait);
+    QVERIFY(!upkeep->isClassLinkUp());
     // A slow machine may already have seen the first wait run out and a failed attempt arm the next.
     const auto armed = [&capture] {
         return capture.messages(QtWarningMsg)
@@ -301,12 +308,17 @@ void TestClassUpkeep::brokerUpkeep()
     const int started = capture.messages(QtWarningMsg).count(QStringLiteral("newMqtt:start mqtt reconnect"));
     QVERIFY(capture.messages(QtWarningMsg).filter(QStringLiteral("milliseconds later")).size() <= started + 1);
 
-    // The broker back: the class topic is joined again.
+    // Failed attempts leave the banner up.
+    QVERIFY(banner->isVisibleTo(window));
+
+    // The broker back: the class topic is joined again and the banner goes.
     joined.clear();
     QVERIFY(broker.start());
     QTRY_VERIFY_WITH_TIMEOUT(joined.count() >= 1, 10000);
     QCOMPARE(joined.last().at(0).toString(), kClassId);
     QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisibleTo(window), kWait);
+    QVERIFY(upkeep->isClassLinkUp());
 
     // Re-entry: leave and logout, then one re-entry request after the logout succeeded.
     QSignalSpy reEnter(&window->session(), &ClassSession::reEnterRequested);
@@ -358,17 +370,24 @@ void TestClassUpkeep::reEnterAgainstReconnects()
     ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     QSignalSpy reEnter(&window->session(), &ClassSession::reEnterRequested);
 
+    auto *banner = window->findChild<NetworkDisconnect *>();
+    QVERIFY(banner != nullptr);
+
     // A reconnect waiting as the re-entry starts would log back in to the class being left.
-    window->session().transportUpkeep()->scheduleMqttReconnect();
+    window->session().transportUpkeep()->mqttConnectionLost(QStringLiteral("before"));
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
+    QVERIFY(banner->isVisibleTo(window));
     upkeep->reEnterClass();
     QVERIFY(upkeep->isReEnterPending());
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
+    // Nothing is lost by a leave the class asked for.
+    QVERIFY(!banner->isVisibleTo(window));
 
     // Failures while leaving arm none; a lost connection is as good as the logout.
     window->session().transportUpkeep()->mqttLoginFailure(-1, QStringLiteral("refused"));
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
     window->session().transportUpkeep()->mqttConnectionLost(QStringLiteral("closed"));
+    QVERIFY(!banner->isVisibleTo(window));
     QCOMPARE(reEnter.count(), 1);
     QVERIFY(!upkeep->isReEnterPending());
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());

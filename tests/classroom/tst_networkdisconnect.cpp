@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 class TestNetworkDisconnect : public QObject
 {
     Q_OBJECT
@@ -16,7 +18,8 @@ private slots:
 
 void TestNetworkDisconnect::followsBothSources_data()
 {
-    QTest::addColumn<QString>("reports"); // source and value: 'b' bus, 'r' RTM; '0' down, '1' up
+    // Source and value: 'b' bus, 'r' RTM, 'c' the class's own link; '0' down, '1' up.
+    QTest::addColumn<QString>("reports");
     QTest::addColumn<bool>("visible");
 
     QTest::newRow("none") << "" << false;
@@ -26,6 +29,12 @@ void TestNetworkDisconnect::followsBothSources_data()
     QTest::newRow("rtm down, bus up") << "r0 b1" << false;
     QTest::newRow("up, then bus down") << "r1 b1 b0" << true;
     QTest::newRow("down twice, up once") << "b0 r0 b1" << false;
+    QTest::newRow("class link down") << "c0" << true;
+    // The media may be fine while the class's messages cannot travel.
+    QTest::newRow("class link down, media up") << "c0 b1 r1" << true;
+    QTest::newRow("class link back") << "c0 c1" << false;
+    QTest::newRow("class link back, media still down") << "b0 c0 c1" << true;
+    QTest::newRow("media back, class link back") << "c0 b0 b1 c1" << false;
 }
 
 void TestNetworkDisconnect::followsBothSources()
@@ -43,13 +52,19 @@ void TestNetworkDisconnect::followsBothSources()
         const bool up = step.at(1) == QLatin1Char('1');
         if (step.at(0) == QLatin1Char('b')) {
             emit SDKEventsBus::instance()->signal_onNetworkStateChanged(up);
+        } else if (step.at(0) == QLatin1Char('c')) {
+            banner->setClassLinkUp(up);
         } else {
             emit AgoraIMRtmMgr::instance()->signal_networkStatusChanged(up);
         }
     }
     QTEST(banner->isVisible(), "visible");
-    if (!steps.isEmpty()) {
-        const bool last = steps.last().at(1) == QLatin1Char('1');
+    QStringList mediaSteps = steps;
+    mediaSteps.erase(std::remove_if(mediaSteps.begin(), mediaSteps.end(),
+                         [](const QString &step) { return step.at(0) == QLatin1Char('c'); }),
+        mediaSteps.end());
+    if (!mediaSteps.isEmpty()) {
+        const bool last = mediaSteps.last().at(1) == QLatin1Char('1');
         QVERIFY(log.hasMessage(QtInfoMsg, QStringLiteral("notBad: %1").arg(last ? "true" : "false")));
     }
 }
