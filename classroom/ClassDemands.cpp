@@ -98,6 +98,9 @@ void ClassDemands::takeDemandsOf(const ClassUserInfo &student, int index, int wh
         note->setDemands(student.proposals);
         m_studentIndex[which - 1] = index;
         button->hide();
+        // Made again in a window already on screen, a new child stays hidden unless told.
+        layout();
+        note->show();
     } else {
         button->show();
     }

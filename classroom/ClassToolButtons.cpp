@@ -49,7 +49,14 @@ void ClassToolButtons::setAwardsList(WidgetAwardsList *list)
     m_awardsList = list;
     // The list's own close button puts it away too.
     if (list != nullptr)
-        connect(list, &WidgetAwardsList::signal_awardsWidgetClose, this, [this] { m_awardsShown = false; });
+        connect(list, &WidgetAwardsList::signal_awardsWidgetClose, this, [this] {
+            m_awardsShown = false;
+            // Closed by Send or its own button: the Trophy button no longer looks pressed.
+            if (auto *button = m_widgets.interaction != nullptr
+                    ? m_widgets.interaction->findChild<QPushButton *>(QStringLiteral("btnTrophy"))
+                    : nullptr)
+                button->setChecked(false);
+        });
 }
 
 IDrawingBoard *ClassToolButtons::whiteBoard() const

@@ -71,6 +71,9 @@ StudentClassWidget::StudentClassWidget(
 
 StudentClassWidget::~StudentClassWidget()
 {
+    // A class video still playing closes while the window's parts can still hear its last signals.
+    delete m_videoControl;
+    m_videoControl = nullptr;
     if (m_shareWindow != nullptr)
         m_shareWindow->detachVideoView();
     delete m_monitorPanel;

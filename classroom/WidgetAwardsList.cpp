@@ -91,4 +91,8 @@ void WidgetAwardsList::on_btnClose_clicked()
 void WidgetAwardsList::on_btnSend_clicked()
 {
     emit signal_sendPraise(m_selection);
+    // Sent, the panel goes as by its close button: left open it stood under the trophy show and then under
+    // whatever the teacher opened next. The checks stay for the next time.
+    close();
+    emit signal_awardsWidgetClose();
 }

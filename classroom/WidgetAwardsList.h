@@ -1,5 +1,5 @@
 // The teacher's "Trophy distribution" panel: a row per student of the class, checked while in the
-// channel; "Send" hands the checked uids, in the order they were checked, to the class window.
+// channel; "Send" hands the checked uids, in the order they were checked, to the class window and closes it.
 #pragma once
 
 #include "widgets/BaseMainWidget.h"

@@ -22,9 +22,11 @@
 #include <QSlider>
 #include <QTimer>
 
+// A dialog-type window: with a class window as parent the window manager is told it belongs to that window
+// (WM_TRANSIENT_FOR) and keeps it over it when the board is clicked; a plain window there loses that.
 TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget *parent)
     : CloseSignalWidget(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
             | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TeacherVideoPlayerWidget>())
 {

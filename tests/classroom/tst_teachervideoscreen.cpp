@@ -8,6 +8,7 @@
 #include "media/TeacherVideoPlayerWidget.h"
 #include "platform/media/AVPlayer.h"
 #include "tests/classroom/RoleWindowFixture.h"
+#include "tests/classroom/WindowManagerProcess.h"
 #include "tests/support/FakeAVPlayerBackend.h"
 #include "tests/support/TestMain.h"
 
@@ -16,7 +17,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 
 using namespace pelto::test;
 
@@ -72,21 +72,13 @@ void TestTeacherVideoScreen::initTestCase()
 {
     RoleWindowFixture::initOnce();
     // A window manager frames and stacks the windows as on a desktop; without one the display test still runs.
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (!openbox.isEmpty()) {
-        m_windowManager.start(openbox, QStringList());
-        QVERIFY(m_windowManager.waitForStarted(10000));
-    } else {
+    if (!startWindowManager(m_windowManager))
         qWarning("no openbox: the windows are not framed by a window manager");
-    }
 }
 
 void TestTeacherVideoScreen::cleanupTestCase()
 {
-    if (m_windowManager.state() != QProcess::NotRunning) {
-        m_windowManager.terminate();
-        m_windowManager.waitForFinished(10000);
-    }
+    stopWindowManager(m_windowManager);
 }
 
 void TestTeacherVideoScreen::init()
