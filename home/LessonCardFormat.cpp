@@ -132,6 +132,8 @@ void LessonCardFormat::showCoverPicture(QLabel *label, const QString &filePath)
     if (!image.isNull())
         picture = QPixmap::fromImage(
             image.scaled(label->width(), label->height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    label->setAlignment(Qt::AlignTop);
+    // At the top of its place and centred across it: a picture narrower than its label does not hang on
+    // the card's edge.
+    label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     label->setPixmap(picture);
 }

@@ -5,6 +5,8 @@
 #include "home/AnimationBanner.h"
 #include "home/GuideSnapshot.h"
 
+#include <QAbstractButton>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -86,7 +88,55 @@ void NoviceGuidWidget::showStep(const Step &step)
 
 QRect NoviceGuidWidget::highlightRect() const
 {
-    return m_index == 1 ? QRect() : m_currentStep->highlight;
+    if (m_index == 1 || m_currentStep->highlight.isEmpty())
+        return QRect();
+    // The steps' areas are drawn for a window of 1024 pixels; the page area is narrower by the window's
+    // border, and an area past its edge would lose its rounded corners there. Moved (and, if need be,
+    // cut) to lie inside the overlay, it keeps its size and the spot it points at.
+    const QRect bounds = rect();
+    QRect area = m_currentStep->highlight;
+    area.setWidth(qMin(area.width(), bounds.width()));
+    area.setHeight(qMin(area.height(), bounds.height()));
+    area.moveLeft(qBound(bounds.left(), area.left(), bounds.right() - area.width() + 1));
+    area.moveTop(qBound(bounds.top(), area.top(), bounds.bottom() - area.height() + 1));
+    return area;
+}
+
+void NoviceGuidWidget::setClickThrough(const QList<QAbstractButton *> &buttons)
+{
+    m_clickThrough.clear();
+    for (QAbstractButton *button : buttons)
+        m_clickThrough.append(button);
+}
+
+QAbstractButton *NoviceGuidWidget::clickThroughAt(const QPoint &pos) const
+{
+    // The speech panel is the guide's own: what lies under it stays covered.
+    if (childAt(pos))
+        return nullptr;
+    for (const QPointer<QAbstractButton> &button : m_clickThrough) {
+        if (!button || !button->isVisible() || !button->isEnabled())
+            continue;
+        const QRect area(mapFromGlobal(button->mapToGlobal(QPoint(0, 0))), button->size());
+        if (area.contains(pos))
+            return button;
+    }
+    return nullptr;
+}
+
+void NoviceGuidWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedThrough = event->button() == Qt::LeftButton ? clickThroughAt(event->pos()) : nullptr;
+    event->accept();
+}
+
+void NoviceGuidWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QPointer<QAbstractButton> pressed = m_pressedThrough;
+    m_pressedThrough = nullptr;
+    event->accept();
+    if (pressed && event->button() == Qt::LeftButton && clickThroughAt(event->pos()) == pressed)
+        pressed->click();
 }
 
 void NoviceGuidWidget::captureBackground()
@@ -101,7 +151,7 @@ void NoviceGuidWidget::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawPixmap(0, 0, m_snapshot.dimmed());
     if (m_index != 1) {
-        m_highlight = m_currentStep->highlight;
+        m_highlight = highlightRect();
         if (!m_highlight.isEmpty() && !m_snapshot.clean().isNull()) {
             const QPixmap area = AnimationBanner::roundedPixmap(m_snapshot.clean().copy(m_highlight));
             if (!area.isNull())

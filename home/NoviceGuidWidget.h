@@ -4,8 +4,10 @@
 
 #include "home/GuideSnapshot.h"
 
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -13,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+
+class QAbstractButton;
 
 namespace Ui {
 class NoviceGuidWidget;
@@ -50,8 +54,10 @@ public:
     int mode() const { return m_mode; }
     int stepIndex() const { return m_index; }
     const Step &currentStep() const { return *m_currentStep; }
-    // The bright area of the step on screen; empty while nothing is highlighted.
+    // The bright area of the step on screen, kept inside the overlay; empty while nothing is highlighted.
     QRect highlightRect() const;
+    // Buttons under the overlay that stay live: a click on one (outside the speech panel) reaches it.
+    void setClickThrough(const QList<QAbstractButton *> &buttons);
     const QPixmap &snapshot() const { return m_snapshot.clean(); }
     const QPixmap &background() const { return m_snapshot.dimmed(); }
 
@@ -60,6 +66,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private slots:
     void on_btnNext_clicked();
@@ -72,6 +80,7 @@ signals:
 
 private:
     void showStep(const Step &step);
+    QAbstractButton *clickThroughAt(const QPoint &pos) const;
 
     std::unique_ptr<Ui::NoviceGuidWidget> ui;
     GuideSnapshot m_snapshot;
@@ -81,4 +90,6 @@ private:
     const Step *m_currentStep = nullptr;
     int m_index = 0;
     int m_mode = kHomeMode;
+    QList<QPointer<QAbstractButton>> m_clickThrough;
+    QPointer<QAbstractButton> m_pressedThrough;
 };

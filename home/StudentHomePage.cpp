@@ -7,6 +7,7 @@
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
+#include "device/QDeviceDetectingWidget.h"
 #include "home/ClassJoinService.h"
 #include "home/GlobalAppMgr.h"
 #include "home/NoviceGuidWidget.h"
@@ -30,6 +31,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
@@ -353,15 +355,41 @@ void StudentHomePage::slot_clickedJoinClass(BookedCourseDetail courseInfo)
 
 void StudentHomePage::slot_onStartMinorNoviceGuid()
 {
-    showNoviceGuide(0);
+    // A first start opens the device check and the guide together. A guide made under the check would
+    // freeze a picture of it and take the first clicks after it closes, so it waits for the close.
+    if (QWidget *check = deviceCheckWizard(); check && check->isVisible()) {
+        if (!homeGuideWaits) {
+            homeGuideWaits = true;
+            check->installEventFilter(this);
+        }
+        return;
+    }
+    homeGuideWaits = false;
+    if (noviceGuide && noviceGuide->isVisible())
+        return;
+    showNoviceGuide(NoviceGuidWidget::kHomeMode);
 }
 
 void StudentHomePage::slot_onStartCourseNoviceGuid()
 {
-    // The guide may have been finished while the delay ran.
-    if (courseGuideDone)
+    // The guide may have been finished while the delay ran; and one guide at a time: the next entry to
+    // the course page tries again.
+    if (courseGuideDone || homeGuideWaits || (noviceGuide && noviceGuide->isVisible()))
         return;
     showNoviceGuide(NoviceGuidWidget::kCourseMode);
+}
+
+bool StudentHomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && homeGuideWaits && watched == deviceCheckWizard()) {
+        watched->removeEventFilter(this);
+        // After the check and its shade are gone, so that the guide's picture is the window itself.
+        QTimer::singleShot(0, this, [this] {
+            if (homeGuideWaits)
+                slot_onStartMinorNoviceGuid();
+        });
+    }
+    return BaseCourseMainWidget::eventFilter(watched, event);
 }
 
 void StudentHomePage::showNoviceGuide(int mode)
@@ -377,9 +405,14 @@ void StudentHomePage::showNoviceGuide(int mode)
         noviceGuide->setGuideRect(ui->mainPage->geometry());
         connect(noviceGuide, &NoviceGuidWidget::signal_minorGuidDown, this, &StudentHomePage::slot_onMinorGuidDown);
         connect(noviceGuide, &NoviceGuidWidget::signal_courseGuidDown, this, &StudentHomePage::slot_onCourseGuidDown);
+        // The tool bar's buttons open what lies above the guide (the device check and the settings on the
+        // shade, help and the member centre in the browser), so they stay usable during it.
+        noviceGuide->setClickThrough({ui->btnMemberCenter, ui->btnDeviceDetection, ui->btnHelp, ui->btnSetting});
     }
     if (mode == NoviceGuidWidget::kCourseMode)
         noviceGuide->startGuide(NoviceGuidWidget::kCourseMode);
+    // The picture is taken from the screen: what was just hidden or changed must be drawn there first.
+    ui->mainPage->repaint();
     noviceGuide->captureBackground();
     noviceGuide->show();
     noviceGuide->raise();

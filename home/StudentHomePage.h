@@ -110,6 +110,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startDayNightTimer();
@@ -141,6 +142,8 @@ private:
     bool onHomePage = true;
     NoviceGuidWidget *noviceGuide = nullptr;
     bool courseGuideDone = false;
+    // The home guide is due but the device check lies over the window; it starts when the check closes.
+    bool homeGuideWaits = false;
     QPointer<NetWorkDownloadReplyHolder> bgDownloadReply;
     bool bRefreshing = false;
     QTimer *courseGuideTimer = nullptr;

@@ -138,12 +138,10 @@ def schedule_button(out, name, col):
 
 
 def caption(out, name, w, h, col):
-    """A speech-bubble caption plate; the words are the button's own."""
+    """A speech-bubble caption plate; the words are the label's own text, drawn over it."""
     c = Canvas(w, h)
     c.round_rect(0, 0, w - 1, h - 7, (h - 7) / 2, col)
     c.polygon([(18, h - 8), (30, h - 8), (20, h - 1)], col)
-    for i in range(3):
-        c.disc(w - 28 + i * 8, (h - 7) / 2, 2.5, WHITE)
     c.save(os.path.join(out, "minor", name + ".png"))
 
 

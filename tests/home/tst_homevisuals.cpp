@@ -291,7 +291,10 @@ void TestHomeVisuals::homeGuideSteps()
     QCOMPARE(next->text(), button);
     QCOMPARE(guide->findChild<QLabel *>(QStringLiteral("labMessage"))->text(), message);
     QCOMPARE(guide->findChild<QWidget *>(QStringLiteral("guidwidget"))->pos(), panel);
-    QCOMPARE(guide->highlightRect(), highlight);
+    // The step keeps its area; what is drawn is that area kept inside the overlay, of the same size.
+    QCOMPARE(guide->currentStep().highlight, highlight);
+    QCOMPARE(guide->highlightRect().size(), highlight.size());
+    QVERIFY(highlight.isEmpty() || guide->rect().contains(guide->highlightRect()));
     QCOMPARE(minorDone.count(), 0);
 }
 

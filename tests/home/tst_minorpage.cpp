@@ -176,6 +176,8 @@ private slots:
     void lateCoverDoesNotReplaceCurrent();
 
     void cardShowsRecord();
+    void cardTopRowCentred_data();
+    void cardTopRowCentred();
     void cancelFlow_data();
     void cancelFlow();
     void quickConfirmsAbortTheFirst();
@@ -623,6 +625,34 @@ void TestMinorPage::cardShowsRecord()
     QCOMPARE(join.first().first().value<BookedCourseDetail>().id, QStringLiteral("50190"));
     QCOMPARE(m_logs->actions(QStringLiteral("click_unstart_join_class")),
         QStringList {QStringLiteral("click|classid:50190")});
+}
+
+void TestMinorPage::cardTopRowCentred_data()
+{
+    QTest::addColumn<int>("canCancel");
+    QTest::newRow("no cancel link") << 0;
+    QTest::newRow("cancel link") << 1;
+}
+
+void TestMinorPage::cardTopRowCentred()
+{
+    QFETCH(int, canCancel);
+    BookedCourseDetail l = lesson();
+    l.can_cancel_class = canCancel;
+    StudentNotStartCourseItem *card = makeCard(l);
+    auto *body = child<QWidget>(card, "widget");
+    auto *cover = child<QWidget>(card, "label_class_pic");
+    auto *date = child<QWidget>(card, "label_date");
+    QVERIFY(QTest::qWaitForWindowExposed(card));
+    const QRect coverInBody(cover->mapTo(body, QPoint(0, 0)), cover->size());
+    const QRect dateInBody(date->mapTo(body, QPoint(0, 0)), date->size());
+    // The cover, the 13-pixel gap and the time column, with as much room before the cover as after the
+    // column: the cover does not sit on the card's edge.
+    QCOMPARE(dateInBody.left() - (coverInBody.right() + 1), 13);
+    const int before = coverInBody.left();
+    const int after = body->width() - (dateInBody.right() + 1);
+    QVERIFY2(before > 0 && qAbs(before - after) <= 1,
+        qPrintable(QStringLiteral("room before the cover %1, after the times %2").arg(before).arg(after)));
 }
 
 void TestMinorPage::cancelFlow_data()
