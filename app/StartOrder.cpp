@@ -386,7 +386,7 @@ void runStudentStartOrder()
 {
     StudentApis::instance()->init();
     StudentCurrentUser::instance()->init();
-    WebEngineLoader::warmUpAfterSignIn();
+    WebEngineLoader::warmUpAtSignIn();
 }
 
 void runTeacherStartOrder()

@@ -1,5 +1,6 @@
 #include "app/WebEngineLoader.h"
 
+#include "core/FrozenDetectorMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "widgets/WebWindowHooks.h"
@@ -7,8 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QLibrary>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
 #include <QtDebug>
@@ -24,6 +26,9 @@ using ClearFunction = void (*)();
 constexpr const char *kClearCacheSymbol = "peltoWebEngineClearHttpCache";
 using WarmUpFunction = void (*)();
 constexpr const char *kWarmUpSymbol = "peltoWebEngineWarmUp";
+using DrawnFunction = void (*)();
+using DrawOffScreenFunction = void (*)(DrawnFunction drawn);
+constexpr const char *kDrawOffScreenSymbol = "peltoWebEngineDrawOffScreen";
 
 struct LoaderState
 {
@@ -32,9 +37,15 @@ struct LoaderState
     bool loaded = false;
     ClearFunction clearCache = nullptr;
     WarmUpFunction warmUp = nullptr;
+    DrawOffScreenFunction drawOffScreen = nullptr;
     bool hooksInstalled = false;
     bool warmUpStarted = false;
     bool warm = false;
+    // The plugin mapped on a worker thread while the login window waits, and the quiet moment before it.
+    QFuture<bool> mapping;
+    bool mappingStarted = false;
+    QPointer<QObject> mappingPending;
+    QMetaObject::Connection signInConnection;
 };
 
 LoaderState &state()
@@ -42,6 +53,8 @@ LoaderState &state()
     static LoaderState s;
     return s;
 }
+
+constexpr const char *kFirstPageWork = "the web engine's start with the first page";
 
 } // namespace
 
@@ -69,6 +82,8 @@ bool WebEngineLoader::loadOnce()
     if (s.attempted)
         return false;
     s.attempted = true;
+    // Mapping the engine's libraries here (when no warm-up did it on a worker) takes a while.
+    const FrozenDetectorMgr::KnownWork work("the web engine plugin's load");
     // Never unloaded: the windows and pages it made live on in the program.
     QLibrary library(QDir(pluginDir()).filePath(QLatin1String(kPluginName)));
     if (!library.load()) {
@@ -83,6 +98,7 @@ bool WebEngineLoader::loadOnce()
     install();
     s.clearCache = reinterpret_cast<ClearFunction>(library.resolve(kClearCacheSymbol));
     s.warmUp = reinterpret_cast<WarmUpFunction>(library.resolve(kWarmUpSymbol));
+    s.drawOffScreen = reinterpret_cast<DrawOffScreenFunction>(library.resolve(kDrawOffScreenSymbol));
     s.loaded = true;
     qInfo().noquote() << QStringLiteral("web engine plugin loaded: %1").arg(library.fileName());
     return true;
@@ -97,10 +113,12 @@ void WebEngineLoader::clearHttpCache()
 
 namespace {
 
-// How long the user must leave the program alone before each part of the warm-up: the home page is built
-// and filled meanwhile, and the GUI thread's part comes at a moment without input.
-constexpr int kQuietBeforeLoadMs = 1500;
-constexpr int kQuietBeforeEngineMs = 500;
+// How long the user must leave the program alone before the parts of the warm-up that run while she uses
+// it: the plugin's mapping at the login window (on a worker, but it holds the loader's lock, which the
+// GUI thread's own plugin loads would wait for), and the off-screen view at the home window, whose steps
+// come at a moment without input.
+constexpr int kQuietBeforeMapMs = 1500;
+constexpr int kQuietBeforeViewMs = 1500;
 
 // Runs a step once no key, button or wheel has been pressed for a while; each press starts the wait again.
 class QuietMoment : public QObject
@@ -144,37 +162,54 @@ private:
     std::function<void()> m_step;
 };
 
-// The GUI thread's part: installs the plugin and makes the engine.
-void startEngine()
+// Mapping and relocating the engine's libraries is most of the plugin's load and needs no GUI thread; the
+// loader's own load then finds them in place. A load that fails here fails again there, which reports it.
+void mapInBackground()
 {
     LoaderState &s = state();
-    // A page opened meanwhile has made the engine already.
-    const bool madeByPage = s.loaded;
+    if (s.attempted)
+        return;
+    const QString path = QDir(WebEngineLoader::pluginDir()).filePath(QLatin1String(WebEngineLoader::kPluginName));
+    s.mappingStarted = true;
+    s.mapping = QtConcurrent::run([path] {
+        QLibrary library(path);
+        return library.load();
+    });
+}
+
+void offScreenViewDrawn()
+{
+    state().warm = true;
+    qInfo("web engine warmed up");
+}
+
+// The first view of a run sets up the scene graph and its shaders; one drawn off screen, in steps of their own,
+// spares the first page that.
+void drawOffScreen()
+{
+    LoaderState &s = state();
+    if (s.drawOffScreen == nullptr)
+        offScreenViewDrawn();
+    else
+        s.drawOffScreen(&offScreenViewDrawn);
+}
+
+// The engine's start: the plugin installed, then the engine's profile made, which starts its helper
+// processes and waits for them. That wait cannot leave the GUI thread or be cut into steps.
+bool startEngine()
+{
+    LoaderState &s = state();
+    const FrozenDetectorMgr::KnownWork work("the web engine's start");
+    // The map begun on a worker is waited for (or run here when the pool has not begun it).
+    if (s.mappingStarted)
+        s.mapping.waitForFinished();
     // Nothing more when the load failed: loadOnce warned, and the first page gets no window, as without
     // a warm-up.
     WebEngineLoader::loadOnce();
-    if (!s.loaded || s.warmUp == nullptr || s.warm)
-        return;
-    if (!madeByPage)
-        s.warmUp();
-    s.warm = true;
-    qInfo("web engine warmed up%s", madeByPage ? " by a page" : "");
-}
-
-// Mapping and relocating the engine's libraries is most of the plugin's load and needs no GUI thread; the
-// loader's own load then finds them in place. A load that fails here fails again there, which reports it.
-void loadInBackground()
-{
-    const QString path = QDir(WebEngineLoader::pluginDir()).filePath(QLatin1String(WebEngineLoader::kPluginName));
-    auto *watcher = new QFutureWatcher<bool>(QCoreApplication::instance());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher] {
-        watcher->deleteLater();
-        new QuietMoment(kQuietBeforeEngineMs, &startEngine);
-    });
-    watcher->setFuture(QtConcurrent::run([path] {
-        QLibrary library(path);
-        return library.load();
-    }));
+    if (!s.loaded || s.warmUp == nullptr)
+        return false;
+    s.warmUp();
+    return true;
 }
 
 } // namespace
@@ -185,16 +220,24 @@ void WebEngineLoader::warmUp()
     if (s.warmUpStarted || s.attempted)
         return;
     s.warmUpStarted = true;
-    new QuietMoment(kQuietBeforeLoadMs, &loadInBackground);
+    delete s.mappingPending;
+    if (startEngine())
+        new QuietMoment(kQuietBeforeViewMs, &drawOffScreen);
 }
 
-void WebEngineLoader::warmUpAfterSignIn()
+void WebEngineLoader::warmUpAtSignIn()
 {
     // Only where the loaders are in place (the program; not a test without them).
     if (!hooksInstalled())
         return;
-    QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, QCoreApplication::instance(),
-        &WebEngineLoader::warmUp);
+    LoaderState &s = state();
+    // A rerun of the start order after a restart connects once.
+    QObject::disconnect(s.signInConnection);
+    s.signInConnection = QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok,
+        QCoreApplication::instance(), &WebEngineLoader::warmUp);
+    if (s.warmUpStarted || s.attempted || s.mappingStarted || s.mappingPending)
+        return;
+    s.mappingPending = new QuietMoment(kQuietBeforeMapMs, &mapInBackground);
 }
 
 bool WebEngineLoader::isWarm()
@@ -213,19 +256,24 @@ void WebEngineLoader::installHooks()
     state().hooksInstalled = true;
     // Each loader hands the call on to what the plugin installed; after a failed load they return
     // null, which the callers already take as "no window".
+    // The first page without a warm-up starts the engine itself, which the freeze watchdog is told of.
     WebWindowHooks::setContentOpener([](MinorTypeEnum type, const QString &title, const QString &url,
                                          const WebWindowHooks::ContentClosed &onClosed) -> QWidget * {
+        const FrozenDetectorMgr::KnownWork work(kFirstPageWork);
         return loadOnce() ? WebWindowHooks::openContentPage(type, title, url, onClosed) : nullptr;
     });
     WebWindowHooks::setPageOpener([](const QString &classId, const QString &title, const QString &url,
                                       const WebWindowHooks::PageClosed &onClosed) -> QWidget * {
+        const FrozenDetectorMgr::KnownWork work(kFirstPageWork);
         return loadOnce() ? WebWindowHooks::openClassPage(classId, title, url, onClosed) : nullptr;
     });
     WebWindowHooks::setMediaPageOpener([](const QString &classId, const QString &title, const QString &url,
                                            const WebWindowHooks::PageClosed &onClosed) -> QWidget * {
+        const FrozenDetectorMgr::KnownWork work(kFirstPageWork);
         return loadOnce() ? WebWindowHooks::openMediaClassPage(classId, title, url, onClosed) : nullptr;
     });
     AnimationCoursewareView::setWebPageFactory([](QWidget *view) -> AnimationWebPage * {
+        const FrozenDetectorMgr::KnownWork work(kFirstPageWork);
         return loadOnce() ? AnimationCoursewareView::makeWebPage(view) : nullptr;
     });
 }

@@ -1,6 +1,6 @@
 // Loads the web engine's windows and courseware pages from their plugin beside the program the first
-// time one is opened, or readies it while the program is idle after sign-in, so neither start-up nor the
-// first page pays for the web engine.
+// time one is opened, or readies it around a student's sign-in, so neither start-up, the home window nor
+// the first page pays for the web engine.
 #pragma once
 
 #include <QString>
@@ -20,16 +20,19 @@ public:
     // retried: the windows it would open stay unavailable, with a warning.
     static bool loadOnce();
     static bool isLoaded();
-    // Readies the engine before the first page, each part once the user has left the program alone for a
-    // moment: maps the plugin on a worker thread (the GUI goes on), then on the GUI thread installs it and
-    // makes the engine's profile and helper processes, which the first page would otherwise wait for with
-    // the window frozen. Once per process; nothing once the plugin was loaded or tried. A page opened
-    // meanwhile loads the plugin as before.
+    // At the sign-in, between the login answer and the home window: installs the plugin (mapped on a worker
+    // while the login window waited, else now) and makes the engine's profile and helper processes. That
+    // start holds the GUI thread for a while and cannot be split or moved off it, so it runs where nobody
+    // meets it: the login window has stopped its waiting look and the home window is not there yet. Then,
+    // once the user leaves the home window alone for a moment, a view drawn off screen in short steps sets
+    // up what the first page would otherwise freeze its window for. Once per process; nothing once the
+    // plugin was loaded or tried. The freeze watchdog is told of the engine's start.
     static void warmUp();
-    // Warms up each time a user signs in, where the hooks are installed: the student's home page offers
-    // web pages and her classes H5 courseware.
-    static void warmUpAfterSignIn();
-    // Whether a warm-up made the engine ready.
+    // The student's start order, before her login window shows: her home page offers web pages and her
+    // classes H5 courseware. Maps the plugin on a worker once she leaves the login window alone for a moment
+    // and warms up at each sign-in, where the hooks are installed.
+    static void warmUpAtSignIn();
+    // Whether a warm-up made the engine ready, its off-screen view drawn.
     static bool isWarm();
     // Empties the web pages' HTTP cache (the settings panel's "Clear"); loads the plugin when needed,
     // since a cache of an earlier run lies on disk although no page was opened in this one.

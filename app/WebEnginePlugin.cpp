@@ -20,3 +20,8 @@ extern "C" Q_DECL_EXPORT void peltoWebEngineWarmUp()
 {
     WebWindowInstaller::warmUp();
 }
+
+extern "C" Q_DECL_EXPORT void peltoWebEngineDrawOffScreen(void (*drawn)())
+{
+    WebWindowInstaller::drawOffScreen(drawn);
+}

@@ -1,10 +1,12 @@
-// The first web page of a run: a fresh program stands at its home window after sign-in, the user rests,
-// then clicks an entry whose page opens in a content window. Ours warms the web engine up after the sign-in
-// as the student's program does; the baseline is the same program without the warm-up, so the click loads
-// the plugin and makes the engine itself (the path before the warm-up). Both time the click until the
-// page is on screen and the longest the GUI thread went without an event-loop turn meanwhile, and that
-// longest turn too while the user rested (sign-in to click; ours holds the warm-up there). The page comes
-// from a local server over plain http. Needs a display: without one the rows say so.
+// The first web page of a run: a fresh program shows its login window, the user signs in, rests at the home
+// window, then clicks an entry whose page opens in a content window. Ours readies the web engine as the
+// student's program does (its start order and the sign-in); the baseline is the same program without the
+// warm-up, so the click loads the plugin and makes the engine itself (the path before the warm-up). Both time
+// the click until the page is on screen and the longest the GUI thread went without an event-loop turn
+// meanwhile, that longest turn while the user rested at the home window (sign-in to click: the warm-up's
+// freezes a child meets), and how long the sign-in itself held the GUI thread (the login answer to the home
+// window shown: what the warm-up adds there). The page comes from a local server over plain http. Needs a
+// display: without one the rows say so.
 
 #include "app/WebEngineLoader.h"
 #include "bench/BenchHarness.h"
@@ -19,12 +21,15 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kGoalShownMs = 2000;
 constexpr int kGoalStallMs = 200;
+// The user at the login window before she signs in (typing her number and password).
+constexpr int kLoginMs = 3000;
 // The user's rest before the click: after the warm-up is done (ours), or as long as a warm-up takes on
 // a quiet machine (the baseline), so both programs have settled alike.
 constexpr int kRestAfterWarmMs = 500;
@@ -42,21 +47,29 @@ bool isPageShown(QWidget *window)
         < 12;
 }
 
-// Prints "shown <ms> stall <ms> rest <ms>": from the click, and the longest turn before it.
+// Prints "shown <ms> stall <ms> rest <ms> signin <ms> login <ms>": from the click, the longest turn at the
+// home window before it, the sign-in's own turn and the longest turn at the login window.
 int runClientChild(QApplication &app, const QString &url, bool warm)
 {
     WebEngineLoader::installHooks();
-    QWidget home;
-    home.resize(1024, 640);
-    home.show();
+    // The student's start order, before her login window shows.
+    if (warm)
+        WebEngineLoader::warmUpAtSignIn();
+    QWidget login;
+    login.resize(420, 560);
+    login.show();
+    std::unique_ptr<QWidget> home;
 
     QElapsedTimer clock;
     clock.start();
     qint64 lastTurn = 0;
     qint64 longestStall = 0;
+    qint64 loginStall = -1;
+    qint64 signIn = -1;
+    qint64 signedInAt = -1;
     qint64 restStall = -1;
     qint64 clickAt = -1;
-    qint64 restUntil = warm ? -1 : kBaselineRestMs;
+    qint64 restUntil = -1;
     QWidget *window = nullptr;
     bool done = false;
     QTimer heartbeat;
@@ -73,6 +86,24 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
             app.quit();
             return;
         }
+        if (signedInAt < 0) {
+            if (now < kLoginMs)
+                return;
+            loginStall = longestStall;
+            // The sign-in, as the login window ends it: the hub's announcement, then the home window.
+            SignalQueueMgr::instance()->signalOnLoginOk();
+            home = std::make_unique<QWidget>();
+            home->resize(1024, 640);
+            home->show();
+            login.close();
+            signedInAt = clock.elapsed();
+            signIn = signedInAt - now;
+            if (!warm)
+                restUntil = signedInAt + kBaselineRestMs;
+            lastTurn = signedInAt;
+            longestStall = 0;
+            return;
+        }
         if (clickAt < 0) {
             if (restUntil < 0 && WebEngineLoader::isWarm())
                 restUntil = now + kRestAfterWarmMs;
@@ -87,18 +118,14 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
         }
         if (isPageShown(window)) {
             done = true;
-            std::printf("shown %lld stall %lld rest %lld\n", static_cast<long long>(now - clickAt),
-                static_cast<long long>(longestStall), static_cast<long long>(restStall));
+            std::printf("shown %lld stall %lld rest %lld signin %lld login %lld\n",
+                static_cast<long long>(now - clickAt), static_cast<long long>(longestStall),
+                static_cast<long long>(restStall), static_cast<long long>(signIn), static_cast<long long>(loginStall));
             std::fflush(stdout);
             app.quit();
         }
     });
     QTimer::singleShot(0, &app, [&] {
-        // The sign-in, as the login window announces it.
-        if (warm) {
-            WebEngineLoader::warmUpAfterSignIn();
-            SignalQueueMgr::instance()->signalOnLoginOk();
-        }
         lastTurn = clock.elapsed();
         heartbeat.start(10);
     });
@@ -110,6 +137,8 @@ struct Child
     qint64 shownMs = -1;
     qint64 stallMs = -1;
     qint64 restStallMs = -1;
+    qint64 signInMs = -1;
+    qint64 loginStallMs = -1;
 };
 
 Child runChild(const QString &program, const QStringList &arguments)
@@ -124,10 +153,12 @@ Child runChild(const QString &program, const QStringList &arguments)
     // The page server runs on this event loop meanwhile.
     const QList<QByteArray> words = bench::runChildWords(process, program, arguments, kGiveUpMs + 10000);
     Child child;
-    if (words.size() == 6 && words.at(0) == "shown") {
+    if (words.size() == 10 && words.at(0) == "shown") {
         child.shownMs = words.at(1).toLongLong();
         child.stallMs = words.at(3).toLongLong();
         child.restStallMs = words.at(5).toLongLong();
+        child.signInMs = words.at(7).toLongLong();
+        child.loginStallMs = words.at(9).toLongLong();
     }
     return child;
 }
@@ -155,7 +186,10 @@ int main(int argc, char *argv[])
     bench::quietLogs();
     const QString shownPath = QStringLiteral("first web page after sign-in: click to page shown (fresh program)");
     const QString stallPath = QStringLiteral("first web page after sign-in: longest GUI-thread stall until shown");
-    const QString restPath = QStringLiteral("first web page after sign-in: longest GUI-thread stall before the click");
+    const QString restPath = QStringLiteral(
+        "first web page after sign-in: longest GUI-thread stall at the home window, sign-in to click (warm-up)");
+    const QString signInPath
+        = QStringLiteral("first web page after sign-in: the sign-in's own turn, login answer to home window shown");
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         bench::printRow(shownPath, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"),
             QStringLiteral("<= %1 ms").arg(kGoalShownMs), QStringLiteral("-"));
@@ -170,43 +204,58 @@ int main(int argc, char *argv[])
     const QString client = QCoreApplication::applicationFilePath();
 
     const int runs = options.smoke ? 1 : 7;
-    std::vector<qint64> oursShown, coldShown, oursStall, coldStall, oursRest, coldRest;
+    std::vector<Child> ours, cold;
     for (int i = 0; i < runs; ++i) {
         // Alternated, so a change of machine load touches both alike.
-        const Child ours = runChild(client, {QStringLiteral("--client"), url, QStringLiteral("warm")});
-        const Child cold = runChild(client, {QStringLiteral("--client"), url, QStringLiteral("cold")});
-        oursShown.push_back(ours.shownMs);
-        oursStall.push_back(ours.stallMs);
-        oursRest.push_back(ours.restStallMs);
-        coldRest.push_back(cold.restStallMs);
-        coldShown.push_back(cold.shownMs);
-        coldStall.push_back(cold.stallMs);
+        ours.push_back(runChild(client, {QStringLiteral("--client"), url, QStringLiteral("warm")}));
+        cold.push_back(runChild(client, {QStringLiteral("--client"), url, QStringLiteral("cold")}));
     }
-    const qint64 shown = bench::medianOf(oursShown);
-    const qint64 shownCold = bench::medianOf(coldShown);
-    const qint64 stall = bench::medianOf(oursStall);
-    const qint64 stallCold = bench::medianOf(coldStall);
-    const qint64 rest = bench::medianOf(oursRest);
-    const qint64 restCold = bench::medianOf(coldRest);
+    const auto figures = [](const std::vector<Child> &children, qint64 Child::*figure) {
+        std::vector<qint64> values;
+        for (const Child &child : children)
+            values.push_back(child.*figure);
+        return values;
+    };
+    const auto median = [&](const std::vector<Child> &children, qint64 Child::*figure) {
+        return bench::medianOf(figures(children, figure));
+    };
+    const qint64 shown = median(ours, &Child::shownMs);
+    const qint64 shownCold = median(cold, &Child::shownMs);
+    const qint64 stall = median(ours, &Child::stallMs);
+    const qint64 stallCold = median(cold, &Child::stallMs);
+    const qint64 rest = median(ours, &Child::restStallMs);
+    const qint64 restCold = median(cold, &Child::restStallMs);
+    const qint64 signIn = median(ours, &Child::signInMs);
+    const qint64 signInCold = median(cold, &Child::signInMs);
     bench::printRow(shownPath, bench::ms(shown), bench::ms(shownCold), bench::ratio(shown, shownCold),
         QStringLiteral("<= %1 ms").arg(kGoalShownMs), met(shown, kGoalShownMs));
     bench::printRow(stallPath, bench::ms(stall), bench::ms(stallCold), bench::ratio(stall, stallCold),
         QStringLiteral("<= %1 ms").arg(kGoalStallMs), met(stall, kGoalStallMs));
-    // Where the warm-up's own turn lands: while the user rests at the home window.
+    // Where the warm-up's freezes would meet the child: while she rests at the home window.
     bench::printRow(restPath, bench::ms(rest), bench::ms(restCold), bench::ratio(rest, restCold),
+        QStringLiteral("<= %1 ms").arg(kGoalStallMs), met(rest, kGoalStallMs));
+    // What the sign-in itself costs: the login window, its waiting look already stopped, stays that long.
+    bench::printRow(signInPath, bench::ms(signIn), bench::ms(signInCold), bench::ratio(signIn, signInCold),
         QStringLiteral("figure"), QStringLiteral("-"));
-    const auto list = [](const std::vector<qint64> &values) {
+    const auto list = [&](const std::vector<Child> &children, qint64 Child::*figure) {
         QStringList words;
-        for (qint64 value : values)
+        for (qint64 value : figures(children, figure))
             words << QString::number(value);
         return words.join(QLatin1Char(' '));
     };
+    const auto runsOf = [&](const std::vector<Child> &children) {
+        return QStringLiteral("%1 / %2 / %3 / %4 / %5")
+            .arg(list(children, &Child::shownMs), list(children, &Child::stallMs), list(children, &Child::restStallMs),
+                list(children, &Child::signInMs), list(children, &Child::loginStallMs));
+    };
     bench::printDetail(QStringLiteral("first web page: median of %1 fresh programs each; baseline = the same program "
-                                      "without the warm-up; page shown = loaded and its colour in the window's pixels")
-                           .arg(runs));
+                                      "without the warm-up; page shown = loaded and its colour in the window's pixels; "
+                                      "the user signs in after %2 ms at the login window")
+                           .arg(runs)
+                           .arg(kLoginMs));
     bench::printDetail(
-        QStringLiteral("first web page runs, ms shown / stall / stall before the click: warmed %1 / %2 / "
-                       "%3; cold %4 / %5 / %6")
-            .arg(list(oursShown), list(oursStall), list(oursRest), list(coldShown), list(coldStall), list(coldRest)));
+        QStringLiteral("first web page runs, ms shown / stall / stall at the home window before the click "
+                       "/ sign-in / stall at the login window: warmed %1; cold %2")
+            .arg(runsOf(ours), runsOf(cold)));
     return shown < 0 || shownCold < 0 ? 1 : 0;
 }

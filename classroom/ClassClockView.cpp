@@ -4,6 +4,7 @@
 #include "classroom/ClassTimers.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "widgets/MessageBoxGate.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -86,5 +87,6 @@ void ClassClockView::showFinishedNotice()
     box->setObjectName(QStringLiteral("classFinishedNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
+    MessageBoxGate::dress(*box);
     box->show();
 }

@@ -22,6 +22,7 @@
 #include "session/MouthTimeUploader.h"
 #include "session/Supervision.h"
 #include "session/TeacherUid.h"
+#include "widgets/MessageBoxGate.h"
 #include "widgets/ToastWidget.h"
 #include "widgets/TranslatedText.h"
 
@@ -291,6 +292,7 @@ void ClassEngineEvents::cameraUsedError()
         QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, m_widgets.window);
     box->setObjectName(QStringLiteral("cameraBusyBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    MessageBoxGate::dress(*box);
     QObject::connect(box, &QMessageBox::finished, this, [this] { m_cameraBusyShown = false; });
     box->open();
 }

@@ -12,7 +12,10 @@
 #include "protocol/ClassClickElement.h"
 #include "protocol/ClassMaterialSwitch.h"
 #include "protocol/ClassModelControl.h"
+#include "protocol/DrawUnitData.h"
+#include "protocol/DrawUnitEntity.h"
 #include "protocol/EnlargeVideoPerson.h"
+#include "protocol/ErasureData.h"
 #include "protocol/FunctionControl.h"
 #include "protocol/HighlightPerson.h"
 #include "protocol/ImMsgInfo.h"
@@ -28,6 +31,7 @@
 #include "protocol/SharingDesktop.h"
 #include "protocol/SwitchDevice.h"
 #include "protocol/VistrelHelpdeskEntity.h"
+#include "protocol/WBTextData.h"
 #include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
 
@@ -198,6 +202,12 @@ public:
     // The page shown of the material (to the class, or to one member) and the material type shown (685).
     void turnPage(int toPage, const QString &materialId, const QString &toUid = QString());
     void switchMaterial(int type);
+    // The shown page's drawing for a member who entered or re-entered, to it alone and in the drawing
+    // messages every board reads: the teacher's erase of the page (303), then its units (300, 305, 304).
+    void sendPageEraseTo(const QString &uid, const ErasureData &data);
+    void sendDrawingTo(const QString &uid, const DrawUnitData &data);
+    void sendDrawingTo(const QString &uid, const DrawUnitEntity &data);
+    void sendDrawingTo(const QString &uid, const WBTextData &data);
     // The teacher's highlight of a member (404), the enlarged teacher video (411), the shared desktop (401,
     // to the class or to one member).
     void highlightMember(const QString &uid, int highlight);

@@ -19,6 +19,8 @@
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/AnimationPaintBoard.h"
+#include "whiteboard/BoardCanvas.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteractionTeacher.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -70,6 +72,10 @@ TeacherClassWidget::~TeacherClassWidget()
 void TeacherClassWidget::init()
 {
     ClassWidget::init();
+    if (auto *board = qobject_cast<BoardCanvas *>(m_board))
+        connectBoardCatchUp(board);
+    if (m_coursewareView != nullptr && m_coursewareView->getPaintBoard() != nullptr)
+        connectBoardCatchUp(m_coursewareView->getPaintBoard());
     setToolButtons(toolButtons());
     createAwardsList();
     if (m_colorPallet != nullptr) {
@@ -149,8 +155,38 @@ void TeacherClassWidget::resetTeachingBtns() const
 
 void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
 {
-    if (showMemberAgain(uid))
+    if (showMemberAgain(uid)) {
         sendClassStateToNewcomer();
+        // The page's drawing is the newcomer's alone: the others have it.
+        sendBoardTo(uid);
+    }
+}
+
+void TeacherClassWidget::connectBoardCatchUp(BoardCanvas *board)
+{
+    ClassSession *events = &session();
+    connect(board, &BoardCanvas::signal_sendErasureMsgTo, events, &ClassSession::sendPageEraseTo);
+    connect(board, &BoardCanvas::signal_sendDrawMsgTo, events,
+        qOverload<const QString &, const DrawUnitData &>(&ClassSession::sendDrawingTo));
+    connect(board, &BoardCanvas::signal_sendNewDrawMsgTo, events,
+        qOverload<const QString &, const DrawUnitEntity &>(&ClassSession::sendDrawingTo));
+    connect(board, &BoardCanvas::signal_sendInputTextMsgTo, events,
+        qOverload<const QString &, const WBTextData &>(&ClassSession::sendDrawingTo));
+}
+
+void TeacherClassWidget::sendBoardTo(const QString &uid)
+{
+    if (m_material->pageToRestore() > 0)
+        return;
+    if (session().showsCourseware()) {
+        if (m_coursewareView != nullptr && m_coursewareView->isResourcesLoaded()
+            && m_coursewareView->getPaintBoard() != nullptr)
+            m_coursewareView->getPaintBoard()->catchUpMember(uid);
+        return;
+    }
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_board);
+    if (board != nullptr && board->pageCount() > 0)
+        board->catchUpMember(uid);
 }
 
 bool TeacherClassWidget::showMemberAgain(const QString &uid)
@@ -188,6 +224,8 @@ void TeacherClassWidget::sendClassStateTo(const QString &uid)
     Utility::UserInfo member;
     if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
         session().tellDisabledFunctions(member);
+    // After the page it shows, so that the member's board is on it when the units come.
+    sendBoardTo(uid);
 }
 
 int TeacherClassWidget::pageToTell(QString *materialId) const

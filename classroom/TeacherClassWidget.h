@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSize>
 
+class BoardCanvas;
 class TeacherAudioListWidget;
 class WidgetInteractionTeacher;
 
@@ -51,8 +52,8 @@ public:
     // A member back in the class by its presence: its tile shown as joined again, nothing sent. True when it has
     // a joined tile.
     bool showMemberAgain(const QString &uid);
-    // What a member back in the class gets of its state, to it alone: the current page, the shared desktop and its
-    // own switched-off functions.
+    // What a member back in the class gets of its state, to it alone: the current page, the shared desktop, its
+    // own switched-off functions and the drawing of the page shown.
     void sendClassStateTo(const QString &uid);
 
     // Read by tests.
@@ -116,6 +117,11 @@ private:
     void resendCurrentPage();
     // The page the class is on, 1-based, with its material id; 0 when there is none to tell.
     int pageToTell(QString *materialId) const;
+    // The drawing of the page shown, to the member alone, from the board that shows it; nothing while the
+    // material is not shown yet (a teacher back in the class has no drawing of it to give).
+    void sendBoardTo(const QString &uid);
+    // The boards' catch-up messages go out through the session.
+    void connectBoardCatchUp(BoardCanvas *board);
     // A student's client cannot show H5 courseware, by its presence or its own 685: decided once for each member
     // as long as the material stays what the decision made it, and one question open at a time.
     void requestFallback(const QString &sender, bool logOldClient);

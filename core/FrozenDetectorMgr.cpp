@@ -1,5 +1,7 @@
 #include "core/FrozenDetectorMgr.h"
 
+#include "core/Clock.h"
+
 namespace {
 constexpr int kStopWaitMs = 1000;
 }
@@ -39,4 +41,22 @@ void FrozenDetectorMgr::stop()
 void FrozenDetectorMgr::setTimings(const FrozenDetectorUtil::Timings &timings)
 {
     m_detector.setTimings(timings);
+}
+
+FrozenDetectorMgr::KnownWork::KnownWork(const char *what)
+    : m_what(what)
+    , m_startMs(Clock::program().monotonicMs())
+    , m_manager(Singleton<FrozenDetectorMgr>::existing())
+{
+    qInfo("known long work on the main thread: %s", m_what);
+    if (m_manager)
+        m_manager->m_detector.beginKnownWork(m_what);
+}
+
+FrozenDetectorMgr::KnownWork::~KnownWork()
+{
+    if (m_manager)
+        m_manager->m_detector.endKnownWork();
+    qInfo("known long work on the main thread done: %s, %lld ms", m_what,
+        static_cast<long long>(Clock::program().monotonicMs() - m_startMs));
 }

@@ -22,6 +22,23 @@ public:
 
     bool isStarted() const { return m_isStarted; }
 
+    // Marks a stretch of long work the program runs on the GUI thread on purpose (the web engine's start),
+    // so that the watchdog does not take it for a freeze unless it outlasts the allowance for such work.
+    // Logs the work and how long it took. On the GUI thread; without a watchdog it only logs.
+    class KnownWork
+    {
+    public:
+        explicit KnownWork(const char *what);
+        ~KnownWork();
+        KnownWork(const KnownWork &) = delete;
+        KnownWork &operator=(const KnownWork &) = delete;
+
+    private:
+        const char *m_what;
+        qint64 m_startMs;
+        FrozenDetectorMgr *m_manager;
+    };
+
     // Tests use short limits; takes effect at the next init.
     void setTimings(const FrozenDetectorUtil::Timings &timings);
     const FrozenDetectorUtil &detector() const { return m_detector; }

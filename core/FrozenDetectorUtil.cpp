@@ -57,10 +57,28 @@ void FrozenDetectorUtil::setEvent()
     m_event.set();
 }
 
+void FrozenDetectorUtil::beginKnownWork(const char *what)
+{
+    if (m_knownWorkDepth++ == 0)
+        m_knownWork.store(what);
+}
+
+void FrozenDetectorUtil::endKnownWork()
+{
+    if (m_knownWorkDepth == 0)
+        return;
+    if (--m_knownWorkDepth == 0)
+        m_knownWork.store(nullptr);
+    // The GUI thread is back: the watch starts again from here rather than from the last timer beat.
+    setEvent();
+}
+
 void FrozenDetectorUtil::run()
 {
     qInfo("frozen thread starts");
     int waitMs = m_timings.waitMs;
+    // Set while the watchdog gives a known work its extra time; a heartbeat ends it.
+    bool givingKnownWorkTime = false;
     m_isWatching.store(true);
     for (;;) {
         if (shouldStop())
@@ -72,9 +90,19 @@ void FrozenDetectorUtil::run()
         }
         if (result == AutoResetEvent::WaitResult::Signalled) {
             waitMs = m_timings.waitMs;
+            givingKnownWorkTime = false;
             m_isWatching.store(true);
             continue;
         }
+        if (!givingKnownWorkTime) {
+            if (const char *work = m_knownWork.load()) {
+                qInfo("frozen: the main thread runs %s, allowed %d ms more", work, m_timings.knownWorkMs);
+                givingKnownWorkTime = true;
+                waitMs = m_timings.knownWorkMs;
+                continue;
+            }
+        }
+        givingKnownWorkTime = false;
         qCritical("frozen:OnWaitTimeout, the main thread is frozen");
         qCritical("frozen:start DumpMiniDump");
         // One report per freeze: wait for the next heartbeat without a limit.

@@ -19,6 +19,9 @@ public:
     {
         int heartbeatMs = 1000;
         int waitMs = 4000;
+        // What long work the program runs on the GUI thread on purpose may take beyond waitMs before its
+        // silence counts as a freeze: the web engine's start takes seconds on a busy machine.
+        int knownWorkMs = 30000;
     };
 
     // Create on the GUI thread: the heartbeat timer belongs to it.
@@ -38,6 +41,12 @@ public:
     // The heartbeat; runs on the GUI thread from the timer.
     void setEvent();
 
+    // On the GUI thread, around long work the program runs there on purpose (what is a static text). A
+    // silence that begins within it is allowed knownWorkMs more before it is reported; a hang that outlasts
+    // that is reported as any other. Nests; the end counts as a heartbeat.
+    void beginKnownWork(const char *what);
+    void endKnownWork();
+
     // True while the watchdog counts down to a freeze, false after a freeze until the next heartbeat.
     bool isWatching() const { return m_isWatching.load(); }
 
@@ -55,4 +64,7 @@ private:
     Timings m_timings;
     std::function<bool()> m_shouldDump;
     std::atomic<bool> m_isWatching {false};
+    // The outermost known work running on the GUI thread, null when none; its nesting depth.
+    std::atomic<const char *> m_knownWork {nullptr};
+    int m_knownWorkDepth = 0;
 };

@@ -10,6 +10,8 @@
 
 #include "ui_DeviceDetectingWidget.h"
 
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
 
@@ -40,6 +42,8 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
     ui->tabWidgetIn->tabBar()->hide();
     ui->tabWidgetOut->setCurrentIndex(0);
     ui->tabWidgetIn->setCurrentIndex(0);
+    // The page can be left at any step, by its close button or Escape, as any window can.
+    connect(ui->btnClose, &QPushButton::clicked, this, &DeviceDetectingWidget::closePage);
 
     m_run = std::make_unique<DeviceTestRun>(
         DeviceTestRun::Controls {this, ui->AiBoxPlayer, ui->AiBoxMicrophone, ui->AiBoxVideo, ui->progressBarSpeaker,
@@ -254,6 +258,23 @@ void DeviceDetectingWidget::showTestReport()
     StyleSheetUtil::setLook(ui->labelPlayerType, "verdict", verdict(state.result(PELTO_DEVICE_SPEAKER)));
     StyleSheetUtil::setLook(ui->labelMicrophoneType, "verdict", verdict(state.result(PELTO_DEVICE_MICROPHONE)));
     StyleSheetUtil::setLook(ui->labelVideoType, "verdict", verdict(state.result(PELTO_DEVICE_CAMERA)));
+}
+
+void DeviceDetectingWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closePage();
+        return;
+    }
+    BaseMainWidget::keyPressEvent(event);
+}
+
+void DeviceDetectingWidget::showEvent(QShowEvent *event)
+{
+    BaseMainWidget::showEvent(event);
+    // Frameless, it has no title bar to click: it takes the focus itself so Escape reaches it.
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void DeviceDetectingWidget::closePage()

@@ -54,6 +54,10 @@ public slots:
     void on_pushButtonRestart_clicked();
     void on_pushButtonFinish_clicked();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void goToStep(int step, int result);
     void enterStep(int step, int result);

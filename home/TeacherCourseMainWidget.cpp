@@ -6,6 +6,7 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
+#include "core/DevConfig.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
@@ -252,6 +253,9 @@ void TeacherCourseMainWidget::buildClassList(const QVector<TeacherClassDetails> 
     QListWidgetItem *firstRow = nullptr;
     QListWidgetItem *firstOpenRow = nullptr;
     QListWidgetItem *sameRow = nullptr;
+    // A develop run told which class to open ("open_class") shows that one first, so Start Class enters it.
+    const QString developClass = apiEnvType() == 0 ? devConfigValue(QStringLiteral("open_class")) : QString();
+    QListWidgetItem *developRow = nullptr;
     for (const TeacherClassDetails &day : days) {
         auto *header = new ClassTimeItem(list);
         header->setDate(day.timestamp);
@@ -274,6 +278,8 @@ void TeacherCourseMainWidget::buildClassList(const QVector<TeacherClassDetails> 
                 firstOpenRow = row;
             if (!sameRow && detail.begin_time.toInt() == m_selectedBeginTime)
                 sameRow = row;
+            if (!developRow && !developClass.isEmpty() && detail.class_id == developClass)
+                developRow = row;
             if (detail.use_tool == 2) {
                 ResourceFileList files;
                 TeacherMaterialDownloads::convertToDownloadFiles(detail.resource, files);
@@ -282,7 +288,7 @@ void TeacherCourseMainWidget::buildClassList(const QVector<TeacherClassDetails> 
         }
     }
 
-    QListWidgetItem *chosen = sameRow ? sameRow : (firstOpenRow ? firstOpenRow : firstRow);
+    QListWidgetItem *chosen = sameRow ? sameRow : (developRow ? developRow : (firstOpenRow ? firstOpenRow : firstRow));
     if (chosen) {
         list->setCurrentItem(chosen);
     } else {

@@ -2,6 +2,7 @@
 
 #include "ui_LineEditWithIcon.h"
 
+#include "login/PlaceholderLook.h"
 #include "widgets/StyleSheetUtil.h"
 
 LineEditWithIcon::LineEditWithIcon(QWidget *parent)
@@ -9,6 +10,7 @@ LineEditWithIcon::LineEditWithIcon(QWidget *parent)
     , ui(std::make_unique<Ui::LineEditWithIcon>())
 {
     ui->setupUi(this);
+    keepPlaceholderLighter(ui->lineEdit);
 }
 
 LineEditWithIcon::~LineEditWithIcon() = default;

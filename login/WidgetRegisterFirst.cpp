@@ -5,6 +5,7 @@
 #include "core/LogMask.h"
 #include "login/LineEditWithIcon.h"
 #include "login/LoginWindowBase.h"
+#include "login/PlaceholderLook.h"
 #include "login/RegisterPageLook.h"
 #include "login/VerifyCode.h"
 #include "login/WidgetDate.h"
@@ -28,6 +29,8 @@ WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
     , ui(std::make_unique<Ui::WidgetRegisterFirst>())
 {
     ui->setupUi(this);
+    keepPlaceholderLighter(ui->lineEdit_code);
+    keepPlaceholderLighter(ui->lineEdit_birthday);
     m_birthday = ui->lineEdit_birthday;
     m_referrer = ui->widget_recommend;
     setUpPlainEdit(m_referrer, QStringLiteral("推荐人手机号(选填)"));

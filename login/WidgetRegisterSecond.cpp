@@ -4,6 +4,7 @@
 
 #include "core/LogMask.h"
 #include "login/LineEditWithIcon.h"
+#include "login/PlaceholderLook.h"
 #include "login/RegisterPageLook.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpUtil.h"
@@ -30,6 +31,7 @@ WidgetRegisterSecond::WidgetRegisterSecond(QWidget *parent)
     , m_timer(new QTimer(this))
 {
     ui->setupUi(this);
+    keepPlaceholderLighter(ui->lineEdit_identify);
     m_widgetBg = ui->widget_bg;
     m_labelWarning = ui->label_warning;
     m_labelError = ui->label_code_errMsg;

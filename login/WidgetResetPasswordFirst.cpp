@@ -3,6 +3,7 @@
 #include "ui_WidgetResetPasswordFirst.h"
 
 #include "core/LogMask.h"
+#include "login/PlaceholderLook.h"
 #include "net/StudentApis.h"
 #include "widgets/StyleSheetUtil.h"
 
@@ -11,6 +12,7 @@ WidgetResetPasswordFirst::WidgetResetPasswordFirst(QWidget *parent)
     , ui(std::make_unique<Ui::WidgetResetPasswordFirst>())
 {
     ui->setupUi(this);
+    keepPlaceholderLighter(ui->lineEdit_code);
     setUpPage(
         {ui->widget_bg, ui->label_warning, ui->label_phone_errMsg, ui->widget_phone, ui->lineEdit_code, ui->btnCode});
 }

@@ -9,6 +9,7 @@
 #include "home/CourseMainWidget.h"
 #include "home/StudentHomePage.h"
 #include "login/LineEditWithIcon.h"
+#include "login/PlaceholderLook.h"
 #include "login/VerifyCode.h"
 #include "net/ApiHost.h"
 #include "net/NetWorkDownloadReplyHolder.h"
@@ -62,6 +63,8 @@ basestudentloginwidget::basestudentloginwidget(Hooks hooks, QWidget *parent)
     ui->widgetNetLink->hide();
     ui->widget_6->hide();
     ui->widget_7->hide();
+    keepPlaceholderLighter(ui->editPassword);
+    keepPlaceholderLighter(ui->editImageVerify);
 
     m_sendCodeTimer = new QTimer(this);
     m_sendCodeTimer->setInterval(kCountDownStepMs);

@@ -2,8 +2,8 @@
 
 #include "login/LoginUrlOpener.h"
 #include "net/ApiHost.h"
+#include "widgets/MessageBoxGate.h"
 
-#include <QMessageBox>
 #include <QUrl>
 
 studentloginwidget::studentloginwidget(Hooks hooks, QWidget *parent)
@@ -20,7 +20,7 @@ void studentloginwidget::init()
 
 void studentloginwidget::openForgotPassword()
 {
-    QMessageBox::about(this, QStringLiteral("Pelto"), QStringLiteral("跳转到官网修改密码"));
+    MessageBoxGate::about(this, QStringLiteral("Pelto"), QStringLiteral("跳转到官网修改密码"));
     if (!openLoginUrl(QUrl(getWebLoginUrl())))
         qCritical("openUrl failed!");
 }

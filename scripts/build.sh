@@ -4,5 +4,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${PELTO_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "$@"
+options=(-DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "$@")
+
+# Configuring takes seconds even when nothing changed, and the build itself configures again when a
+# CMakeLists.txt changes: configure only a folder that is not configured yet or whose cache holds
+# other values than the -D options asked for now. Any other CMake argument always goes to CMake.
+needs_configure() {
+    local cache=$build_dir/CMakeCache.txt option name value line
+    [ -f "$cache" ] && [ -f "$build_dir/build.ninja" ] || return 0
+    grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" || return 0
+    for option in "${options[@]}"; do
+        case $option in
+        -D?*=*) ;;
+        *) return 0 ;;
+        esac
+        option=${option#-D}
+        name=${option%%=*}
+        value=${option#*=}
+        name=${name%%:*} # -DNAME:TYPE=VALUE
+        line=$(grep -m1 -E "^${name}:[A-Z]+=" "$cache") || return 0
+        [ "${line#*=}" = "$value" ] || return 0
+    done
+    return 1
+}
+
+if needs_configure; then
+    cmake -S . -B "$build_dir" -G Ninja "${options[@]}"
+fi
 cmake --build "$build_dir" -j"$(nproc)"

@@ -21,8 +21,8 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
     janus iproute2 util-linux
     xvfb xauth libgl1-mesa-dri fonts-dejavu-core
-    # The teacher's class video test stacks its windows under a real window manager.
-    openbox
+    # The class video tests stack their windows under a real window manager and click as a person does.
+    openbox xdotool
     # The microphone check's test runs a sound server of its own.
     pulseaudio
     # Chinese texts of the forms and the string table; first family of the style sheets.
@@ -44,9 +44,16 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
 fi
 
+# One query for all (a run starts with this check, so it stays quick); a package unknown to dpkg is missing.
+declare -A installed=()
+while read -r name status; do
+    if [ "$status" = "install ok installed" ]; then
+        installed[${name%%:*}]=1
+    fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0

@@ -288,20 +288,9 @@ echo "install root: $install_root"
 
 # --- Start the client through the launcher ------------------------------------------------------
 # Kestrane starts the deployed pelto and ends; a restart or an upgrade goes through it again. The
-# servers stay up while a launcher or a pelto of this root runs.
-root_in_use() {
-    local proc exe
-    for proc in /proc/[0-9]*; do
-        exe=$(readlink "$proc/exe" 2>/dev/null) || continue
-        case $exe in
-        "$install_root/Kestrane" | "$install_root/Tolvarin" | "$install_root"/*/pelto | \
-            "$install_root"/*/"pelto (deleted)")
-            return 0
-            ;;
-        esac
-    done
-    return 1
-}
+# servers stay up while a program this launcher started runs (scripts/follow-programs.sh says how
+# they are followed), and while a launcher or a pelto of this root started from elsewhere runs.
+. scripts/follow-programs.sh
 # A version deployed by an upgrade during the run gets the same dev_config.ini, so the new pelto
 # that the launcher starts finds these servers too.
 copy_dev_config() {
@@ -322,7 +311,7 @@ client_args=()
 if [ -n "${PELTO_CLIENT_GEOMETRY:-}" ]; then
     client_args=(-qwindowgeometry "$PELTO_CLIENT_GEOMETRY")
 fi
-"$install_root/Kestrane" "${client_args[@]}"
+follow_start "$install_root" "$broker_dir" "$install_root/Kestrane" "${client_args[@]}"
 
 # --- A second class member (PELTO_SECOND_CLIENT=<build folder>) -----------------------------------
 # That build's client (the other role's develop build) is pointed at the same servers, so two class
@@ -330,11 +319,28 @@ fi
 # leaves when it finds another program of its file name running: the second one gets data, cache,
 # config and runtime folders of its own through the XDG variables and runs in a PID namespace of its
 # own (with a user namespace where not root), where the first one's process is not to be seen.
+# Those folders last from run to run in that build folder ("second-client"), so its settings (the
+# first device check done, the devices chosen) stay as a user's do; only the runtime folder, sockets
+# of a run that is over, starts empty. A run beside one that still uses them gets folders of its own.
 second_pid=""
 second_root=""
+second_root_is_temporary=""
 second_config=""
 stop_second() {
+    local client _
     if [ -n "$second_pid" ]; then
+        # unshare ignores SIGTERM while it waits for its child: the client itself (the first process of
+        # its PID namespace, which a signal it has no handler for does not reach) is asked to end, then
+        # made to.
+        client=$(cat "/proc/$second_pid/task/$second_pid/children" 2>/dev/null) || client=""
+        if [ -n "$client" ]; then
+            kill $client 2>/dev/null || true
+            for _ in $(seq 1 50); do
+                kill -0 "$second_pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            kill -KILL $client 2>/dev/null || true
+        fi
         kill "$second_pid" 2>/dev/null || true
         wait "$second_pid" 2>/dev/null || true
         second_pid=""
@@ -342,7 +348,7 @@ stop_second() {
     if [ -n "$second_config" ] && [ -f "$second_config" ]; then
         sed -i '/^mqtt=/d;/^open_class=/d' "$second_config"
     fi
-    if [ -n "$second_root" ]; then
+    if [ -n "$second_root_is_temporary" ]; then
         rm -rf "$second_root"
     fi
     if [ -n "${PELTO_RTC_MEETING:-}" ]; then
@@ -358,7 +364,19 @@ if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     else
         second_config=$second/dev_config.ini
         grep -E '^(api_server|ca_certificates|mqtt|open_class)=' "$dev_config" >"$second_config"
-        second_root=$(mktemp -d "${TMPDIR:-/tmp}/pelto-second-XXXXXX")
+        second_root=$(cd "$PELTO_SECOND_CLIENT" && pwd -P)/second-client
+        mkdir -p "$second_root"
+        chmod 700 "$second_root"
+        # Held until this script ends; the client inherits it too.
+        exec {second_lock}>"$second_root/in-use.lock"
+        if flock -n "$second_lock"; then
+            rm -rf "$second_root/runtime"
+        else
+            exec {second_lock}>&-
+            echo "PELTO_SECOND_CLIENT: $second_root is in use by another run; this one starts afresh" >&2
+            second_root=$(mktemp -d "${TMPDIR:-/tmp}/pelto-second-XXXXXX")
+            second_root_is_temporary=1
+        fi
         mkdir -p "$second_root"/{config,data,cache,runtime}
         chmod 700 "$second_root/runtime"
         pid_ns=(unshare --pid --fork --mount-proc --kill-child)
@@ -382,10 +400,8 @@ if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
         echo "second client: $second/pelto (data root $second_root)"
     fi
 fi
-second_running() {
-    [ -n "$second_pid" ] && kill -0 "$second_pid" 2>/dev/null
-}
-while root_in_use || second_running; do
-    copy_dev_config
-    sleep 1
-done
+follow_wait 1 copy_dev_config
+if [ -n "$second_pid" ]; then
+    wait "$second_pid" || true
+    second_pid=""
+fi

@@ -5,6 +5,7 @@
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
+#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/SignalBrushMgr.h"
@@ -34,6 +35,7 @@ constexpr qint64 kAreaRepaintNs = 80 * 1000 * 1000;
 BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
     : IWidget(parent)
     , m_baseFontSize(baseFontSize)
+    , m_catchUp(new BoardCatchUp(*this))
 {
     m_paintSlice.setSingleShot(true);
     m_paintSlice.setInterval(0);
@@ -89,6 +91,8 @@ void BoardCanvas::invalidateCache()
 
 void BoardCanvas::clearBoard()
 {
+    // The units a catch-up would send are gone with the class's board.
+    stopCatchUps();
     m_pageUnits.clear();
     m_cache.clear();
     invalidateCache();
@@ -514,6 +518,18 @@ void BoardCanvas::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
                              .arg(header.page)
                              .arg(header.ptArray.size())
                              .arg(segments);
+}
+
+void BoardCanvas::catchUpMember(const QString &uid)
+{
+    if (!m_userList || uid.isEmpty() || uid == ownUid())
+        return;
+    m_catchUp->start(uid);
+}
+
+void BoardCanvas::stopCatchUps()
+{
+    m_catchUp->stopAll();
 }
 
 // ---- receiving ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/LogSummary.h"
+#include "protocol/ErasureData.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/BoardPaintCache.h"
 #include "whiteboard/BoardUnits.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QVector>
 
+class BoardCatchUp;
 class DrawUnit;
 class TextInputBox;
 class UserList;
@@ -86,11 +88,24 @@ public:
     // The current page and its surface, as the wire computations take them.
     BoardMessages::Page boardPage() const;
 
+    // ---- a member who entered or re-entered the class gets the shown page as this board has it ----
+
+    // To that member alone, through the signals below: the page erased, then its units in paint order, paced
+    // within what the members' boards take from this sender. Asked again, it starts over.
+    void catchUpMember(const QString &uid);
+    void stopCatchUps();
+    const BoardCatchUp &catchUps() const { return *m_catchUp; }
+
 signals:
     // 300, 305 and 304 for the class; the board's owner sends them.
     void signal_sendDrawMsg(const DrawUnitData &data);
     void signal_sendNewDrawMsg(const DrawUnitEntity &data);
     void signal_sendInputTextMsg(const WBTextData &data);
+    // 303, 300, 305 and 304 of a catch-up, for one member alone; the board's owner sends them.
+    void signal_sendErasureMsgTo(const QString &uid, const ErasureData &data);
+    void signal_sendDrawMsgTo(const QString &uid, const DrawUnitData &data);
+    void signal_sendNewDrawMsgTo(const QString &uid, const DrawUnitEntity &data);
+    void signal_sendInputTextMsgTo(const QString &uid, const WBTextData &data);
 
 public slots:
     void slot_onBtnPenClicked(bool checked);
@@ -138,6 +153,9 @@ protected:
     float m_scalePercent = 100.0f;
 
 private:
+    // Reads the page's units and sends with this board's allowance.
+    friend class BoardCatchUp;
+
     template<typename Data, typename Rebuild>
     void receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild);
     // The teacher turned this member's drawing off (strokes and text alike).
@@ -187,4 +205,5 @@ private:
     bool m_textBoxOpen = false;
     QPointer<TextInputBox> m_textBox;
     const int m_baseFontSize;
+    BoardCatchUp *m_catchUp = nullptr; // a child
 };

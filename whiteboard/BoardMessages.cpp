@@ -165,11 +165,12 @@ QVector<int> BoardMessages::packPoints(const QVector<QPoint> &points)
     return packed;
 }
 
-DrawUnitEntity BoardMessages::makeEntity(const DrawUnit &unit, const Page &page)
+DrawUnitEntity BoardMessages::makeEntity(const DrawUnit &unit, const Page &page, bool logKind)
 {
     DrawUnitEntity entity;
     int type = wireType(unit.type());
-    qInfo().noquote() << QStringLiteral("DrawType:%1").arg(type);
+    if (logKind)
+        qInfo().noquote() << QStringLiteral("DrawType:%1").arg(type);
     entity.classid = page.classId;
     entity.mtlid = page.materialId;
     entity.page = page.page + 1;

@@ -47,8 +47,8 @@ public:
     // The points the 300 form sends for a unit: its points, a closed rectangle, or the computed outline.
     static QVector<QPoint> outlinePoints(const DrawUnit &unit, const QSize &image);
 
-    // The whole unit as one 305 record.
-    static DrawUnitEntity makeEntity(const DrawUnit &unit, const Page &page);
+    // The whole unit as one 305 record; a drawn unit's kind is logged, a page's worth sent at once is not.
+    static DrawUnitEntity makeEntity(const DrawUnit &unit, const Page &page, bool logKind = true);
     // Page, pen and fill of a unit sent as 300 segments, with its outline packed into ptArray.
     static DrawUnitEntity strokeHeader(const DrawUnit &unit, const Page &page);
     static DrawObjectDetail makeSegmentDetail(const DrawUnitEntity &header, const QVector<int> &segment);

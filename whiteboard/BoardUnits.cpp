@@ -84,6 +84,7 @@ bool BoardUnits::clearPage(int page)
     deleteUnits(it.value());
     m_pages.erase(it);
     m_points.remove(page);
+    ++m_removals[page];
     return true;
 }
 
@@ -97,6 +98,7 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
         m_pages.erase(it);
     if (m_points.contains(page))
         m_points[page].remove(uid);
+    ++m_removals[page];
     return true;
 }
 
@@ -140,6 +142,7 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
         countRemoved(page, unit);
         delete unit;
     }
+    ++m_removals[page];
     return true;
 }
 
@@ -162,4 +165,6 @@ void BoardUnits::clear()
     m_pages.clear();
     m_points.clear();
     m_ownerIds.clear();
+    // The counts only grow, so no page reads a count it had before the clear.
+    ++m_clears;
 }

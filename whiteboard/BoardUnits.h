@@ -39,6 +39,9 @@ public:
     // bounded by it.
     int ownerPoints(int page, const QString &uid) const;
     static int pointsOf(const DrawLayer *unit);
+    // Grows whenever units of the page are taken away (erased, undone, the board cleared): a copy of the page
+    // sent unit by unit is stale once it changed.
+    quint64 removals(int page) const { return m_clears + m_removals.value(page); }
     static constexpr int kOtherUnitPoints = 50;
 
     static void deleteUnits(QList<DrawLayer *> &units);
@@ -54,4 +57,6 @@ private:
     // Per page, the points of each member's units there.
     QMap<int, QHash<QString, int>> m_points;
     QSet<QString> m_ownerIds; // one copy per member who drew
+    QHash<int, quint64> m_removals;
+    quint64 m_clears = 0;
 };

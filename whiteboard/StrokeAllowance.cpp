@@ -6,6 +6,15 @@ StrokeAllowance::Verdict StrokeAllowance::admit(const QString &sender, int point
 {
     if (qint64(onPage) + points > kPagePoints)
         return PageFull;
+    Reserve &reserve = refilled(sender, nowMs);
+    if (points > reserve.points)
+        return TooFast;
+    reserve.points -= points;
+    return Admitted;
+}
+
+StrokeAllowance::Reserve &StrokeAllowance::refilled(const QString &sender, qint64 nowMs)
+{
     auto it = m_reserves.find(sender);
     if (it == m_reserves.end())
         it = m_reserves.insert(sender, Reserve {double(kReservePoints), nowMs});
@@ -14,7 +23,13 @@ StrokeAllowance::Verdict StrokeAllowance::admit(const QString &sender, int point
     const qint64 elapsed = qMax<qint64>(0, nowMs - reserve.atMs);
     reserve.points = qMin(double(kReservePoints), reserve.points + double(elapsed) * kPointsPerSecond / 1000.0);
     reserve.atMs = nowMs;
-    if (points > reserve.points)
+    return reserve;
+}
+
+StrokeAllowance::Verdict StrokeAllowance::admitKeeping(const QString &sender, int points, int keep, qint64 nowMs)
+{
+    Reserve &reserve = refilled(sender, nowMs);
+    if (double(points) + double(qMax(0, keep)) > reserve.points)
         return TooFast;
     reserve.points -= points;
     return Admitted;

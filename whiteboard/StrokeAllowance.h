@@ -32,6 +32,10 @@ public:
     // the page with the ones before); only then are they taken from the reserve. A member's own drawing is
     // checked so before it is placed and sent: what its members' boards would drop stays off its own board too.
     Verdict admitAll(const QString &sender, const QVector<int> &points, int onPage, qint64 nowMs);
+    // As admit() for what a board sends besides a member's hand (a newcomer's catch-up), and only while the
+    // sender's reserve keeps `keep` points afterwards, so that the hand drawing going on meanwhile still fits.
+    // Counts against the same reserve; the page is the caller's to count.
+    Verdict admitKeeping(const QString &sender, int points, int keep, qint64 nowMs);
     // True the first time a sender is refused for the reason: the refusal is logged then, and the sender's
     // next units are dropped without a line.
     bool firstRefusal(const QString &sender, Verdict verdict);
@@ -42,6 +46,9 @@ private:
         double points = kReservePoints;
         qint64 atMs = 0;
     };
+    // The sender's reserve, refilled up to nowMs.
+    Reserve &refilled(const QString &sender, qint64 nowMs);
+
     QHash<QString, Reserve> m_reserves;
     QSet<QString> m_refused; // "<verdict>:<sender>"
 };

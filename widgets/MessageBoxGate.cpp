@@ -2,7 +2,9 @@
 
 #include "core/BuiltinSettings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QPushButton>
 
 namespace {
@@ -87,8 +89,24 @@ int MessageBoxGate::warningChoice(
         added.append(box.addButton(label, QMessageBox::ActionRole));
     if (defaultIndex >= 0 && defaultIndex < added.size())
         box.setDefaultButton(added.at(defaultIndex));
+    dress(box);
     box.exec();
     return int(added.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+}
+
+Qt::WindowFlags MessageBoxGate::familyFlags()
+{
+    return Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint;
+}
+
+void MessageBoxGate::dress(QMessageBox &box)
+{
+    // Standard buttons get the style's stock icons and buttons of our own texts none: none for all.
+    for (QAbstractButton *button : box.buttons())
+        button->setIcon(QIcon());
+    if (box.windowFlags() != familyFlags())
+        box.setWindowFlags(familyFlags());
 }
 
 void MessageBoxGate::setChoiceHandler(ChoiceHandler next)
@@ -118,5 +136,6 @@ QMessageBox::StandardButton MessageBoxGate::ask(const Request &request)
         if (QAbstractButton *button = box.button(it.key()))
             button->setText(it.value());
     }
+    dress(box);
     return QMessageBox::StandardButton(box.exec());
 }

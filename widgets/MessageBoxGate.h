@@ -56,6 +56,12 @@ public:
     static int warningChoice(
         QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int defaultIndex = 0);
 
+    // The family look every box of the program shares: a dialog's title bar with its close button only
+    // (no minimise or maximise) and buttons without stock icons, whichever kind of button made them.
+    // Boxes made outside the gate call it once their buttons are added.
+    static void dress(QMessageBox &box);
+    static Qt::WindowFlags familyFlags();
+
     // Replaces the modal boxes; an empty handler restores them.
     static void setHandler(Handler handler);
     static void setChoiceHandler(ChoiceHandler handler);

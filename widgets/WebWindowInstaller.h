@@ -7,7 +7,11 @@ public:
     static void install();
     // Empties the HTTP cache of the profile the web pages and courseware load through.
     static void clearHttpCache();
-    // Makes that profile, and with it the engine and its helper processes, before any page needs them; then,
-    // a turn later, draws a small page in a view that is never on screen and goes a second after its load.
+    // Makes that profile, and with it the engine and its helper processes, before any page needs them.
     static void warmUp();
+    // Draws a small page in a view that is never on screen, each step in a turn of its own, and calls drawn
+    // once its page has loaded; the view goes a second later. The first view of a run sets up the scene
+    // graph and its shaders, which the first page's window would otherwise wait for. Once a page window
+    // was opened that has happened: drawn is called at once.
+    static void drawOffScreen(void (*drawn)());
 };

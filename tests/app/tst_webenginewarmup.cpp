@@ -1,10 +1,12 @@
-// The web engine's warm-up after sign-in: nothing at the sign-in itself, then the plugin loaded and the
-// engine with its helper processes made while the program is left alone, its hidden view gone again; the
-// first page then loads, and the end of the program ends the helpers. A program of its own: the plugin and
-// the engine are made once per process.
+// The web engine's warm-up around a student's sign-in: the plugin mapped on a worker while the login window
+// waits, the engine with its helper processes made at the sign-in itself (before the home window, the freeze
+// watchdog told), then a hidden view drawn and gone again while the home window is left alone; the first page
+// then loads, and the end of the program ends the helpers. A program of its own: the plugin and the engine
+// are made once per process.
 #include "app/ChildProcesses.h"
 #include "app/WebEngineLoader.h"
 #include "core/SignalQueueMgr.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/WebWindowHooks.h"
@@ -70,19 +72,26 @@ void TestWebEngineWarmUp::signInWarmsUpAndTheFirstPageLoads()
 {
     WebEngineLoader::setPluginDirForTesting(QStringLiteral(PELTO_PLUGIN_DIR));
     WebEngineLoader::installHooks();
-    WebEngineLoader::warmUpAfterSignIn();
+    // The student's start order: nothing at once, the login window is being shown.
+    WebEngineLoader::warmUpAtSignIn();
     QVERIFY(!webEngineMapped());
-
-    SignalQueueMgr::instance()->signalOnLoginOk();
-    // Not at the sign-in itself: the home page is being built then.
+    // While the login window waits, the plugin's libraries are mapped on a worker; nothing is installed.
+    QTRY_VERIFY_WITH_TIMEOUT(webEngineMapped(), kWaitMs);
     QVERIFY(!WebEngineLoader::isLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isWarm(), kWaitMs);
+
+    pelto::test::MessageCapture log;
+    SignalQueueMgr::instance()->signalOnLoginOk();
+    // At the sign-in itself: the engine and its helper processes, the watchdog told of that work.
     QVERIFY(WebEngineLoader::isLoaded());
-    QVERIFY(webEngineMapped());
     const QList<qint64> helpers = ChildProcesses::descendantsOf(QCoreApplication::applicationPid());
     QVERIFY(!helpers.isEmpty());
-    // The view the warm-up draws off screen, a turn after the engine, does not stay.
+    QVERIFY(log.hasMessage(QtInfoMsg, QStringLiteral("known long work on the main thread: the web engine's start")));
+    QVERIFY(log.contains(QStringLiteral("known long work on the main thread done: the web engine's start, ")));
+    // The view drawn off screen comes later, once the home window is left alone, and does not stay.
+    QVERIFY(!WebEngineLoader::isWarm());
+    QCOMPARE(hiddenWindows(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(hiddenWindows(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isWarm(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(hiddenWindows(), 0, kWaitMs);
     // A second sign-in (after a logout) warms nothing up again.
     SignalQueueMgr::instance()->signalOnLoginOk();

@@ -49,6 +49,7 @@
 #include "tests/support/TestPdf.h"
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
 
@@ -549,6 +550,11 @@ void TestClassroomContainer::announcedMemberCatchesUp()
         QTRY_COMPARE_WITH_TIMEOUT(board->pageCount(), 4, kWait);
         room->classWidget()->findChild<QPushButton *>(QStringLiteral("btnNextPage"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(typesOn(classTopic).contains(301), kWait);
+        // A stroke on the page shown, as one the teacher drew.
+        auto *stroke = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
+        stroke->appendPoint(QPoint(1000, 1000));
+        stroke->appendPoint(QPoint(3000, 2000));
+        board->addUnit(board->currentPageIndex(), stroke);
     }
     peer.clear();
 
@@ -564,10 +570,15 @@ void TestClassroomContainer::announcedMemberCatchesUp()
         QCOMPARE(typesOn(classTopic), QList<int>());
         QCOMPARE(typesOn(announcerTopic), QList<int>({113}));
     } else if (teacher) {
-        // To the announcer alone: the others know all this already.
-        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103, 410, 301}), kWait);
-        const QJsonObject page = envelope(peer.messagesOn(announcerTopic).last().payload);
-        QCOMPARE(payload(page).value(QStringLiteral("toPage")).toInt(), 2);
+        // To the announcer alone: the others know all this already. The page shown, then its drawing: the page
+        // erased and its stroke, so the announcer's board holds what the teacher's does.
+        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103, 410, 301, 303, 305}), kWait);
+        const auto messages = peer.messagesOn(announcerTopic);
+        QCOMPARE(
+            payload(envelope(messages.at(messages.size() - 3).payload)).value(QStringLiteral("toPage")).toInt(), 2);
+        QCOMPARE(
+            payload(envelope(messages.at(messages.size() - 2).payload)).value(QStringLiteral("toPage")).toInt(), 2);
+        QCOMPARE(payload(envelope(messages.last().payload)).value(QStringLiteral("page")).toInt(), 2);
         QCOMPARE(typesOn(classTopic), QList<int>());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103}), kWait);

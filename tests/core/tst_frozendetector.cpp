@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -87,11 +88,13 @@ private slots:
     void cleanup();
     void freezes_data();
     void freezes();
+    void knownWork_data();
+    void knownWork();
     void stopWhileWaitingForHeartbeat();
     void secondInitOnlyLogs();
 
 private:
-    FrozenDetectorMgr *startedManager(const QString &frozenDetect);
+    FrozenDetectorMgr *startedManager(const QString &frozenDetect, int knownWorkMs = 30000);
     QStringList actionLines() const;
     QStringList eventLines() const;
     QTemporaryDir m_logs;
@@ -121,7 +124,7 @@ void TestFrozenDetector::cleanup()
     pelto::test::TestServices::reset<FrozenDetectorMgr, AppContext>();
 }
 
-FrozenDetectorMgr *TestFrozenDetector::startedManager(const QString &frozenDetect)
+FrozenDetectorMgr *TestFrozenDetector::startedManager(const QString &frozenDetect, int knownWorkMs)
 {
     // The switch as the server's app configuration sets it; a null text: no configuration yet.
     if (!frozenDetect.isNull()) {
@@ -133,7 +136,7 @@ FrozenDetectorMgr *TestFrozenDetector::startedManager(const QString &frozenDetec
     FrozenDetectorMgr *manager = FrozenDetectorMgr::instance();
     // Short limits; a freeze still needs the GUI thread to miss many heartbeats in a row. Dump names
     // count whole seconds, so two freezes must lie at least a second apart to get two files.
-    manager->setTimings({10, 1000});
+    manager->setTimings({10, 1000, knownWorkMs});
     manager->init();
     return manager;
 }
@@ -203,6 +206,61 @@ void TestFrozenDetector::freezes()
     QVERIFY(!manager->isStarted());
     QCOMPARE(LogCapture::count(QtInfoMsg, QStringLiteral("frozen thread ends")), 1);
     QCOMPARE(LogCapture::count(QtInfoMsg, QStringLiteral("end gone")), 1);
+}
+
+// The program's own long work on the GUI thread (the web engine's start) is no freeze while it keeps
+// within its allowance; past it, or outside it, a blocked GUI thread is recorded as ever.
+void TestFrozenDetector::knownWork_data()
+{
+    QTest::addColumn<int>("allowanceMs");
+    QTest::addColumn<bool>("insideKnownWork");
+    QTest::addColumn<bool>("nested");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("within its allowance") << 60000 << true << false << false;
+    QTest::newRow("nested, within its allowance") << 60000 << true << true << false;
+    QTest::newRow("outlasting its allowance") << 1000 << true << false << true;
+    QTest::newRow("after the known work ended") << 60000 << false << false << true;
+}
+
+void TestFrozenDetector::knownWork()
+{
+    QFETCH(int, allowanceMs);
+    QFETCH(bool, insideKnownWork);
+    QFETCH(bool, nested);
+    QFETCH(bool, recorded);
+    FrozenDetectorMgr *manager = startedManager(QStringLiteral("1"), allowanceMs);
+    QTRY_VERIFY(manager->detector().isWatching());
+    const QString allowed
+        = QStringLiteral("frozen: the main thread runs the test's work, allowed %1 ms more").arg(allowanceMs);
+
+    {
+        std::optional<FrozenDetectorMgr::KnownWork> work;
+        std::optional<FrozenDetectorMgr::KnownWork> inner;
+        if (!insideKnownWork) {
+            // A known work that ended: the watch goes on as before it.
+            const FrozenDetectorMgr::KnownWork ended("the test's work");
+        } else {
+            work.emplace("the test's work");
+            if (nested)
+                inner.emplace("the test's inner work");
+        }
+        QVERIFY(blockGuiThreadUntil([&] {
+            // Recorded: the dump noted as the last step. Not recorded: the watchdog has passed its wait and
+            // given the work its allowance.
+            return recorded ? eventLines().size() == 1 : LogCapture::count(QtInfoMsg, allowed) == 1;
+        }));
+    }
+    // The end of the work, or the next heartbeat, restores the watch.
+    QTRY_VERIFY(manager->detector().isWatching());
+    manager->stop();
+
+    QCOMPARE(LogCapture::count(QtInfoMsg, allowed), insideKnownWork ? 1 : 0);
+    QCOMPARE(LogCapture::count(QtCriticalMsg, kTimeout), recorded ? 1 : 0);
+    QCOMPARE(LogCapture::count(QtCriticalMsg, kStartDump), recorded ? 1 : 0);
+    QCOMPARE(frozenRecords().size(), recorded ? 1 : 0);
+    QCOMPARE(actionLines().size(), recorded ? 1 : 0);
+    // The work is named in the main log with how long it took.
+    QCOMPARE(LogCapture::count(QtInfoMsg, QStringLiteral("known long work on the main thread: the test's work")), 1);
 }
 
 void TestFrozenDetector::stopWhileWaitingForHeartbeat()

@@ -107,6 +107,8 @@ private slots:
     void recorderGetsTheChosenInput_data();
     void recorderGetsTheChosenInput();
     void finishClosesAndStopsEverything();
+    void leavesByCloseButtonOrEscape_data();
+    void leavesByCloseButtonOrEscape();
     void reportIconsDrawnBySheet();
 
 private:
@@ -506,6 +508,48 @@ void TestDeviceTestPage::finishClosesAndStopsEverything()
     QVERIFY(!p.page->state().inRecording);
     QCOMPARE(p.fixture->recorder->stops, 1);
     QCOMPARE(events(logs, 213).size(), 1);
+    QTRY_VERIFY(p.page.isNull()); // deleted on close
+}
+
+void TestDeviceTestPage::leavesByCloseButtonOrEscape_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// The page can be left at any step without an answer: it stops what it runs, reports closing like
+// "Confirm" does, but records no end of a test that was not finished.
+void TestDeviceTestPage::leavesByCloseButtonOrEscape()
+{
+    QFETCH(bool, escape);
+    ActionEventLogFiles logs;
+    Page p = openPage();
+    QSignalSpy closed(SignalQueueMgr::instance(), &SignalQueueMgr::signal_detectingWidget_closed);
+    p.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.page));
+    click(p.page, "pushButtonStart");
+    click(p.page, "pushButtonPlayerOn");
+    child<QPushButton>(p.page, "btnRecording")->click();
+    QVERIFY(p.page->state().inRecording);
+    auto *close = child<QPushButton>(p.page, "btnClose");
+    QVERIFY(close->isVisible());
+
+    if (escape) {
+        // Nothing was clicked into the page: it took the focus itself when shown.
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->isActiveWindow(), 10000);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->window(), p.page.data());
+        QTest::keyClick(focused, Qt::Key_Escape);
+    } else {
+        close->click();
+    }
+
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!p.page->state().inRecording);
+    QCOMPARE(p.fixture->recorder->stops, 1);
+    QVERIFY(events(logs, 213).isEmpty());
     QTRY_VERIFY(p.page.isNull()); // deleted on close
 }
 

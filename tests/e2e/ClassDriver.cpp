@@ -12,6 +12,7 @@
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/NetworkDisconnect.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetBigVideo.h"
@@ -281,7 +282,8 @@ bool ClassDriver::start(QString *error)
         return false;
     }
     m_room = m_main->classRoom();
-    connect(m_room.data(), &QObject::destroyed, this, [this] { m_classWindowClosed = true; });
+    m_classId = m_room->classId();
+    watchClassWindow();
 
     // A member started again adds to what it recorded before.
     QFile earlier(m_options.recordPath);
@@ -388,6 +390,10 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return praise(arg0);
     if (command == QLatin1String("end"))
         return endClass();
+    if (command == QLatin1String("leave"))
+        return leaveClass();
+    if (command == QLatin1String("reenter"))
+        return enterClassAgain();
     *ok = false;
     return {{QStringLiteral("error"), QStringLiteral("unknown command")}};
 }
@@ -423,6 +429,9 @@ QJsonObject ClassDriver::joinState() const
     if (WidgetWhiteBoard *b = board())
         o[QStringLiteral("boardClassId")] = b->classId();
     o[QStringLiteral("mqttChannel")] = MqttImSdk::instance()->channelTopic();
+    // The red banner of a lost class connection, as the class window shows it.
+    const auto *banner = classWindow() ? classWindow()->findChild<NetworkDisconnect *>() : nullptr;
+    o[QStringLiteral("networkBanner")] = banner != nullptr && banner->isVisible();
     QMutexLocker lock(&s_logMutex);
     o[QStringLiteral("dispatcher")] = s_commandSendersLine;
     return o;
@@ -1165,4 +1174,44 @@ QJsonObject ClassDriver::endClass()
     // The title bar's close button; the question is answered yes.
     m_room->slot_closeWidget();
     return {{QStringLiteral("closed"), !m_room || !m_room->isVisible()}};
+}
+
+QJsonObject ClassDriver::leaveClass()
+{
+    if (!m_room)
+        return {{QStringLiteral("error"), QStringLiteral("no class")}};
+    // The title bar's close button; the question is answered yes (确定).
+    m_room->slot_closeWidget();
+    const bool left = waitFor([this] { return !m_room || !m_room->isInClass() || !m_room->isVisible(); });
+    return {{QStringLiteral("left"), left}};
+}
+
+QJsonObject ClassDriver::enterClassAgain()
+{
+    if (m_classId.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no class entered before")}};
+    // The lesson card's 上课 joins the class through the main window, as the first entry did.
+    m_main->joinClass(m_classId);
+    const bool entered = waitFor([this] {
+        WidgetClassRoom *room = m_main->classRoom();
+        return room && room->isInClass() && room->isVisible() && room->classWidget();
+    });
+    if (!entered)
+        return {{QStringLiteral("error"), QStringLiteral("the class window did not open again")}};
+    if (m_room != m_main->classRoom()) {
+        m_room = m_main->classRoom();
+        watchClassWindow();
+    }
+    m_classWindowClosed = false;
+    return {{QStringLiteral("entered"), true}, {QStringLiteral("classId"), m_room->classId()}};
+}
+
+void ClassDriver::watchClassWindow()
+{
+    // The window left behind by a re-entry may go later: only the one shown counts.
+    QObject *room = m_room.data();
+    connect(room, &QObject::destroyed, this, [this, room] {
+        if (m_room.isNull() || m_room.data() == room)
+            m_classWindowClosed = true;
+    });
 }

@@ -90,6 +90,11 @@ private:
     QJsonObject selectTile(const QString &uid, bool on);
     QJsonObject praise(const QString &uid);
     QJsonObject endClass();
+    // The title bar's close button with its question answered 确定, as a member leaves the class; then the
+    // lesson card's 上课, as the member enters it again.
+    QJsonObject leaveClass();
+    QJsonObject enterClassAgain();
+    void watchClassWindow();
     // Answers the enlarge-video guide as a person would, when it is up.
     void dismissGuide();
     // Every tile of the class window: joined, picture muted, alert text, praise count.
@@ -110,5 +115,6 @@ private:
     QStringList m_deviceReports; // senders of device answers received
     QStringList m_videoErrors; // what the teacher's class video player reported as failed
     bool m_classWindowClosed = false;
+    QString m_classId; // the class this member entered
     QRect m_geometryBeforeMax; // where the window was before the driver maximised it
 };

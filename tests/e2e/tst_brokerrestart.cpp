@@ -2,7 +2,7 @@
 // before its bindings file is readable, so it refuses every connect as an unknown user; a few refusals later the
 // bindings are back and the broker reloads them. Neither program takes a refusal for another device: both keep
 // trying, backing off, and come back into the class by themselves (presence again on both sides, chat lines going
-// both ways), with their class windows open all along.
+// both ways), with their class windows open all along. While they are out, each window says the network is lost.
 #include "tests/e2e/ClassMembers.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestCertificates.h"
@@ -84,6 +84,11 @@ void TestBrokerRestart::classComesBackAfterTheBrokerRestarts()
         kTeacherUid));
     const int teacherSawMia = joinsOf(teacher->state(QStringLiteral("before-restart")), kMiaUid);
     const int miaSawTeacher = joinsOf(mia->state(QStringLiteral("before-restart")), kTeacherUid);
+    const auto bannerShown = [](const QJsonObject &s) {
+        return s.value(QStringLiteral("join")).toObject().value(QStringLiteral("networkBanner")).toBool();
+    };
+    QVERIFY(!bannerShown(teacher->state(QStringLiteral("before-restart-banner"))));
+    QVERIFY(!bannerShown(mia->state(QStringLiteral("before-restart-banner"))));
 
     // The broker restarts before its bindings file is there: it knows no user and refuses every connect.
     pelto::test::MosquittoBroker *broker = m_servers.broker();
@@ -100,6 +105,7 @@ void TestBrokerRestart::classComesBackAfterTheBrokerRestarts()
     QTRY_VERIFY_WITH_TIMEOUT(refusalsOf(teacherUser, mark) >= 2 && refusalsOf(miaUser, mark) >= 2, kComeBackMs);
     for (Member *member : {teacher, mia}) {
         QVERIFY(member->state(QStringLiteral("refused")).value(QStringLiteral("classWindowOpen")).toBool());
+        QVERIFY2(bannerShown(member->state(QStringLiteral("refused-banner"))), "no sign of the lost class link");
         QVERIFY(!member->logged(QStringLiteral("slot_onKicked")));
         QVERIFY(member->logged(QStringLiteral("newMqtt: the broker refused the connect of")));
     }
@@ -122,6 +128,11 @@ void TestBrokerRestart::classComesBackAfterTheBrokerRestarts()
     QVERIFY2(joinsOf(miaState, kTeacherUid) > miaSawTeacher, "Mia never saw the teacher come back");
     QVERIFY(inClassWith(teacherState, kMiaUid));
     QVERIFY(inClassWith(miaState, kTeacherUid));
+    for (Member *member : {teacher, mia}) {
+        QVERIFY2(!bannerShown(member->awaitState(
+                     QStringLiteral("banner-gone"), [&](const QJsonObject &s) { return !bannerShown(s); })),
+            "the lost-connection banner stayed after the class came back");
+    }
 
     // The class goes on: lines sent now arrive on the other side, both ways.
     const QJsonObject fromMia = mia->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();

@@ -42,6 +42,7 @@ private slots:
     void pointsFollowTheUnits();
     void ownDrawingIsAdmittedWholeOrNotAtAll();
     void textsCountTheirCharacters();
+    void catchUpLeavesTheHandItsShare();
 };
 
 void TestStrokeAllowance::admit_data()
@@ -176,6 +177,23 @@ void TestStrokeAllowance::textsCountTheirCharacters()
     QCOMPARE(units.ownerPoints(1, s3), 120);
     QVERIFY(units.clearUserUnits(s3, 1));
     QCOMPARE(units.ownerPoints(1, s3), 0);
+}
+
+void TestStrokeAllowance::catchUpLeavesTheHandItsShare()
+{
+    // What a board sends besides the hand (a member's catch-up) takes from the same reserve, but never the part
+    // kept for the hand: the hand's stroke drawn meanwhile is still admitted.
+    using A = StrokeAllowance;
+    const QString t = QStringLiteral("t");
+    A allowance;
+    QCOMPARE(allowance.admitKeeping(t, 7000, 2500, 0), A::Admitted);
+    QCOMPARE(allowance.admitKeeping(t, 600, 2500, 0), A::TooFast);
+    QCOMPARE(allowance.admitKeeping(t, 500, 2500, 0), A::Admitted);
+    QCOMPARE(allowance.admit(t, 2500, 0, 0), A::Admitted);
+    // The reserve refills for both at the sender's rate.
+    QCOMPARE(allowance.admitKeeping(t, 1, 0, 0), A::TooFast);
+    QCOMPARE(allowance.admitKeeping(t, A::kPointsPerSecond, 0, 1000), A::Admitted);
+    QCOMPARE(allowance.admitKeeping(t, 1, 0, 1000), A::TooFast);
 }
 
 PELTO_QTEST_MAIN(TestStrokeAllowance)

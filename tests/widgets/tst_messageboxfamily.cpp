@@ -1,0 +1,153 @@
+// The program's message boxes as a user meets them on a real display: one family whichever kind asks.
+#include "core/Translatelanguage.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
+#include "widgets/MessageBoxGate.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+enum class BoxKind
+{
+    Warning,
+    Information,
+    About,
+    Question,
+    Critical,
+    Choice,
+    Dressed, // made outside the gate, dressed by it
+};
+
+struct SeenBox
+{
+    bool shown = false;
+    QString title;
+    Qt::WindowFlags flags;
+    QStringList buttonsWithIcons;
+    int buttons = 0;
+};
+
+// Once the box is up: notes what the user sees of it and closes it with its first button.
+void inspectNextBox(SeenBox &seen)
+{
+    // The box opens in a nested loop; the check waits for it there.
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->deleteLater();
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.flags = box->windowFlags();
+        seen.buttons = box->buttons().size();
+        for (QAbstractButton *button : box->buttons()) {
+            if (!button->icon().isNull())
+                seen.buttonsWithIcons << button->text();
+        }
+        box->buttons().first()->click();
+    });
+    poll->start();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoxKind)
+
+class TestMessageBoxFamily : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void oneFamily_data();
+    void oneFamily();
+};
+
+void TestMessageBoxFamily::initTestCase()
+{
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    // The fault shows only where the style puts stock icons on dialog buttons, as it does on this display.
+    if (!QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons))
+        qInfo("this style puts no icons on dialog buttons: the icon check proves less here");
+}
+
+void TestMessageBoxFamily::oneFamily_data()
+{
+    QTest::addColumn<BoxKind>("kind");
+    QTest::addColumn<bool>("student");
+    const QList<QPair<const char *, BoxKind>> kinds {{"warning", BoxKind::Warning},
+        {"information", BoxKind::Information}, {"about", BoxKind::About}, {"question", BoxKind::Question},
+        {"critical", BoxKind::Critical}, {"choice of own buttons", BoxKind::Choice},
+        {"made outside the gate", BoxKind::Dressed}};
+    for (const auto &kind : kinds) {
+        QTest::addRow("teacher, %s", kind.first) << kind.second << false;
+        QTest::addRow("student, %s", kind.first) << kind.second << true;
+    }
+}
+
+void TestMessageBoxFamily::oneFamily()
+{
+    QFETCH(BoxKind, kind);
+    QFETCH(bool, student);
+    QTemporaryDir dir;
+    pelto::test::useRoleSettings(dir.path(), student);
+    const QString title = Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0);
+    const QString text = QStringLiteral("students will be unable to hear your voice when playing the video");
+
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    SeenBox seen;
+    inspectNextBox(seen);
+    switch (kind) {
+    case BoxKind::Warning:
+        MessageBoxGate::warning(&window, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case BoxKind::Information:
+        MessageBoxGate::information(&window, title, text, QMessageBox::Yes | QMessageBox::No);
+        break;
+    case BoxKind::About:
+        MessageBoxGate::about(&window, title, text);
+        break;
+    case BoxKind::Question:
+        MessageBoxGate::question(nullptr, title, text);
+        break;
+    case BoxKind::Critical:
+        MessageBoxGate::critical(&window, title, text, QMessageBox::Retry | QMessageBox::Close);
+        break;
+    case BoxKind::Choice:
+        MessageBoxGate::warningChoice(&window, title, text, {QStringLiteral("Exit"), QStringLiteral("Cancel")});
+        break;
+    case BoxKind::Dressed: {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, &window);
+        MessageBoxGate::dress(box);
+        box.exec();
+        break;
+    }
+    }
+
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, title);
+    QVERIFY(seen.buttons > 0);
+    QCOMPARE(seen.buttonsWithIcons, QStringList());
+    QCOMPARE(seen.flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(seen.flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(seen.flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(!seen.flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!seen.flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+PELTO_QTEST_MAIN(TestMessageBoxFamily)
+#include "tst_messageboxfamily.moc"
