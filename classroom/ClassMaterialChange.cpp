@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <QJsonDocument>
@@ -60,6 +61,14 @@ ClassMaterialChange::ClassMaterialChange(ClassSession &session, const Widgets &w
 {
     if (widgets.switchMaterial != nullptr)
         connect(widgets.switchMaterial, &QPushButton::clicked, this, &ClassMaterialChange::switchClicked);
+    // The teacher's page-turn lock shares the centred tool row with the switch and zoom buttons, and the courseware
+    // hides it: the row keeps its room, so the buttons stay where they were and a second click on the switch does
+    // not land on the zoom.
+    if (!session.isStudent() && widgets.turnPageLock != nullptr) {
+        QSizePolicy policy = widgets.turnPageLock->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widgets.turnPageLock->setSizePolicy(policy);
+    }
 }
 
 int ClassMaterialChange::currentPage() const

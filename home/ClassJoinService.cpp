@@ -25,11 +25,14 @@
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/PopupPlacement.h"
 #include "widgets/promptMessageWidget.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -46,6 +49,41 @@ void writeRoomEvent(int id, const char *name, const QString &room)
 {
     EventRecord(id, QString::fromLatin1(name)).text(QStringLiteral("room"), room).write();
 }
+
+// While it lives, a notice box over the class window stays centred on it. The class window is maximised as it
+// opens, and the window manager's answer with the new size comes after the box placed itself over the old one.
+class NoticeKeptCentred final : public QObject
+{
+public:
+    explicit NoticeKeptCentred(QWidget *window)
+        : m_window(window)
+    {
+        if (window != nullptr)
+            window->installEventFilter(this);
+    }
+    ~NoticeKeptCentred() override
+    {
+        // A kick-out may have closed and deleted the window while its notice was up.
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+            const auto boxes = m_window->findChildren<QMessageBox *>(QString(), Qt::FindDirectChildrenOnly);
+            for (QMessageBox *box : boxes) {
+                if (box->isVisible())
+                    PopupPlacement::centreOverWindow(box, m_window);
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 // A clock value of the answer: finite, positive and within what a 64-bit millisecond count can hold
 // for a date this side of the year 5000, else the answer is not usable.
@@ -360,6 +398,7 @@ void ClassJoinService::onClassInfoSuccess(const QString &response)
         if (!isStudentRole()) {
             const qint64 remaining = context->classBeginTime() - (context->timeOffset() + nowMs()) / 1000;
             if (remaining > 60) {
+                const NoticeKeptCentred centred(m_classRoom);
                 MessageBoxGate::about(m_classRoom, QStringLiteral("Pelto"),
                     QStringLiteral("This class will start in ") + formatRemainingTime(static_cast<uint>(remaining)));
             }

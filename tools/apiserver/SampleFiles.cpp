@@ -51,19 +51,13 @@ QByteArray drawnPicture(const QString &name)
     return bytes;
 }
 
-// One lesson page: a big title, a picture made of simple shapes and a line to read.
+// One lesson page: a coloured band along the top, a picture made of simple shapes and a line to read. A lesson
+// page carries no file name: the band shows where the page starts, so a page cut at the top is seen at once.
 void drawLessonPage(QPainter &painter, const QRect &area, const QString &name, int page, int pages)
 {
     painter.fillRect(area, QColor(255, 253, 244));
     const int unit = std::min(area.width(), area.height()) / 12;
     painter.fillRect(QRect(area.left(), area.top(), area.width(), unit * 2), colourFor(name + QString::number(page)));
-    QFont title = painter.font();
-    title.setPixelSize(unit);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(area.left(), area.top(), area.width(), unit * 2), Qt::AlignCenter,
-        QStringLiteral("%1 - %2").arg(name).arg(page));
 
     // The picture: a sun, a house and a tree, placed differently on every page.
     const int baseY = area.top() + area.height() * 3 / 4;

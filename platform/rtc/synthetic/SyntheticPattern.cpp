@@ -70,8 +70,11 @@ void fillPattern(const I420Planes &planes, int width, int height, uint32_t uid, 
             row[x] = uint8_t(16 + (x + y + counter) % 200);
     }
     const int scale = height >= 120 ? height / 60 : 1;
-    drawNumber(planes, width, height, scale, uid, scale);
-    drawNumber(planes, width, height, 7 * scale, counter, scale);
+    // Left of the middle: a video tile puts its badge, buttons and name over the picture's top and its
+    // tool bar over the bottom, and the numbers stay readable beside them.
+    const int top = height * 9 / 20;
+    drawNumber(planes, width, height, top, uid, scale);
+    drawNumber(planes, width, height, top + 6 * scale, counter, scale);
     const uint8_t u = uint8_t(64 + uid * 37 % 128);
     const uint8_t v = uint8_t(64 + uid * 53 % 128);
     for (int y = 0; y < chromaHeight(height); ++y) {

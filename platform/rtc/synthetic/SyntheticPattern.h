@@ -16,8 +16,8 @@ struct I420Planes
 };
 
 // Fills width x height pixels of the planes (chroma (width+1)/2 x (height+1)/2) and leaves the
-// stride padding untouched. Luma: a diagonal ramp moving with the counter, with the uid in the top
-// line and the counter below it in white 3x5 digits; chroma: constants taken from the uid.
+// stride padding untouched. Luma: a diagonal ramp moving with the counter, with the uid left of the
+// middle and the counter below it in white 3x5 digits; chroma: constants taken from the uid.
 void fillPattern(const I420Planes &planes, int width, int height, uint32_t uid, uint32_t counter);
 
 int chromaWidth(int width);
