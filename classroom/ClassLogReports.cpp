@@ -170,14 +170,14 @@ void ClassLogReports::getDeviceIdAndName(int engineKind, int deviceType, QString
     }
     SDKProxy *proxy = SDKProxy::instance();
     const auto nameOf = [list](const QString &id) { return list->findById(id).deviceName; };
-    if (engineKind == 1 && (deviceType == 1 || deviceType == 2)) {
+    if (engineKind == AVSDK::kAgoraKind && (deviceType == 1 || deviceType == 2)) {
         const QString playback = proxy->getCurrentAudioOutputDevice().first;
         const QString recording = proxy->getCurrentAudioInputDevice().first;
         ids += playback + QLatin1Char('+') + recording;
         names += nameOf(playback) + QLatin1Char('+') + nameOf(recording);
         return;
     }
-    if (engineKind == 1 && deviceType == 3) {
+    if (engineKind == AVSDK::kAgoraKind && deviceType == 3) {
         ids = proxy->getCurrentVideoDevice().first;
         names = nameOf(ids);
         return;

@@ -92,6 +92,8 @@ void ClassMaterialChange::wireCourseware(bool on)
     if (m_session.isStudent())
         return;
     wire(on, view, &AnimationCoursewareView::signal_turnPage, this, &M::turnPage);
+    wire(on, view, &AnimationCoursewareView::pageTurnRequested, this, &M::turnClassPage);
+    wire(on, &m_session, &ClassSession::currentPageChanged, view, &AnimationCoursewareView::followClassPage);
     wire(on, view, &AnimationCoursewareView::signal_completeDownload, this, &M::completeDownload);
 }
 
@@ -105,6 +107,8 @@ void ClassMaterialChange::wireBoard(bool on)
     if (m_session.isStudent())
         return;
     wire(on, board, &WidgetWhiteBoard::signal_turnPage, this, &M::turnPage);
+    wire(on, board, &WidgetWhiteBoard::pageTurnRequested, this, &M::turnClassPage);
+    wire(on, &m_session, &ClassSession::currentPageChanged, board, &WidgetWhiteBoard::followClassPage);
     wire(on, board, &WidgetWhiteBoard::signal_completeDownload, this, &M::completeDownload);
 }
 
@@ -304,6 +308,11 @@ void ClassMaterialChange::turnPage(int pageNumber)
     m_session.pageShown(pageNumber, m_pageToRestore == 0);
 }
 
+void ClassMaterialChange::turnClassPage(int pageNumber, const QString &materialId)
+{
+    m_session.turnClassPage(pageNumber, materialId, m_pageToRestore == 0);
+}
+
 void ClassMaterialChange::restorePage()
 {
     const int page = m_pageToRestore;
@@ -317,8 +326,8 @@ void ClassMaterialChange::restorePage()
         return;
     }
     WidgetWhiteBoard *board = m_widgets.board;
-    if (board != nullptr && board->gotoPage(page - 1, board->scalePercent()))
-        board->sendPageTurn(page);
+    if (board != nullptr && board->gotoPage(page - 1, board->scalePercent()) && board->hasClassRoster())
+        m_session.turnClassPage(page, board->materialId(), true);
 }
 
 void ClassMaterialChange::sendMaterialSwitch(int type)

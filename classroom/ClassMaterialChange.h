@@ -55,7 +55,10 @@ public:
     void useAnimation();
     void usePdf();
     void showPageNum(int pageNum, int totalNum);
+    // The page of the view just shown (a switch) becomes the class's page.
     void turnPage(int pageNumber);
+    // The shown view's own turn: the class turns (the session tells it and keeps the page).
+    void turnClassPage(int pageNumber, const QString &materialId);
     void sendMaterialSwitch(int type);
     // A student's courseware click, played on the courseware view.
     void handleStudentClickElement(const QString &data);

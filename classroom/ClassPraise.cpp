@@ -131,20 +131,6 @@ void ClassPraise::awardsClosed()
     m_widgets.window->setFocus(Qt::OtherFocusReason);
 }
 
-void ClassPraise::clickCutImage(bool shiftHeld)
-{
-    if (shiftHeld)
-        m_widgets.window->window()->showMinimized();
-    qDebug() << "slot_clickCutImage isPressShift:" << shiftHeld;
-}
-
-void ClassPraise::clickCutImageFinish(bool shiftHeld)
-{
-    if (m_widgets.window->window()->isMinimized())
-        m_widgets.window->window()->showNormal();
-    qDebug() << "slot_clickCutImage isPressShift:" << shiftHeld;
-}
-
 WidgetAwardsList *ClassPraise::createAwardsList()
 {
     auto *list = new WidgetAwardsList(m_widgets.window);

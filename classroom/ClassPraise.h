@@ -46,9 +46,6 @@ public:
     WidgetAwardsList *createAwardsList();
     // At class start the list gets the class's roster.
     void startClass();
-    // A screen cut for the chat: with Shift held (the window's key state) the window gets out of the way.
-    void clickCutImage(bool shiftHeld);
-    void clickCutImageFinish(bool shiftHeld);
 
     bool isAnimating() const { return !m_animation.isNull(); }
     PraiseEffectsWidget *animation() const;

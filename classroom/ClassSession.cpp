@@ -292,15 +292,11 @@ void ClassSession::lockPageTurns(bool locked)
             m_roster->setFunctionBits(member.uid, FunctionControl::kTurnPage, allowed);
         }
     }
-    emit pageTurnsLockedChanged(locked);
 }
 
 void ClassSession::setPageTurnAllowed(bool allowed)
 {
-    if (m_state.pageTurnAllowed == allowed)
-        return;
     m_state.pageTurnAllowed = allowed;
-    emit pageTurnAllowedChanged(allowed);
 }
 
 void ClassSession::setSharingDesktop(bool sharing)

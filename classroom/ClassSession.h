@@ -157,8 +157,8 @@ public:
     // ---- What the class shows, as the window's components change it ------------------------------------
     // The material now shown (the teacher's switch, or the student following one).
     void showMaterial(int type);
-    // The teacher turned the material to `page`; the page is kept for a re-entry unless a re-entry's own
-    // page is still to come back to.
+    // The class's page is `page`: a turn, or the page of the view shown after a switch. It is kept for a
+    // re-entry unless a re-entry's own page is still to come back to.
     void pageShown(int page, bool keep);
     // The teacher locks or unlocks the students' page turns: told to every student in the channel, the
     // roster's bits follow.
@@ -199,8 +199,12 @@ public:
     // The teacher's praise of a member (403) and award to students (405).
     void praise(const Utility::UserInfo &member);
     void giveAward(const QStringList &uids, int awardId);
-    // The page shown of the material (to the class, or to one member) and the material type shown (685).
+    // The page shown of the material (301, to the class, or to one member) and the material type shown (685).
+    // The only sender of the page; a newcomer or a student on another page is told without a turn.
     void turnPage(int toPage, const QString &materialId, const QString &toUid = QString());
+    // The teacher turns the class to `page` (1-based): the class is told, then the page becomes the class's
+    // page (pageShown) and the views follow currentPageChanged.
+    void turnClassPage(int page, const QString &materialId, bool keep);
     void switchMaterial(int type);
     // The shown page's drawing for a member who entered or re-entered, to it alone and in the drawing
     // messages every board reads: the teacher's erase of the page (303), then its units (300, 305, 304).
@@ -229,8 +233,6 @@ signals:
     void currentPageChanged(int page);
     // The page to keep for this class and material for a re-entry (the maker keeps it for the program's run).
     void pageToKeepChanged(const QString &classId, int materialType, int page);
-    void pageTurnsLockedChanged(bool locked);
-    void pageTurnAllowedChanged(bool allowed);
 
     // ---- The clocks (ClassTimers) --------------------------------------------------------------------
     // The Beijing clock's text; empty for the student, whose clock shows nothing.

@@ -204,6 +204,12 @@ void ClassSession::turnPage(int toPage, const QString &materialId, const QString
         sendTo(toUid, turn, SendAndReceiveMsg::MsgType_WBPage);
 }
 
+void ClassSession::turnClassPage(int page, const QString &materialId, bool keep)
+{
+    turnPage(page, materialId);
+    pageShown(page, keep);
+}
+
 void ClassSession::sendPageEraseTo(const QString &uid, const ErasureData &data)
 {
     // A board's catch-up still running as the class is left sends nothing in its name.

@@ -19,7 +19,7 @@
 ClassTransportUpkeep::ClassTransportUpkeep(ClassSession &session)
     : m_session(session)
 {
-    for (QTimer *timer : {&m_mqttReconnect, &m_rtmRelogin, &m_simulatedLoss}) {
+    for (QTimer *timer : {&m_mqttReconnect, &m_rtmRelogin}) {
         timer->setSingleShot(true);
         timer->setInterval(m_retryDelayMs);
     }
@@ -27,15 +27,6 @@ ClassTransportUpkeep::ClassTransportUpkeep(ClassSession &session)
     m_rtmRelogin.setObjectName(QStringLiteral("rtmReloginTimer"));
     connect(&m_mqttReconnect, &QTimer::timeout, this, &ClassTransportUpkeep::slot_onMqttReconnectTimer);
     connect(&m_rtmRelogin, &QTimer::timeout, this, &ClassTransportUpkeep::slot_onImReLoginTimer);
-    connect(&m_simulatedLoss, &QTimer::timeout, this, [this] {
-        qInfo() << "<simulateConnectLost> start login mqtt.";
-        if (m_session.roster() == nullptr) {
-            qWarning() << "userList is nullptr";
-            return;
-        }
-        m_session.mqtt()->login(
-            m_session.classId(), m_session.roster()->getCurrentUser().uid, m_session.http()->getPhpSessionId());
-    });
 }
 
 ClassTransportUpkeep::~ClassTransportUpkeep()
@@ -47,7 +38,7 @@ ClassTransportUpkeep::~ClassTransportUpkeep()
 void ClassTransportUpkeep::setRetryDelayMs(int ms)
 {
     m_retryDelayMs = ms;
-    for (QTimer *timer : {&m_mqttReconnect, &m_rtmRelogin, &m_simulatedLoss})
+    for (QTimer *timer : {&m_mqttReconnect, &m_rtmRelogin})
         timer->setInterval(ms);
 }
 
@@ -113,7 +104,6 @@ void ClassTransportUpkeep::stopRetries()
 {
     m_mqttReconnect.stop();
     m_rtmRelogin.stop();
-    m_simulatedLoss.stop();
     // The class is being left: no retry will bring the link back, and none is needed.
     setClassLinkDown(false);
 }
@@ -181,23 +171,6 @@ void ClassTransportUpkeep::slot_onMqttReconnectTimer()
     mqtt->init(uid);
     mqtt->login(m_session.classId(), uid, m_session.http()->getPhpSessionId());
     qWarning() << "newMqtt:end mqtt reconnect";
-}
-
-void ClassTransportUpkeep::slot_onMqttReLoginTimer()
-{
-    qWarning() << "start mqtt relogin";
-    m_session.mqtt()->login(m_session.classId(), GlobalCurrentUser::uid(), m_session.http()->getPhpSessionId());
-    qWarning() << "end mqtt relogin";
-}
-
-void ClassTransportUpkeep::slot_mqtt_simulateConnectLost()
-{
-    qInfo() << "<simulateConnectLost> start logout mqtt.";
-    MqttImSdk *mqtt = m_session.mqtt();
-    mqtt->leaveChannel();
-    mqtt->logout();
-    // The login follows on a timer: the GUI thread keeps running meanwhile.
-    m_simulatedLoss.start();
 }
 
 void ClassTransportUpkeep::reEnterClass()
@@ -427,12 +400,6 @@ void ClassTransportUpkeep::slot_onDisconnected(int ecode)
     scheduleRelogin();
 }
 
-void ClassTransportUpkeep::slot_onNormalLogut()
-{
-    qWarning() << "normal logout";
-    writeRoomEvent(248, "agora_signal_logout", m_session.classId());
-}
-
 void ClassTransportUpkeep::slot_onChannelJoinFailed(const QString &channelId, int ecode)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelJoinFailed, channelId:%1， ecode:%2").arg(channelId).arg(ecode);
@@ -476,7 +443,7 @@ void ClassTransportUpkeep::loginAll(int sdkType, const QString &rtmToken, const 
 
 void ClassTransportUpkeep::logoutAll()
 {
-    if (GlobalDataMgr::instance()->sdkType() == 1)
+    if (GlobalDataMgr::instance()->sdkType() == AVSDK::kAgoraKind)
         rtmLogin(false, QString());
     tencentImLogin(false, QString());
     stopRetries();

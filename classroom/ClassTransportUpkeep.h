@@ -68,8 +68,6 @@ signals:
 
 public slots:
     void slot_onMqttReconnectTimer();
-    void slot_onMqttReLoginTimer();
-    void slot_mqtt_simulateConnectLost();
     // Agora RTM.
     void slot_onRtmLoginFailure(int errorCode);
     void slot_onRtmLogout();
@@ -93,7 +91,6 @@ public slots:
     // The older signalling transport: nothing here connects them; a caller that does gets their work.
     void slot_onImLoginFailed(int ecode);
     void slot_onDisconnected(int ecode);
-    void slot_onNormalLogut();
     void slot_onChannelJoinFailed(const QString &channelId, int ecode);
     void slot_onChannelLeaved(const QString &channelId, int ecode);
     void slot_onError(const QString &errId, const QString &errMsg);
@@ -107,7 +104,6 @@ private:
     ClassSession &m_session;
     QTimer m_mqttReconnect;
     QTimer m_rtmRelogin;
-    QTimer m_simulatedLoss;
     int m_retryDelayMs = kRetryDelayMs;
     bool m_reEnterPending = false;
     bool m_classLinkDown = false;

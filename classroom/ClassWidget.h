@@ -47,14 +47,12 @@ public:
     ClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware = {});
     ~ClassWidget() override;
 
-    // Mode operations 1-7.
     void enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos) override;
     void exitMode() override;
     void destoryMode() override;
     void switchUserVideo(const QString &uid, bool attach) override;
     WidgetVideoItemList *getVideoItemList() override;
 
-    // Operations 8-19; 20-27 are slots below.
     virtual void init();
     // The roster is the container's; the session lets go of it when the container does.
     virtual void startClass(UserList *roster, const ClassInfoEntity &classInfo);
@@ -125,7 +123,6 @@ signals:
 public slots:
     void slot_onChannelUserJoined(QString uid) override;
     void slot_onChannelUserLeaved(QString uid) override;
-    // Operations 20-27.
     virtual void slot_videoChannelJoinedSuccess(QString channelId, QString uid);
     virtual void slot_onImLoginSuccess(quint32 uid, int fd);
     virtual void slot_onRtmLoginSuccess(quint32 uid, int fd);

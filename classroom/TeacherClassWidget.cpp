@@ -246,8 +246,9 @@ void TeacherClassWidget::resendCurrentPage()
 {
     auto *board = qobject_cast<WidgetWhiteBoard *>(m_board);
     if (m_material->pageToRestore() <= 0 && !session().showsCourseware()) {
-        if (board != nullptr)
-            board->sendPageTurn(board->currentPageIndex() + 1);
+        // The board's page is the class's page again; a board not in the class yet has none to tell.
+        if (board != nullptr && board->hasClassRoster())
+            session().turnClassPage(board->currentPageIndex() + 1, board->materialId(), true);
         return;
     }
     QString materialId;

@@ -1,4 +1,5 @@
 #include "classroom/WidgetSwitchSDKMsg.h"
+#include "rtc/ISDKEngine.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -94,7 +95,7 @@ void WidgetSwitchSDKMsg::on_btnSwitch_clicked()
     const QString name = m_comboSdk->currentText();
     const int kind = sdkKindOf(name);
     emit signalOnSwitchRemoteTo(name);
-    if (kind == 1 || kind == 4 || kind == 5) {
+    if (kind == AVSDK::kAgoraKind || kind == AVSDK::kAgoraSecondProfileKind || kind == AVSDK::kTencentKind) {
         emit signal_switchMembersTo(kind);
         appendLog(QStringLiteral("switch members to ") + name);
     }

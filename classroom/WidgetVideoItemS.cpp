@@ -134,7 +134,7 @@ void WidgetVideoItemS::slot_setEnableVideo(bool bEnable)
     qInfo().noquote() << QStringLiteral("slot_setEnableVideo, bEnable:%1").arg(bEnable);
     muteVideo(!bEnable);
     setAlertMsg(bEnable ? QString() : Translatelanguage::instance()->translate(QStringLiteral("videoIsClosed"), 0));
-    if (GlobalDataMgr::instance()->sdkType() == 5) {
+    if (GlobalDataMgr::instance()->sdkType() == AVSDK::kTencentKind) {
         SDKProxy::instance()->enableRemoteVideo(m_userInfo.uid.toInt(), bEnable);
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
+#include "rtc/ISDKEngine.h"
 #include "session/AppContext.h"
 
 #include <QPushButton>
@@ -27,7 +28,7 @@ QString WidgetVideoTool::spriteSheet(const QString &image)
 
 QString WidgetVideoTool::audioImageForVolume(int volume, int sdkType)
 {
-    const double level = sdkType == 5 ? volume / 100.0 : volume / 255.0;
+    const double level = sdkType == AVSDK::kTencentKind ? volume / 100.0 : volume / 255.0;
     if (std::isnan(level))
         return QString();
     if (level < 0.2)

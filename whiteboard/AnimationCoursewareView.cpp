@@ -207,16 +207,10 @@ void AnimationCoursewareView::gotoPage(int page, bool sync)
     if (page < 0 || page >= pageCount)
         return;
     pushPageToWeb(page);
-    if (isTeacher() && sync && userList) {
-        TurnToPageData data;
-        data.classid = classId;
-        data.mtlid = materialId;
-        data.prePage = 0;
-        data.toPage = page + 1;
-        SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBPage, ownUid());
-        emit signal_turnPage(page + 1);
-    }
+    // On its page before the class is asked, so that following the class's turn finds it there.
     currentPage = page;
+    if (isTeacher() && sync)
+        sendPageTurn(page + 1);
     paintBoard->paintMask(page);
     emit signal_returnPageNum(page + 1, pageCount);
 }
@@ -245,16 +239,14 @@ void AnimationCoursewareView::notifyCurrentPage()
 
 void AnimationCoursewareView::sendPageTurn(int pageNumber)
 {
-    if (!userList)
-        return;
-    TurnToPageData data;
-    data.classid = classId;
-    data.mtlid = materialId;
-    data.prePage = 0;
-    data.toPage = pageNumber;
-    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBPage, ownUid());
-    if (isTeacher())
-        emit signal_turnPage(pageNumber);
+    if (userList)
+        emit pageTurnRequested(pageNumber, materialId);
+}
+
+void AnimationCoursewareView::followClassPage(int pageNumber)
+{
+    if (pageNumber - 1 != currentPage)
+        gotoPage(pageNumber - 1, false);
 }
 
 void AnimationCoursewareView::sendMsgToWeb(int type, const QVariantMap &data)

@@ -71,7 +71,10 @@ public:
     void nextPage();
     void prevPage();
     void notifyCurrentPage();
+    // Asks the class to turn to the 1-based page (pageTurnRequested); a view outside a class asks nothing.
     void sendPageTurn(int pageNumber);
+    // The class turned to the 1-based page: the view shows it unless it is there already.
+    void followClassPage(int pageNumber);
     void sendMsgToWeb(int type, const QVariantMap &data);
     void pushPageToWeb(int page);
     QString buildPageMessage(int type, const QVariantMap &data) const;
@@ -97,7 +100,10 @@ signals:
     // The H5 material cannot be shown.
     void signal_switchMaterial();
     void signal_completeDownload();
+    // The shown page, as the view becomes the class's view.
     void signal_turnPage(int pageNumber);
+    // The teacher's own turn, for the class to make: the class tells everyone and keeps the page.
+    void pageTurnRequested(int pageNumber, const QString &materialId);
     // The unzip worker's result has been handled and its thread is gone.
     void signal_unzipFinished(bool success);
 

@@ -563,16 +563,16 @@ void WidgetWhiteBoard::sendUndoMsg()
     sendUndoMsg(data);
 }
 
-void WidgetWhiteBoard::sendTurnToPageMsg(const TurnToPageData &data)
-{
-    sendToClass(data, SendAndReceiveMsg::MsgType_WBPage);
-}
-
 void WidgetWhiteBoard::sendPageTurn(int page)
 {
-    sendTurnToPageMsg(TurnToPageData {m_classId, m_materialId, 0, page});
-    if (!isStudentRole())
-        emit signal_turnPage(page);
+    if (m_userList)
+        emit pageTurnRequested(page, m_materialId);
+}
+
+void WidgetWhiteBoard::followClassPage(int page)
+{
+    if (page - 1 != m_currentPage)
+        showPage(page - 1);
 }
 
 // ---- receiving ------------------------------------------------------------------------------

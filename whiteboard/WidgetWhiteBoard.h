@@ -77,13 +77,20 @@ public:
 
     void undoOwnLastStroke(int page);
 
-    // A 301 for a 1-based page; a teacher's board also tells the class window.
+    // Asks the class to turn to the 1-based page (pageTurnRequested); a board outside a class asks nothing.
     void sendPageTurn(int page);
+    // The class turned to the 1-based page: the board shows it unless it is there already.
+    void followClassPage(int page);
+    // The board is in a class (its roster is there).
+    bool hasClassRoster() const { return m_userList != nullptr; }
 
 signals:
     // Both 1-based.
     void returnPageNum(int page, int pageCount);
+    // The shown page, as the board becomes the class's view.
     void signal_turnPage(int pageNumber);
+    // The board's own turn, for the class to make: the class tells everyone and keeps the page.
+    void pageTurnRequested(int page, const QString &materialId);
     void signal_completeDownload();
     void signal_reEnterClass();
 
@@ -101,7 +108,6 @@ public slots:
     void sendInputTextMsg(const WBTextData &data);
     void sendUndoMsg(const UndoDrawData &data);
     void sendUndoMsg();
-    void sendTurnToPageMsg(const TurnToPageData &data);
 
     void on_btnZoomIn_clicked();
     void on_btnZoomOut_clicked();

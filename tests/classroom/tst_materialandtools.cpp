@@ -14,6 +14,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
 #include "whiteboard/IClassWindowTools.h"
+#include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -107,6 +108,8 @@ private slots:
     void materialSwitch_data();
     void materialSwitch();
     void pageTurnsAskForTips();
+    void boardTurnIsTheClassTurn_data();
+    void boardTurnIsTheClassTurn();
     void studentPageTools_data();
     void studentPageTools();
     void toolButtonsAskSession();
@@ -308,6 +311,50 @@ void TestMaterialAndTools::pageTurnsAskForTips()
     QCOMPARE(downloaded.size(), 1);
     material.showPageNum(4, 12);
     QCOMPARE(c.pageNum->text(), QStringLiteral("04/12"));
+}
+
+void TestMaterialAndTools::boardTurnIsTheClassTurn_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::newRow("teacher: the class turns") << true;
+    QTest::newRow("student: the board's ask goes nowhere") << false;
+}
+
+void TestMaterialAndTools::boardTurnIsTheClassTurn()
+{
+    QFETCH(bool, teacher);
+    Class c(m_server->baseUrl(), teacher ? ClassRole::Teacher : ClassRole::Student, teacher ? kTeacherUid : kMiaUid);
+    auto *board = new WidgetWhiteBoard(&c.host, false);
+    board->setUserList(&c.roster, kClassId);
+    board->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
+    ClassMaterialChange::Widgets widgets = c.materialWidgets();
+    widgets.board = board;
+    ClassMaterialChange material(c.session, widgets);
+    material.showPdf();
+    c.sent->clear();
+    QSignalSpy turned(&c.session, &ClassSession::currentPageChanged);
+    QSignalSpy kept(&c.session, &ClassSession::pageToKeepChanged);
+
+    board->sendPageTurn(3);
+    const QList<SentMessage> turns = ofType(*c.sent, 301);
+    QCOMPARE(turns.size(), teacher ? 1 : 0);
+    QCOMPARE(turned.size(), teacher ? 1 : 0);
+    QCOMPARE(kept.size(), teacher ? 1 : 0);
+    if (!teacher)
+        return;
+    // Told to the class once, with the board's material, and kept as the class's page.
+    QCOMPARE(turns.first().route, QStringLiteral("channel"));
+    QCOMPARE(turns.first().envelope.value(QLatin1String("sender")).toString(), kTeacherUid);
+    QCOMPARE(turns.first().data(),
+        (QJsonObject {{QStringLiteral("classid"), kClassId}, {QStringLiteral("mtlid"), QStringLiteral("m7")},
+            {QStringLiteral("prePage"), 0}, {QStringLiteral("toPage"), 3}}));
+    QCOMPARE(c.session.currentPage(), 3);
+    QCOMPARE(kept.first(), (QList<QVariant> {kClassId, 0, 3}));
+    // Without a roster (the class closing) the board asks for nothing.
+    board->slot_releaseUserList();
+    board->sendPageTurn(4);
+    QCOMPARE(ofType(*c.sent, 301).size(), 1);
+    QCOMPARE(c.session.currentPage(), 3);
 }
 
 void TestMaterialAndTools::studentPageTools_data()

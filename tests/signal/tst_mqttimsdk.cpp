@@ -279,6 +279,10 @@ private:
     void loginToBroker(const QString &uri, const QString &cookie = kCookie);
     void joinClass();
     void connectPeer(MqttTestPeer &peer, const QString &topic, const QString &uri = QString());
+    // The start most cases share: an observer on its topic (when given), then the program logged in to the test
+    // broker and, for enterClass, in the class. False once a step failed: the case returns at once.
+    bool logIn(MqttTestPeer *observer = nullptr, const QString &topic = QString());
+    bool enterClass(MqttTestPeer *observer = nullptr, const QString &topic = QString());
 
     QTemporaryDir m_tmp;
     std::unique_ptr<MessageCapture> m_capture;
@@ -356,6 +360,25 @@ void TestMqttImSdk::connectPeer(MqttTestPeer &peer, const QString &topic, const 
     QVERIFY2(peer.subscribe(topic), qPrintable(peer.errorString()));
 }
 
+bool TestMqttImSdk::logIn(MqttTestPeer *observer, const QString &topic)
+{
+    if (observer != nullptr) {
+        connectPeer(*observer, topic);
+        if (QTest::currentTestFailed())
+            return false;
+    }
+    loginToBroker(m_broker->uri());
+    return !QTest::currentTestFailed();
+}
+
+bool TestMqttImSdk::enterClass(MqttTestPeer *observer, const QString &topic)
+{
+    if (!logIn(observer, topic))
+        return false;
+    joinClass();
+    return !QTest::currentTestFailed();
+}
+
 void TestMqttImSdk::identityByRole_data()
 {
     QTest::addColumn<bool>("student");
@@ -411,15 +434,7 @@ void TestMqttImSdk::identityByRole()
 void TestMqttImSdk::joinPublishesOnePresence()
 {
     MqttTestPeer peer(QStringLiteral("observer"));
-    connectPeer(peer, channelTopic());
-    if (QTest::currentTestFailed())
-        return;
-
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
-        return;
-    joinClass();
-    if (QTest::currentTestFailed())
+    if (!enterClass(&peer, channelTopic()))
         return;
     // A later message of the same sender on the same topic marks the end of what join sent.
     QVERIFY(sdk()->sendChannelMsg(QStringLiteral("end-marker")) > 0);
@@ -451,8 +466,7 @@ void TestMqttImSdk::presenceExchange()
         return;
     QVERIFY(peerB.subscribe(channelTopic()));
 
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
+    if (!logIn())
         return;
     SignalLog log(sdk());
     joinClass();
@@ -512,14 +526,7 @@ void TestMqttImSdk::presenceReturnsArePaced()
     TestServices::clock().stop();
     const auto restore = qScopeGuard([] { TestServices::clock().followSystem(); });
     MqttTestPeer peerB(QStringLiteral("client_student_7"));
-    connectPeer(peerB, p2pTopic(kPeerUid));
-    if (QTest::currentTestFailed())
-        return;
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
-        return;
-    joinClass();
-    if (QTest::currentTestFailed())
+    if (!enterClass(&peerB, p2pTopic(kPeerUid)))
         return;
     QSignalSpy announced(sdk(), &MqttImSdk::signal_channelUserAnnounced);
     QSignalSpy arrived(sdk(), &MqttImSdk::signal_messageArrived);
@@ -577,11 +584,7 @@ void TestMqttImSdk::presenceBeyondTheTableIsSaidDropped()
 {
     TestServices::clock().stop();
     const auto restore = qScopeGuard([] { TestServices::clock().followSystem(); });
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
-        return;
-    joinClass();
-    if (QTest::currentTestFailed())
+    if (!enterClass())
         return;
     m_capture->clear();
     QSignalSpy arrived(sdk(), &MqttImSdk::signal_messageArrived);
@@ -646,14 +649,7 @@ void TestMqttImSdk::arrivals()
     QFETCH(QStringList, replyTopics);
 
     MqttTestPeer peer(QStringLiteral("client_student_7"));
-    connectPeer(peer, QStringLiteral("tp/pelto/signal/p2p/#"));
-    if (QTest::currentTestFailed())
-        return;
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
-        return;
-    joinClass();
-    if (QTest::currentTestFailed())
+    if (!enterClass(&peer, QStringLiteral("tp/pelto/signal/p2p/#")))
         return;
 
     SignalLog log(sdk());
@@ -783,8 +779,7 @@ void TestMqttImSdk::connectFailureDuringLogout()
 
 void TestMqttImSdk::deferredLoginAfterLogoutFailure()
 {
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
+    if (!logIn())
         return;
 
     SignalLog log(sdk());
@@ -812,8 +807,7 @@ void TestMqttImSdk::overlappingJoinsKeepTheirTopics()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(peer.subscribe(channelTopic(otherClass)), qPrintable(peer.errorString()));
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
+    if (!logIn())
         return;
 
     // The second join is asked for before the first one's outcomes arrive.
@@ -938,11 +932,7 @@ void TestMqttImSdk::sends()
     QFETCH(QString, topic);
 
     MqttTestPeer peer(QStringLiteral("observer"));
-    connectPeer(peer, QStringLiteral("tp/pelto/signal/#"));
-    if (QTest::currentTestFailed())
-        return;
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
+    if (!logIn(&peer, QStringLiteral("tp/pelto/signal/#")))
         return;
     // The stored class and user come from the login; no join is needed to send.
     QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
@@ -992,11 +982,7 @@ void TestMqttImSdk::heartbeat()
     useRole(m_tmp.path(), student, kUid, SignedIn::Own);
     const QString heartbeatTopic = QStringLiteral("tp/pelto/signal/user/heartbeat");
     MqttTestPeer peer(QStringLiteral("observer"));
-    connectPeer(peer, heartbeatTopic);
-    if (QTest::currentTestFailed())
-        return;
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
+    if (!logIn(&peer, heartbeatTopic))
         return;
 
     const qint64 offset = 86400000;
@@ -1024,11 +1010,7 @@ void TestMqttImSdk::heartbeat()
 
 void TestMqttImSdk::brokerLossAndRelogin()
 {
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
-        return;
-    joinClass();
-    if (QTest::currentTestFailed())
+    if (!enterClass())
         return;
 
     QSignalSpy lost(sdk(), &MqttImSdk::signal_connectionLost);
@@ -1049,8 +1031,7 @@ void TestMqttImSdk::brokerLossAndRelogin()
     if (QTest::currentTestFailed())
         return;
     sdk()->destroyClient();
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
+    if (!logIn())
         return;
     joinClass();
     QTRY_COMPARE_WITH_TIMEOUT(typesOf(peer.messagesOn(channelTopic())), QList<int> {111}, kWait);
@@ -1242,11 +1223,7 @@ void TestMqttImSdk::initTwiceKeepsOneConnectionPerSignal()
 void TestMqttImSdk::eventsAndActionLines()
 {
     ActionEventLogFiles logs;
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
-        return;
-    joinClass();
-    if (QTest::currentTestFailed())
+    if (!enterClass())
         return;
     sdk()->leaveChannel();
     QTRY_VERIFY_WITH_TIMEOUT(logs.actions(QStringLiteral("mqtt_exitchannel_success")).size() == 2, kWait);
@@ -1506,11 +1483,7 @@ void TestMqttImSdk::destroyClientInAnyState()
     QCOMPARE(sdk()->sendChannelMsg(QStringLiteral("x")), -1);
 
     // While messages stream in: the library's threads are still delivering when the client goes.
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
-        return;
-    joinClass();
-    if (QTest::currentTestFailed())
+    if (!enterClass())
         return;
     MqttTestPeer peer(QStringLiteral("client_student_7"));
     QVERIFY(peer.connectTo(m_broker->uri()));
@@ -1523,8 +1496,7 @@ void TestMqttImSdk::destroyClientInAnyState()
     QCOMPARE(sdk()->sendChannelMsg(QStringLiteral("x")), -1);
 
     // And the transport itself can go while connected, as at shut-down.
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
+    if (!logIn())
         return;
     Singleton<MqttImSdk>::destroy();
     QCoreApplication::processEvents();
@@ -1617,14 +1589,7 @@ void TestMqttImSdk::clearTextBrokerOffThisMachine()
 void TestMqttImSdk::shutDownInClassLeaves()
 {
     MqttTestPeer peer(QStringLiteral("observer"));
-    connectPeer(peer, channelTopic());
-    if (QTest::currentTestFailed())
-        return;
-    loginToBroker(m_broker->uri());
-    if (QTest::currentTestFailed())
-        return;
-    joinClass();
-    if (QTest::currentTestFailed())
+    if (!enterClass(&peer, channelTopic()))
         return;
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait); // the join's presence
     peer.clear();

@@ -2,7 +2,10 @@
 // the classroom messages the dispatcher hands to its transports.
 #pragma once
 
+#include "protocol/TurnToPageData.h"
 #include "protocol/dispatch/MsgTransports.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 
 #include <QJsonArray>
@@ -93,5 +96,15 @@ private:
     std::unique_ptr<FakePdfEngine> m_engine;
     QWidget m_window;
 };
+
+// What the class does with a board's or a courseware view's own page turn: tells the class (301) in the own
+// member's name. The views only ask; the class window passes the ask on to the class session.
+template<typename View> void passPageTurnsToClass(View *view, const QString &classId)
+{
+    QObject::connect(view, &View::pageTurnRequested, view, [classId](int page, const QString &materialId) {
+        SendAndReceiveMsg::instance()->sendChannelMsg(
+            TurnToPageData {classId, materialId, 0, page}, SendAndReceiveMsg::MsgType_WBPage, GlobalCurrentUser::uid());
+    });
+}
 
 } // namespace pelto::test

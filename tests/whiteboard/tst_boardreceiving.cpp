@@ -603,6 +603,7 @@ void TestBoardReceiving::liveBroker()
     fillRoster(rosterA);
     boardA->setUserList(&rosterA, kClassId);
     boardA->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
+    passPageTurnsToClass(boardA, kClassId);
     QVERIFY(boardA->gotoPage(1, boardA->scalePercent()));
 
     std::vector<std::unique_ptr<DrawUnit>> drawn;

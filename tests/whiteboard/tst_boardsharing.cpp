@@ -133,6 +133,7 @@ void TestBoardSharing::init()
     fillRoster(m_roster);
     m_board->setUserList(&m_roster, kClassId);
     m_board->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
+    passPageTurnsToClass(m_board, kClassId);
     // Page 2 on the wire.
     QVERIFY(m_board->gotoPage(1, m_board->scalePercent()));
 }
@@ -483,13 +484,15 @@ void TestBoardSharing::exactPayloads()
 
 void TestBoardSharing::pageTurnByRoleAndRoster_data()
 {
+    // Either role's board asks the class for its turn (the class window passes only the teacher's on); a board
+    // without a roster asks nothing.
     QTest::addColumn<bool>("teacher");
     QTest::addColumn<bool>("roster");
     QTest::addColumn<int>("messages");
-    QTest::addColumn<int>("turns");
+    QTest::addColumn<int>("asks");
     QTest::newRow("teacher with a roster") << true << true << 1 << 1;
-    QTest::newRow("teacher without a roster") << true << false << 0 << 1;
-    QTest::newRow("student with a roster") << false << true << 1 << 0;
+    QTest::newRow("teacher without a roster") << true << false << 0 << 0;
+    QTest::newRow("student with a roster") << false << true << 1 << 1;
     QTest::newRow("student without a roster") << false << false << 0 << 0;
 }
 
@@ -498,17 +501,20 @@ void TestBoardSharing::pageTurnByRoleAndRoster()
     QFETCH(bool, teacher);
     QFETCH(bool, roster);
     QFETCH(int, messages);
-    QFETCH(int, turns);
+    QFETCH(int, asks);
     useRole(m_tmp.path(), !teacher, teacher ? kTeacherUid : kOwnUid);
     fillRoster(m_roster, teacher ? kTeacherUid : kOwnUid);
     m_board->setUserList(roster ? &m_roster : nullptr, kClassId);
+    QSignalSpy asked(m_board, &WidgetWhiteBoard::pageTurnRequested);
     QSignalSpy turned(m_board, &WidgetWhiteBoard::signal_turnPage);
     m_board->sendPageTurn(3);
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), messages);
-    QCOMPARE(turned.count(), turns);
-    if (turns)
-        QCOMPARE(turned.at(0).at(0).toInt(), 3);
+    QCOMPARE(asked.count(), asks);
+    if (asks)
+        QCOMPARE(asked.at(0), (QList<QVariant> {3, QStringLiteral("m7")}));
+    // The board does not report the page itself: the class keeps the page it turned to.
+    QCOMPARE(turned.count(), 0);
     if (messages)
         QCOMPARE(sent.at(0).value(QLatin1String("sender")).toString(), teacher ? kTeacherUid : kOwnUid);
     // Without a roster nothing at all goes out.

@@ -266,6 +266,7 @@ AnimationCoursewareView *TestCoursewareView::makeView(bool student, const QStrin
     m_view->setMaterialInfo(
         kMid, {mainUrl, m_server->url(QStringLiteral("/backup/lesson.zip")), QStringLiteral("Lesson"), md5});
     m_view->setClassInfo(&m_roster, kClassId);
+    passPageTurnsToClass(m_view, kClassId);
     m_window->show();
     return m_view;
 }
@@ -374,7 +375,7 @@ void TestCoursewareView::gotoPage()
     makeView(student);
     loadPages(5);
     m_sent->clear();
-    QSignalSpy turned(m_view, &AnimationCoursewareView::signal_turnPage);
+    QSignalSpy turned(m_view, &AnimationCoursewareView::pageTurnRequested);
     QSignalSpy shown(m_view, &AnimationCoursewareView::signal_returnPageNum);
     m_view->gotoPage(page, true);
     QCOMPARE(m_view->getCurrentPage(), expectedPage);

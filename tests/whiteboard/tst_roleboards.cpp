@@ -127,6 +127,7 @@ WidgetWhiteBoard *TestRoleBoards::openBoard(bool student)
     fillRoster(m_roster, own);
     board->setUserList(&m_roster, kClassId);
     board->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
+    passPageTurnsToClass(board, kClassId);
     return board;
 }
 
