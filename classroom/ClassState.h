@@ -21,35 +21,20 @@ struct ClassState
     ClassInfoEntity classInfo;
     std::unique_ptr<ClassRunData> runData;
 
-    // Duration and clocks.
-    int lateLimitedTime = 180;
-    bool lateLogicEnabled = false;
-    int classDuration = 0;
+    // The clocks the other parts read too (the rest is kept by ClassTimers).
     qint64 realBeginTime = 0;
-    int classOriginCount = 0;
-    qint64 totalLeaveTime = 0;
-    qint64 teacherLastLeaveTime = 0;
-    int runDataTick = 3;
     // Server minus local clock: the join's estimate, then the server time's answer. 64 bits: a clock 25 days
     // off would wrap 32.
     qint64 serverTimeOffsetMs = 0;
-    int preClassReportCount = 0;
-    bool finishReported = false;
-    bool finishNoticeShown = false;
-    bool progressStyleSet = false;
-    bool countdownStarted = false;
     bool teacherArrived = false;
-    bool heartbeatStarted = false;
-    QString beijingClockText = QStringLiteral("BJT ");
 
     // Transports.
     QString hostIpAddress;
     QString enterMessageId; // no send assigns it: the send-error slot logs only a match
     QPointer<UserListRoster> imRoster; // handed to the IM transport; dropped with the roster
 
-    // Replies held while a request runs.
+    // The server time's reply while its request runs.
     QPointer<EntityNetworkReplyHolder> serverTimeReply;
-    QPointer<EntityNetworkReplyHolder> heartbeatReply;
 
     // What the class shows.
     int materialType = 0; // 0 the PDF on the board, 1 the H5 courseware

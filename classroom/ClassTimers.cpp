@@ -113,7 +113,7 @@ void ClassTimers::startHeartbeat()
 {
     durationReportTimer->start(heartbeatIntervalMs());
     recordNowTimer->start(recordNowTimer->interval());
-    m_session.state().heartbeatStarted = true;
+    m_clocks.heartbeatStarted = true;
     qInfo() << "slot_updateTchTime heartbeat timer start.";
 }
 
@@ -127,14 +127,14 @@ void ClassTimers::sendPreClassReport()
         QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_session,
             [this](const BaseEntity &entity) { onReportFailed(entity); });
     }
-    ++m_session.state().preClassReportCount;
+    ++m_clocks.preClassReportCount;
 }
 
 void ClassTimers::askRealBeginTimeOnEntry()
 {
     // The clock's tick asks 55-59 minutes before the class; a class entered later would never learn
     // the real begin time, and its clock would stand at the full length.
-    if (m_session.state().realBeginTime != 0 || m_session.state().preClassReportCount != 0)
+    if (m_session.state().realBeginTime != 0 || m_clocks.preClassReportCount != 0)
         return;
     const qint64 secondsBefore = m_session.classInfo().begin_time.toLongLong() - serverNowSecs();
     if (secondsBefore >= kPreReportFromSecs)
@@ -149,14 +149,14 @@ void ClassTimers::updateTchTime()
     const qint64 d = serverNowSecs() - m_session.classInfo().begin_time.toLongLong();
     if (d < 0) {
         const qint64 h = -d;
-        if (h <= kHeartbeatLeadSecs && !m_session.state().heartbeatStarted)
+        if (h <= kHeartbeatLeadSecs && !m_clocks.heartbeatStarted)
             startHeartbeat();
-        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_session.state().preClassReportCount == 0)
+        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_clocks.preClassReportCount == 0)
             sendPreClassReport();
         emit m_session.startCountdownChanged(QStringLiteral(" This class will start in ") + formatClockTime(uint(h)));
         return;
     }
-    if (!m_session.state().heartbeatStarted)
+    if (!m_clocks.heartbeatStarted)
         startHeartbeat();
     emit m_session.classClockStarted();
     teacherClockTimer->stop();
@@ -174,7 +174,7 @@ void ClassTimers::onPreClassReported(const QString &response)
     // A value that is no number is taken as "not begun", never as a wrapped huge time.
     const double seconds = begin.isDouble() ? begin.toDouble() : begin.toString().toDouble();
     m_session.state().realBeginTime = seconds > 0 && seconds < 4294967296.0 ? qint64(seconds) : 0;
-    m_session.state().preClassReportCount = kPreReportAnswered;
+    m_clocks.preClassReportCount = kPreReportAnswered;
     qInfo().noquote()
         << QStringLiteral("slot_onSuccess_sendClassDuration nRealBeginTime: %1").arg(m_session.state().realBeginTime);
 }
@@ -203,8 +203,8 @@ void ClassTimers::reportClassDuration()
                                  .arg(ret);
         return;
     }
-    m_session.state().classDuration = int(s - realBegin - m_session.state().totalLeaveTime);
-    const int duration = m_session.state().classDuration;
+    m_clocks.classDuration = int(s - realBegin - m_clocks.totalLeaveTime);
+    const int duration = m_clocks.classDuration;
     if (duration > ClassSession::kClassSeconds) {
         const int ret = mqtt->sendTchClassDuration(ClassSession::kClassSeconds);
         qInfo().noquote() << QStringLiteral("slot_reportClassDuration heartbeat class is over duration: %1, curtime: "
@@ -212,7 +212,7 @@ void ClassTimers::reportClassDuration()
                                  .arg(ClassSession::kClassSeconds)
                                  .arg(local)
                                  .arg(offsetMs)
-                                 .arg(m_session.state().totalLeaveTime)
+                                 .arg(m_clocks.totalLeaveTime)
                                  .arg(ret);
         return;
     }
@@ -222,7 +222,7 @@ void ClassTimers::reportClassDuration()
                              .arg(duration)
                              .arg(local)
                              .arg(offsetMs)
-                             .arg(m_session.state().totalLeaveTime)
+                             .arg(m_clocks.totalLeaveTime)
                              .arg(ret);
 }
 
@@ -234,17 +234,17 @@ void ClassTimers::recordClassNowTime()
         return;
     if (ClassRunData *store = m_session.state().runData.get()) {
         store->setValue(ClassRunData::lastLeaveKey(), nowSecs());
-        if (m_session.state().runDataTick <= 2) {
-            ++m_session.state().runDataTick;
+        if (m_clocks.runDataTick <= 2) {
+            ++m_clocks.runDataTick;
         } else {
-            m_session.state().runDataTick = 1;
+            m_clocks.runDataTick = 1;
             store->save();
         }
     }
-    m_session.state().classOriginCount = int(s - m_session.state().totalLeaveTime - realBegin);
-    updateClassProgress(m_session.state().classOriginCount);
+    m_clocks.classOriginCount = int(s - m_clocks.totalLeaveTime - realBegin);
+    updateClassProgress(m_clocks.classOriginCount);
 
-    if (!m_session.state().finishReported && m_session.state().classDuration >= ClassSession::kClassSeconds) {
+    if (!m_clocks.finishReported && m_clocks.classDuration >= ClassSession::kClassSeconds) {
         qInfo() << "slot_recordClassNowTime heartbeat has finish class.";
         EntityNetworkReplyHolder *reply = m_session.teacherApis()->backupHeartbeat(
             &m_session, m_session.classId().toInt(), ClassSession::kClassSeconds);
@@ -254,10 +254,10 @@ void ClassTimers::recordClassNowTime()
             QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_session,
                 [this](const BaseEntity &entity) { onReportFailed(entity); });
         }
-        m_session.state().finishReported = true;
+        m_clocks.finishReported = true;
     }
-    if (!m_session.state().finishNoticeShown && m_session.state().classDuration > kFinishNoticeSeconds) {
-        m_session.state().finishNoticeShown = true;
+    if (!m_clocks.finishNoticeShown && m_clocks.classDuration > kFinishNoticeSeconds) {
+        m_clocks.finishNoticeShown = true;
         emit m_session.classFinishedNotice();
     }
 }
@@ -267,17 +267,17 @@ void ClassTimers::updateClassProgress(int seconds)
     if (seconds < 0)
         return;
     if (seconds >= kNearEndSeconds)
-        m_session.state().progressStyleSet = true;
-    emit m_session.classProgressChanged(qMin(seconds, ClassSession::kClassSeconds), m_session.state().progressStyleSet);
+        m_clocks.progressStyleSet = true;
+    emit m_session.classProgressChanged(qMin(seconds, ClassSession::kClassSeconds), m_clocks.progressStyleSet);
 }
 
 void ClassTimers::updateBeijingClock()
 {
     const qint64 ms = nowMs() + qint64(kBeijingOffsetSecs) * 1000 + m_session.state().serverTimeOffsetMs;
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    m_session.state().beijingClockText
+    m_clocks.beijingClockText
         = QStringLiteral("BJT ") + time.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ");
-    emit m_session.beijingClockChanged(m_session.state().beijingClockText);
+    emit m_session.beijingClockChanged(m_clocks.beijingClockText);
 }
 
 void ClassTimers::onServerTime(const QString &response)
@@ -301,10 +301,9 @@ void ClassTimers::onServerTime(const QString &response)
 
 void ClassTimers::startLateCountdown()
 {
-    m_session.state().lateLogicEnabled = AppContext::instance()->isShowLateCountDown();
-    qInfo().noquote()
-        << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_session.state().lateLogicEnabled));
-    if (m_session.state().lateLogicEnabled)
+    m_clocks.lateLogicEnabled = AppContext::instance()->isShowLateCountDown();
+    qInfo().noquote() << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_clocks.lateLogicEnabled));
+    if (m_clocks.lateLogicEnabled)
         lateCountdownTimer->start(lateCountdownTimer->interval());
 }
 
@@ -316,7 +315,7 @@ void ClassTimers::stopTeacherCountdown()
 
 void ClassTimers::teacherJoined()
 {
-    if (!m_session.state().lateLogicEnabled)
+    if (!m_clocks.lateLogicEnabled)
         return;
     lateCountdownTimer->stop();
     stopTeacherCountdown();
@@ -330,31 +329,30 @@ void ClassTimers::updateDownCount()
     const qint64 begin = m_session.classInfo().begin_time.toLongLong();
     if (nowSecs() < begin)
         return;
-    if (!m_session.state().countdownStarted) {
-        m_session.state().lateLimitedTime = AppContext::instance()->lateLimitTime();
+    if (!m_clocks.countdownStarted) {
+        m_clocks.lateLimitedTime = AppContext::instance()->lateLimitTime();
         const qint64 realBegin = m_session.classInfo().real_begin_time;
         const qint64 diff = realBegin > begin ? realBegin - begin : 0;
         qInfo().noquote() << QStringLiteral(
             "slot_updateDownCount nLateLimtedTime:%1, diffBeginTime:%2, realbegintime:%3 ")
-                                 .arg(m_session.state().lateLimitedTime)
+                                 .arg(m_clocks.lateLimitedTime)
                                  .arg(diff)
                                  .arg(realBegin);
         if (realBegin != 0 && (diff <= 0 || diff > kLateWindowSeconds)) {
             lateCountdownTimer->stop();
             return;
         }
-        const qint64 left = m_session.state().lateLimitedTime - diff;
-        m_session.state().lateLimitedTime = left <= kLateWindowSeconds ? int(left) : 0;
+        const qint64 left = m_clocks.lateLimitedTime - diff;
+        m_clocks.lateLimitedTime = left <= kLateWindowSeconds ? int(left) : 0;
         emit m_session.teacherCountdownTextChanged(translated("coursewillcancel"));
-        m_session.state().countdownStarted = true;
+        m_clocks.countdownStarted = true;
     }
     if (m_session.state().teacherArrived) {
         stopTeacherCountdown();
         return;
     }
-    m_session.state().lateLimitedTime
-        = m_session.state().lateLimitedTime > 0 ? m_session.state().lateLimitedTime - 1 : 0;
-    emit m_session.teacherCountdownChanged(qMax(m_session.state().lateLimitedTime, 0), true);
+    m_clocks.lateLimitedTime = m_clocks.lateLimitedTime > 0 ? m_clocks.lateLimitedTime - 1 : 0;
+    emit m_session.teacherCountdownChanged(qMax(m_clocks.lateLimitedTime, 0), true);
 }
 
 void ClassTimers::updateStuTime()
@@ -386,34 +384,33 @@ void ClassTimers::loadClassDuration()
         qInfo() << "classduration: cur time < class time";
         return;
     }
-    m_session.state().teacherLastLeaveTime = m_session.state().runData != nullptr
+    m_clocks.teacherLastLeaveTime = m_session.state().runData != nullptr
         ? m_session.state().runData->value(ClassRunData::lastLeaveKey()).toLongLong()
         : 0;
-    qInfo("classduration:nTchLastLeaveTime:%lld", m_session.state().teacherLastLeaveTime);
-    if (m_session.state().teacherLastLeaveTime == 0)
+    qInfo("classduration:nTchLastLeaveTime:%lld", m_clocks.teacherLastLeaveTime);
+    if (m_clocks.teacherLastLeaveTime == 0)
         return;
     const qint64 lastTotal = m_session.state().runData != nullptr
         ? m_session.state().runData->value(ClassRunData::totalLeaveKey()).toLongLong()
         : 0;
-    m_session.state().totalLeaveTime = lastTotal + (now - m_session.state().teacherLastLeaveTime);
+    m_clocks.totalLeaveTime = lastTotal + (now - m_clocks.teacherLastLeaveTime);
     if (m_session.state().runData != nullptr)
-        m_session.state().runData->setValue(ClassRunData::totalLeaveKey(), m_session.state().totalLeaveTime);
-    m_session.state().classOriginCount
-        = int(now + offset - m_session.state().realBeginTime - m_session.state().totalLeaveTime);
+        m_session.state().runData->setValue(ClassRunData::totalLeaveKey(), m_clocks.totalLeaveTime);
+    m_clocks.classOriginCount = int(now + offset - m_session.state().realBeginTime - m_clocks.totalLeaveTime);
     qInfo("classduration:lastTotalLeaveTime:%lld, totalleavetime:%lld, nClassOriginCount:%d", lastTotal,
-        m_session.state().totalLeaveTime, m_session.state().classOriginCount);
+        m_clocks.totalLeaveTime, m_clocks.classOriginCount);
 }
 
 void ClassTimers::stopHeartbeat()
 {
-    if (!m_session.state().heartbeatStarted)
+    if (!m_clocks.heartbeatStarted)
         return;
     durationReportTimer->stop();
     recordNowTimer->stop();
-    m_session.state().heartbeatStarted = false;
+    m_clocks.heartbeatStarted = false;
     qInfo() << "slot_updateTchTime heartbeat timer stop.";
-    const int reported = qMin(m_session.state().classDuration, ClassSession::kClassSeconds);
-    m_session.state().heartbeatReply
+    const int reported = qMin(m_clocks.classDuration, ClassSession::kClassSeconds);
+    m_clocks.heartbeatReply
         = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.classId().toInt(), reported);
-    qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_session.state().classDuration);
+    qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_clocks.classDuration);
 }

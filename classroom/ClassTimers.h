@@ -1,11 +1,13 @@
 // The class's clocks: the late count-down, the duration reports, the class clocks and the Beijing clock.
 #pragma once
 
+#include <QPointer>
+#include <QString>
 #include <QTimer>
 
 class ClassSession;
-class QString;
 class BaseEntity;
+class EntityNetworkReplyHolder;
 
 class ClassTimers
 {
@@ -30,6 +32,26 @@ public:
     QTimer *teacherClockTimer = nullptr;
     QTimer *studentClockTimer = nullptr; // never started: the student's clock has no interval
     QTimer beijingClockTimer; // teacher role only, started by init
+
+    // What only these clocks keep of a running class.
+    struct Clocks
+    {
+        int lateLimitedTime = 180;
+        bool lateLogicEnabled = false;
+        bool countdownStarted = false;
+        int classDuration = 0;
+        int classOriginCount = 0;
+        qint64 totalLeaveTime = 0;
+        qint64 teacherLastLeaveTime = 0;
+        int runDataTick = 3;
+        int preClassReportCount = 0;
+        bool finishReported = false;
+        bool finishNoticeShown = false;
+        bool progressStyleSet = false;
+        bool heartbeatStarted = false;
+        QString beijingClockText = QStringLiteral("BJT ");
+        QPointer<EntityNetworkReplyHolder> heartbeatReply; // held while the last duration report runs
+    };
 
     // The one clock every decision of the class reads (epoch milliseconds): the program's.
     qint64 nowMs() const;
@@ -77,4 +99,7 @@ private:
     void stopTeacherCountdown();
 
     ClassSession &m_session;
+    Clocks m_clocks;
+
+    friend struct ClassProbe; // tests set up a class in the middle of its run
 };

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "classroom/ClassSession.h"
+#include "classroom/ClassTimers.h"
 #include "classroom/ClassVideoSelection.h"
 
 struct ClassProbe
 {
     static ClassState &state(ClassSession &session) { return session.state(); }
+    static ClassTimers::Clocks &clocks(ClassSession &session) { return session.timers()->m_clocks; }
     static void select(ClassVideoSelection &selection, WidgetVideoItem *item)
     {
         selection.m_selected = item;

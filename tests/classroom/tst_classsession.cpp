@@ -330,7 +330,7 @@ void TestClassSession::teacherClockSignals()
     TestServices::clock().set((kBegin + 1490) * 1000);
     timers->recordClassNowTime();
     QCOMPARE(progress.last(), QVariantList({1490, true}));
-    ClassProbe::state(*session).classDuration = ClassTimers::kFinishNoticeSeconds + 1;
+    ClassProbe::clocks(*session).classDuration = ClassTimers::kFinishNoticeSeconds + 1;
     TestServices::clock().set((kBegin + 1700) * 1000);
     timers->recordClassNowTime();
     timers->recordClassNowTime();

@@ -108,8 +108,8 @@ public:
     using ClassWidget::ClassWidget;
     void setHeartbeat(int classDuration)
     {
-        ClassProbe::state(session()).heartbeatStarted = true;
-        ClassProbe::state(session()).classDuration = classDuration;
+        ClassProbe::clocks(session()).heartbeatStarted = true;
+        ClassProbe::clocks(session()).classDuration = classDuration;
     }
     void select(WidgetVideoItem *item) { ClassProbe::select(*selection(), item); }
 };
@@ -434,7 +434,7 @@ void TestClassStart::teacherTipsAndDuration()
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("classduration:nRealBeginTime is 0, return")));
     QVERIFY(ClassProbe::state(window->session()).runData.get()
         && ClassProbe::state(window->session()).runData->classId() == kClassId);
-    QCOMPARE(ClassProbe::state(window->session()).totalLeaveTime, qint64(0));
+    QCOMPARE(ClassProbe::clocks(window->session()).totalLeaveTime, qint64(0));
 
     // A teacher coming back: the time away since the last leave is added to the stored total.
     ProbeClassWidget *probe = nullptr;
@@ -450,9 +450,9 @@ void TestClassStart::teacherTipsAndDuration()
     ClassProbe::state(window->session()).runData->setValue(QStringLiteral("last-leave"), now - 100);
     ClassProbe::state(window->session()).runData->setValue(QStringLiteral("total-leave"), 50);
     window->session().timers()->loadClassDuration();
-    QCOMPARE(ClassProbe::state(window->session()).totalLeaveTime, qint64(150));
+    QCOMPARE(ClassProbe::clocks(window->session()).totalLeaveTime, qint64(150));
     QCOMPARE(ClassProbe::state(window->session()).runData->value(QStringLiteral("total-leave")).toLongLong(),
-        ClassProbe::state(window->session()).totalLeaveTime);
+        ClassProbe::clocks(window->session()).totalLeaveTime);
 }
 
 void TestClassStart::boardShowsTheClassPages_data()

@@ -87,10 +87,10 @@ class ProbeClassWidget : public ClassWidget
 public:
     using ClassWidget::ClassWidget;
     void setRealBegin(qint64 secs) { ClassProbe::state(session()).realBeginTime = secs; }
-    void setTotalLeave(qint64 secs) { ClassProbe::state(session()).totalLeaveTime = secs; }
-    void setDuration(int secs) { ClassProbe::state(session()).classDuration = secs; }
-    int preClassReportCount() const { return ClassProbe::state(session()).preClassReportCount; }
-    bool heartbeatStarted() const { return ClassProbe::state(session()).heartbeatStarted; }
+    void setTotalLeave(qint64 secs) { ClassProbe::clocks(session()).totalLeaveTime = secs; }
+    void setDuration(int secs) { ClassProbe::clocks(session()).classDuration = secs; }
+    int preClassReportCount() const { return ClassProbe::clocks(session()).preClassReportCount; }
+    bool heartbeatStarted() const { return ClassProbe::clocks(session()).heartbeatStarted; }
     void openRunData()
     {
         ClassProbe::state(session()).runData = std::make_unique<ClassRunData>(classId(), kTeacherUid);
@@ -239,7 +239,7 @@ void TestClassTimers::durationHeartbeat()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
     // The uncapped class time is kept for the finish report.
-    QCOMPARE(ClassProbe::state(window->session()).classDuration, realBeginAgo > 0 ? duration : 0);
+    QCOMPARE(ClassProbe::clocks(window->session()).classDuration, realBeginAgo > 0 ? duration : 0);
 }
 
 void TestClassTimers::recordTick()
@@ -261,7 +261,7 @@ void TestClassTimers::recordTick()
     window->session().timers()->recordClassNowTime();
     QCOMPARE(ClassProbe::state(window->session()).runData->value(QStringLiteral("last-leave")).toLongLong(), now);
     QCOMPARE(bar->value(), 1500);
-    QCOMPARE(ClassProbe::state(window->session()).classOriginCount, 1500);
+    QCOMPARE(ClassProbe::clocks(window->session()).classOriginCount, 1500);
     // The finish report goes once, with the full class length.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kHeartbeatPath).size(), 1, kWait);
     QCOMPARE(formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("1500"));
@@ -270,7 +270,7 @@ void TestClassTimers::recordTick()
     // Above 1680 s the notice shows once, without holding the tick in a nested loop.
     setNow(now + 181);
     window->session().timers()->reportClassDuration();
-    QCOMPARE(ClassProbe::state(window->session()).classDuration, 1681);
+    QCOMPARE(ClassProbe::clocks(window->session()).classDuration, 1681);
     window->session().timers()->recordClassNowTime();
     window->session().timers()->recordClassNowTime();
     QCOMPARE(finishNotices().size(), 1);
