@@ -363,13 +363,6 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
         view->sendMsgToWeb(SendAndReceiveMsg::MsgType_WebPageTrigger, click.toVariantMap());
 }
 
-void ClassMaterialChange::setPageButtonsEnabled(bool enabled)
-{
-    if (m_session.showsCourseware())
-        return;
-    setZoomAndPageButtons(enabled);
-}
-
 void ClassMaterialChange::setPageToolEnabled(bool enabled)
 {
     setZoomAndPageButtons(enabled);

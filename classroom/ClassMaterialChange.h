@@ -65,7 +65,6 @@ public:
     // Teacher: a student's click made on another page than the teacher's sends the student back to the
     // teacher's page, and is not played; true when it did.
     bool sendBackFromOtherPage(const QString &data);
-    void setPageButtonsEnabled(bool enabled);
     // Student: the zoom and page buttons follow the teacher's page-turn permission.
     void setPageToolEnabled(bool enabled);
     void switchBrushTarget(int materialType);
