@@ -5,6 +5,7 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "tests/whiteboard/BoardFixture.h"
+#include "whiteboard/BoardPaintCache.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextEdit>
 
@@ -425,7 +427,10 @@ void TestDrawingInput::drawerKeepsToTheMembersRate()
 
 void TestDrawingInput::moveRepaintsOnlyTheNewSegment()
 {
-    // A page full of strokes: a move still asks for only the new segment's neighbourhood.
+    // A page full of strokes: a move still asks for only the new segment's neighbourhood. The page's picture is
+    // made whole at once, so no slice of it still due on a slow machine is taken for the move's repaint.
+    BoardPaintCache::setBudgetForTesting(BoardPaintCache::kUnlimitedBudget);
+    const auto budgetBack = qScopeGuard([] { BoardPaintCache::setBudgetForTesting(-1); });
     for (int i = 0; i < 300; ++i) {
         m_board->on_btnPen_clicked(true);
         press(m_board, QPoint(110 + i % 700, 10 + i % 400));
@@ -433,6 +438,7 @@ void TestDrawingInput::moveRepaintsOnlyTheNewSegment()
         release(m_board, QPoint(150 + i % 700, 60 + i % 400));
     }
     QCOMPARE(m_board->pageUnits(0).size(), 300);
+    m_board->repaint();
     QApplication::processEvents();
     PaintAreas areas;
     m_board->installEventFilter(&areas);
