@@ -392,4 +392,29 @@ inline int pageOf(const QJsonObject &state)
     return state.value(QStringLiteral("board")).toObject().value(QStringLiteral("page")).toInt();
 }
 
+// Both members of a board class, on the display the test runs on: each has the other's presence and its lesson
+// loaded, on page 1. Empty, or what went wrong.
+inline QString startBoardClass(
+    ClassServers &servers, std::unique_ptr<Member> &teacher, std::unique_ptr<Member> &student)
+{
+    const QString failed = servers.start();
+    if (!failed.isEmpty())
+        return failed;
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+    teacher = servers.startMember(QStringLiteral("teacher"), platform);
+    student = servers.startMember(QStringLiteral("student"), platform);
+    if (!teacher || !student)
+        return QStringLiteral("a member program did not start");
+    const auto ready = [](const QString &other) {
+        return [other](const QJsonObject &s) {
+            return strings(s.value(QStringLiteral("presenceJoined"))).contains(other)
+                && s.value(QStringLiteral("board")).toObject().value(QStringLiteral("pageCount")).toInt() > 1;
+        };
+    };
+    if (pageOf(teacher->awaitState(QStringLiteral("ready"), ready(kMiaUid))) != 1
+        || pageOf(student->awaitState(QStringLiteral("ready"), ready(kTeacherUid))) != 1)
+        return QStringLiteral("the members were not both in the class on page 1");
+    return QString();
+}
+
 } // namespace e2e

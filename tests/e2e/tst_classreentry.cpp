@@ -85,21 +85,8 @@ private:
 void TestClassReEntry::initTestCase()
 {
     PELTO_REQUIRE_MOSQUITTO();
-    const QString failed = m_servers.start();
+    const QString failed = startBoardClass(m_servers, m_teacher, m_student);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"));
-    m_teacher = m_servers.startMember(QStringLiteral("teacher"), platform);
-    QVERIFY(m_teacher);
-    m_student = m_servers.startMember(QStringLiteral("student"), platform);
-    QVERIFY(m_student);
-    const auto ready = [](const QString &other) {
-        return [other](const QJsonObject &s) {
-            return strings(s.value(QStringLiteral("presenceJoined"))).contains(other)
-                && s.value(QStringLiteral("board")).toObject().value(QStringLiteral("pageCount")).toInt() > 1;
-        };
-    };
-    QCOMPARE(pageOf(m_teacher->awaitState(QStringLiteral("ready"), ready(kMiaUid))), 1);
-    QCOMPARE(pageOf(m_student->awaitState(QStringLiteral("ready"), ready(kTeacherUid))), 1);
 }
 
 void TestClassReEntry::cleanup()
