@@ -1,10 +1,9 @@
 #include "chat/HelpdeskSubmission.h"
 
+#include "chat/ClassChat.h"
 #include "core/ActionLog.h"
 #include "core/LogMask.h"
 #include "protocol/HelpdeskTeacherEntiry.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
 #include "widgets/promptMessageWidget.h"
 
 #include <QTimer>
@@ -21,12 +20,21 @@ HelpdeskSubmission::HelpdeskSubmission(QWidget *form, const QString &failureText
     m_timer->setInterval(kDefaultTimeoutMs);
 }
 
+void HelpdeskSubmission::setChat(ClassChat *chat)
+{
+    m_chat = chat;
+}
+
+ClassChat *HelpdeskSubmission::chat() const
+{
+    return m_chat;
+}
+
 void HelpdeskSubmission::send(const HelpdeskTeacherEntiry &report)
 {
     ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
         QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
-    m_token = SendAndReceiveMsg::instance()->sendServerMsg(
-        report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());
+    m_token = m_chat != nullptr ? m_chat->sendHelpdeskReport(report) : -1;
     if (m_token < 0) {
         qInfo().noquote() << QStringLiteral("submit helpdesk information failure! token:") << m_token;
         showFailure();

@@ -1,11 +1,13 @@
-// A helpdesk report on its way, as both helpdesk forms send it: the send through the dispatcher,
+// A helpdesk report on its way, as both helpdesk forms send it: the send through the class's chat,
 // the wait for its delivery result and the failure toast. The form fills the report and, on
 // delivery, clears and closes itself.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class ClassChat;
 struct HelpdeskTeacherEntiry;
 class QTimer;
 class QWidget;
@@ -19,6 +21,9 @@ public:
     // The form shows the failure toast with its text and owns this piece.
     HelpdeskSubmission(QWidget *form, const QString &failureText);
 
+    // The class's chat the report goes through; not owned. Without one a send fails at once.
+    void setChat(ClassChat *chat);
+    ClassChat *chat() const;
     int token() const { return m_token; }
     QTimer *timer() const { return m_timer; }
 
@@ -36,6 +41,7 @@ private:
     void showFailure();
 
     QWidget *m_form = nullptr;
+    QPointer<ClassChat> m_chat;
     QString m_failureText;
     QTimer *m_timer = nullptr;
     int m_token = -1;

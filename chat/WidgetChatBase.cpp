@@ -1,12 +1,12 @@
 #include "chat/WidgetChatBase.h"
 
 #include "chat/ChatEventRecord.h"
+#include "chat/ClassChat.h"
 #include "chat/WidgetCommonExpression.h"
 #include "core/LogMask.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/ChatMessage.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "widgets/StyleSheetUtil.h"
 
@@ -97,6 +97,16 @@ void WidgetChatBase::resetSelection()
     clearPhraseChoice();
 }
 
+void WidgetChatBase::setClassChat(ClassChat *chat)
+{
+    m_classChat = chat;
+}
+
+ClassChat *WidgetChatBase::classChat() const
+{
+    return m_classChat;
+}
+
 void WidgetChatBase::slot_releaseUserList()
 {
     m_userList = nullptr;
@@ -144,22 +154,24 @@ void WidgetChatBase::slot_updateCurRadioId(int id)
     qInfo().noquote() << QStringLiteral("newchat: curExpressContent: %1").arg(m_curExpressContent);
 }
 
-QString WidgetChatBase::sendChatMessage(const ChatMessage &message, const QString &toUid)
+QString WidgetChatBase::sendChatMessage(const ChatMessage &message, const QString &shown)
 {
     if (m_userList == nullptr) {
         qInfo() << "newchat: userList is null.";
         return QString();
     }
-    const Utility::UserInfo sender = m_userList->getCurrentUser();
-    return SendAndReceiveMsg::instance()->sendTrackedPeerMsg(
-        message, SendAndReceiveMsg::MsgType_Chat, sender.uid, toUid);
+    if (m_classChat == nullptr) {
+        qWarning() << "newchat: no class chat, the phrase is not sent";
+        return QString();
+    }
+    return m_classChat->sendPhrase(message, shown);
 }
 
 void WidgetChatBase::sendAndClose(
     const ChatMessage &message, const QString &shownText, const QString &eventContent, const QString &sentLine)
 {
     ChatEventRecord::writeMessage(352, QStringLiteral("message_send"), m_classId, eventContent, message.to_user);
-    const QString msgId = sendChatMessage(message, message.to_user);
+    const QString msgId = sendChatMessage(message, shownText);
     qInfo().noquote() << QStringLiteral("newchat: curExpressContent: %1, msgId: %2 ").arg(shownText, msgId);
     // A member's name may be the mobile number the account was made with.
     if (!sentLine.isEmpty())

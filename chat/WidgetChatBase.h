@@ -11,6 +11,7 @@
 #include <QWidget>
 
 struct ChatMessage;
+class ClassChat;
 class QPushButton;
 class QVBoxLayout;
 class UserList;
@@ -43,6 +44,9 @@ public:
     virtual void setClassIdAndUserList(QString classId, UserList *userList);
     virtual void setStudentHeadPic(QString filePath, QString studentName);
     virtual void resetSelection();
+    // The class's chat the panel's phrases go through; not owned. Without one nothing is sent.
+    void setClassChat(ClassChat *chat);
+    ClassChat *classChat() const;
 
     // Read by the class window's tests and the panels.
     const ClassInfoEntity &classInfo() const { return m_classInfo; }
@@ -90,9 +94,9 @@ protected:
     // closes.
     void sendAndClose(const ChatMessage &message, const QString &shownText, const QString &eventContent,
         const QString &sentLine = QString());
-    // Hands the message to every transport for that one user; the id under which its send result comes (empty when
-    // nothing was sent for want of a roster).
-    QString sendChatMessage(const ChatMessage &message, const QString &toUid);
+    // Sends the message to its addressee through the class's chat, which adds the own line shown as `shown`; the id
+    // under which its send result comes (empty when nothing was sent for want of a roster or a chat).
+    QString sendChatMessage(const ChatMessage &message, const QString &shown);
     // Both close buttons.
     void closePanel();
 
@@ -117,6 +121,7 @@ private:
     void studentPicArrived(int index, const QString &url, const QString &filePath);
 
     QVector<ChatHeadPic> m_headPics;
+    QPointer<ClassChat> m_classChat;
     bool m_pressed = false;
     QPoint m_dragOffset;
 };

@@ -1,10 +1,8 @@
 #include "chat/WidgetChatItem.h"
 
 #include "chat/ChatEventRecord.h"
-#include "core/BuiltinSettings.h"
-#include "protocol/ChatMessage.h"
+#include "chat/ClassChat.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
 
 #include "ui_WidgetChatItem.h"
 
@@ -28,11 +26,22 @@ WidgetChatItem::WidgetChatItem(QWidget *parent)
     ui->labelChatMessage->adjustSize();
     ui->btnOk->hide();
     ui->labelSendState->hide();
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onMessageSendError, this,
-        &WidgetChatItem::slot_onMessageSendError);
 }
 
 WidgetChatItem::~WidgetChatItem() = default;
+
+void WidgetChatItem::setChat(ClassChat *chat)
+{
+    if (m_chat != nullptr)
+        m_chat->disconnect(this);
+    m_chat = chat;
+    if (chat == nullptr)
+        return;
+    connect(chat, &ClassChat::sendStateChanged, this, [this](const QString &msgId, int state, int code) {
+        if (state == ClassChatLine::Failed)
+            slot_onMessageSendError(msgId, code);
+    });
+}
 
 QLabel *WidgetChatItem::messageLabel() const
 {
@@ -78,12 +87,12 @@ void WidgetChatItem::setOkButtonVisible(bool visible)
 
 void WidgetChatItem::on_btnOk_clicked()
 {
-    const ChatMessage reply = ChatMessage::okReply(m_classId, m_senderUid);
-    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
-    // The reply's own row follows this id and shows the failure mark if the send fails.
-    const QString msgId
-        = hub->sendTrackedPeerMsg(reply, SendAndReceiveMsg::MsgType_Chat, GlobalCurrentUser::uid(), m_senderUid);
-    hub->emitChatOkMsg(isStudentRole() ? reply.content_cn : reply.content_en, msgId);
+    if (m_chat == nullptr) {
+        qWarning() << "newchat: no class chat, the OK reply is not sent";
+        return;
+    }
+    // The chat adds the reply's own line, whose row follows its send.
+    m_chat->sendOkReply(m_classId, m_senderUid);
     ui->btnOk->hide();
     qInfo().noquote() << QStringLiteral("newchat sendTextMsg, msgSender:%1").arg(m_senderUid);
     ChatEventRecord::writeMessage(

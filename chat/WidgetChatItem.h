@@ -4,11 +4,14 @@
 
 #include "chat/WidgetMessageItemBase.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace Ui {
 class WidgetChatItem;
 }
+class ClassChat;
 class QLabel;
 class QPushButton;
 
@@ -25,6 +28,8 @@ public:
     void setOkButtonVisible(bool visible);
     void setSenderUid(const QString &uid) { m_senderUid = uid; }
     void setClassId(const QString &classId) { m_classId = classId; }
+    // The class's chat the "OK" reply goes through and whose send results the row follows; not owned.
+    void setChat(ClassChat *chat);
 
     QString senderUid() const { return m_senderUid; }
     QString msgId() const { return m_msgId; }
@@ -39,6 +44,7 @@ public slots:
     void slot_onMessageSendError(const QString &msgId, int ecode);
 
 private:
+    QPointer<ClassChat> m_chat;
     std::unique_ptr<Ui::WidgetChatItem> ui;
     QString m_senderUid;
     QString m_classId;

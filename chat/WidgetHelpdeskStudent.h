@@ -31,6 +31,8 @@ public:
     QString classId() const { return m_classId; }
     // How long a submit waits for its delivery result before it counts as failed.
     void setSubmitTimeout(int ms);
+    // The class's chat the report goes through; not owned.
+    void setClassChat(ClassChat *chat) { m_submission->setChat(chat); }
 
     static QList<IssueTag> issueTable();
 

@@ -49,6 +49,8 @@ public:
     void setUserList(UserList *roster, const QString &classId);
     // How long a submit waits for its delivery result before it counts as failed.
     void setSubmitTimeout(int ms);
+    // The class's chat the report goes through; not owned.
+    void setClassChat(ClassChat *chat) { m_submission->setChat(chat); }
 
     static QList<IssueTag> technicalTable();
     static QList<IssueTag> nonTechnicalTable();

@@ -1,5 +1,6 @@
 #include "chat/WidgetMessage.h"
 
+#include "chat/ClassChat.h"
 #include "chat/WidgetMessageItemHelpdesk.h"
 #include "chat/WidgetMessageItemLeft.h"
 #include "chat/WidgetMessageItemRight.h"
@@ -47,12 +48,39 @@ WidgetMessage::WidgetMessage(QWidget *parent)
     connect(ui->radioCtrlEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioCtrlEnterClickFruits);
     connect(ui->radioEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioEnterClickFruits);
     connect(this, &WidgetMessage::signal_clickCutImage, this, &WidgetMessage::slot_cutImage);
+}
 
-    SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
-    connect(dispatcher, &SendAndReceiveMsg::signal_receiveTextMsg, this, &WidgetMessage::slot_receiveTextMsg);
-    connect(dispatcher, &SendAndReceiveMsg::signal_receiveImageMsg, this, &WidgetMessage::slot_receiveImageMsg);
-    connect(dispatcher, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this,
-        &WidgetMessage::slot_receiveVistrelHelpdeskMsg);
+void WidgetMessage::setChat(ClassChat *chat)
+{
+    if (m_chat != nullptr)
+        m_chat->disconnect(this);
+    m_chat = chat;
+    if (chat != nullptr)
+        connect(chat, &ClassChat::lineAdded, this, &WidgetMessage::showLine);
+}
+
+void WidgetMessage::showLine(const ClassChatLine &line)
+{
+    switch (line.kind) {
+    case ClassChatLine::Text:
+        if (line.isOwn())
+            addOwnRow(line.shown, SendAndReceiveMsg::MsgType_Text, line.msgId);
+        else
+            slot_receiveTextMsg(line.info, line.text);
+        break;
+    case ClassChatLine::Picture:
+        if (line.isOwn())
+            addOwnRow(line.shown, SendAndReceiveMsg::MsgType_Picture, line.msgId);
+        else
+            slot_receiveImageMsg(line.info, line.picture);
+        break;
+    case ClassChatLine::HelpdeskNotice:
+        slot_receiveVistrelHelpdeskMsg(line.info, line.notice);
+        break;
+    case ClassChatLine::Phrase:
+        // The phrases have a display of their own over the board.
+        break;
+    }
 }
 
 WidgetMessage::~WidgetMessage()
@@ -84,14 +112,13 @@ void WidgetMessage::addMessageRow(QWidget *row)
 
 QString WidgetMessage::sendTextMsg(const TextMessage &message)
 {
-    return SendAndReceiveMsg::instance()->sendTrackedChannelMsg(
-        message, SendAndReceiveMsg::MsgType_Text, m_userList->getCurrentUser().uid);
+    // The own row comes with the chat's new line.
+    return m_chat != nullptr ? m_chat->sendText(message) : QString();
 }
 
-QString WidgetMessage::sendImageMsg(const ImageMessage &message)
+QString WidgetMessage::sendImageMsg(const ImageMessage &message, const QString &localFile)
 {
-    return SendAndReceiveMsg::instance()->sendTrackedChannelMsg(
-        message, SendAndReceiveMsg::MsgType_Picture, m_userList->getCurrentUser().uid);
+    return m_chat != nullptr ? m_chat->sendPicture(message, localFile) : QString();
 }
 
 void WidgetMessage::uploadChatPic(const QString &filePath)
@@ -164,7 +191,8 @@ void WidgetMessage::slot_send()
     message.nickname = m_userList->getCurrentUser().name;
     message.classid = m_classId;
     message.content = text;
-    addOwnRow(text, SendAndReceiveMsg::MsgType_Text, sendTextMsg(message));
+    if (sendTextMsg(message).isEmpty())
+        qWarning() << "newchat: no class chat, the text is not sent";
     ui->textInput->clear();
     activateWindow();
 }
@@ -245,13 +273,18 @@ void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &
     message.classid = m_classId;
     message.type = filePath.right(4);
     message.url = answer.url;
-    addOwnRow(filePath, SendAndReceiveMsg::MsgType_Picture, sendImageMsg(message));
+    if (sendImageMsg(message, filePath).isEmpty())
+        qWarning() << "newchat: no class chat, the picture is not sent";
     qInfo().noquote() << QStringLiteral("slot_onSuccess_getChatPicUrl url:") + answer.url;
 }
 
 void WidgetMessage::addOwnRow(const QString &content, int type, const QString &msgId)
 {
+    if (!m_userList)
+        return;
     auto *row = new WidgetMessageItemRight(ui->listMessage);
+    // The send results come queued: the row follows the chat before its id can be answered.
+    row->setChat(m_chat);
     row->bindData(content, type, m_userList->getCurrentUser().avatar, msgId);
     addMessageRow(row);
 }

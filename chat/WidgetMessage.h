@@ -18,6 +18,8 @@
 namespace Ui {
 class WidgetMessage;
 }
+class ClassChat;
+struct ClassChatLine;
 class QListWidget;
 class UserList;
 class WidgetScreen;
@@ -33,12 +35,13 @@ public:
         CtrlEnterKey = 1,
     };
 
-    // Listens to the dispatcher's text, picture and helpdesk messages.
     explicit WidgetMessage(QWidget *parent = nullptr);
     ~WidgetMessage() override;
 
     // The roster is not owned; without one nothing is sent or shown.
     void setUserList(UserList *userList) { m_userList = userList; }
+    // The class's chat: its text, picture and helpdesk lines become rows, and the window sends through it; not owned.
+    void setChat(ClassChat *chat);
     void setClassId(const QString &classId) { m_classId = classId; }
     void setIssueNames(const QMap<int, QString> &names) { m_issueNames = names; }
     int sendKey() const { return m_sendKey; }
@@ -47,9 +50,10 @@ public:
     // Rows kept; the oldest go first.
     static constexpr int kMaxRows = 300;
     void addMessageRow(QWidget *row);
-    // Both return the message id whose delivery the row follows.
+    // Both send through the class's chat, whose new own line becomes the row; the message id whose delivery the
+    // row follows, empty when there is no chat.
     QString sendTextMsg(const TextMessage &message);
-    QString sendImageMsg(const ImageMessage &message);
+    QString sendImageMsg(const ImageMessage &message, const QString &localFile);
     void uploadChatPic(const QString &filePath);
 
 signals:
@@ -79,6 +83,8 @@ public slots:
     void slot_RadioEnterClickFruits();
 
 private:
+    // A row for a line the chat added: a member's on the left, the own on the right, a helpdesk notice.
+    void showLine(const ClassChatLine &line);
     // A message of another member, on the left.
     void addPeerRow(const QString &content, int type, const QString &avatar, const QString &name);
     // Sends the picture of filePath once its upload answered.
@@ -88,6 +94,7 @@ private:
 
     std::unique_ptr<Ui::WidgetMessage> ui;
     UserList *m_userList = nullptr;
+    QPointer<ClassChat> m_chat;
     QString m_classId;
     int m_sendKey = CtrlEnterKey;
     QString m_lastPicturePath;

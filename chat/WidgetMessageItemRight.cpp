@@ -1,5 +1,6 @@
 #include "chat/WidgetMessageItemRight.h"
 
+#include "chat/ClassChat.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 
 #include "ui_WidgetMessageItemRight.h"
@@ -25,15 +26,25 @@ WidgetMessageItemRight::WidgetMessageItemRight(QWidget *parent)
 {
     ui->setupUi(this);
     ui->labelSendState->installEventFilter(this);
-    SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
-    connect(dispatcher, &SendAndReceiveMsg::signal_onMessageSendError, this,
-        &WidgetMessageItemRight::slot_onMessageSendError);
-    connect(dispatcher, &SendAndReceiveMsg::signal_onMessageSendSuccess, this,
-        &WidgetMessageItemRight::slot_onMessageSendSuccess);
     connect(&m_timer, &QTimer::timeout, this, &WidgetMessageItemRight::slot_showLoadingImage);
 }
 
 WidgetMessageItemRight::~WidgetMessageItemRight() = default;
+
+void WidgetMessageItemRight::setChat(ClassChat *chat)
+{
+    if (m_chat != nullptr)
+        m_chat->disconnect(this);
+    m_chat = chat;
+    if (chat == nullptr)
+        return;
+    connect(chat, &ClassChat::sendStateChanged, this, [this](const QString &msgId, int state, int code) {
+        if (state == ClassChatLine::Failed)
+            slot_onMessageSendError(msgId, code);
+        else if (state == ClassChatLine::Sent)
+            slot_onMessageSendSuccess(msgId);
+    });
+}
 
 void WidgetMessageItemRight::bindData(const QString &content, int type, const QString &headUrl, const QString &msgId)
 {
@@ -99,7 +110,8 @@ void WidgetMessageItemRight::slot_onMessageSendSuccess(const QString &msgId)
 bool WidgetMessageItemRight::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->labelSendState && event->type() == QEvent::MouseButtonRelease && m_sendState == Failed) {
-        SendAndReceiveMsg::instance()->resendTrackedMsg(m_msgId);
+        if (m_chat != nullptr)
+            m_chat->resend(m_msgId);
         setSendState(Sending, m_msgId);
         qDebug() << "sendMessageState:" << m_sendState;
     } else if (watched == ui->labelMessage && event->type() == QEvent::MouseButtonDblClick) {

@@ -3,6 +3,7 @@
 
 #include "chat/WidgetMessageItemBase.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -10,6 +11,7 @@
 namespace Ui {
 class WidgetMessageItemRight;
 }
+class ClassChat;
 
 class WidgetMessageItemRight : public WidgetMessageItemBase
 {
@@ -28,6 +30,8 @@ public:
     // type: 1 text, 2 picture (content is the local file); msgId is the message whose delivery the row follows.
     void bindData(const QString &content, int type, const QString &headUrl, const QString &msgId);
     void setSendState(int state, const QString &msgId);
+    // The class's chat whose send results the row follows and which sends a failed line again; not owned.
+    void setChat(ClassChat *chat);
 
     int sendState() const { return m_sendState; }
     QString msgId() const { return m_msgId; }
@@ -46,6 +50,7 @@ private:
     void showFrame(int frame);
 
     std::unique_ptr<Ui::WidgetMessageItemRight> ui;
+    QPointer<ClassChat> m_chat;
     QString m_pictureSource;
     QString m_msgId;
     int m_sendState = Sending;

@@ -1,6 +1,8 @@
 #include "classroom/ClassChatHooks.h"
 
 #include "chat/ChatEventRecord.h"
+#include "chat/ClassChat.h"
+#include "chat/HelpdeskSubmission.h"
 #include "chat/WidgetChat.h"
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
@@ -9,7 +11,6 @@
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/GlobalDataMgr.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -43,6 +44,11 @@ void ClassChatHooks::setTools(const Tools &tools)
 {
     m_toolBar = tools.toolBar;
     m_board = tools.board;
+    // The board makes its helpdesk form; the form's report goes out through the class's chat.
+    if (tools.board != nullptr) {
+        for (HelpdeskSubmission *submission : tools.board->findChildren<HelpdeskSubmission *>())
+            submission->setChat(&m_session.chat());
+    }
     // A window that is the tool bar's host gets the click through that interface already.
     if (tools.toolBar == nullptr || !tools.wireChatButton)
         return;
@@ -53,6 +59,7 @@ void ClassChatHooks::setTools(const Tools &tools)
 WidgetChatBase *ClassChatHooks::takeChat(WidgetChatBase *chat)
 {
     chat->hide();
+    chat->setClassChat(&m_session.chat());
     m_panel = chat;
     connectChat(chat);
     return chat;
@@ -68,18 +75,30 @@ WidgetChatDisplay *ClassChatHooks::createDisplay()
 
 void ClassChatHooks::connectChat(WidgetChatBase *chat)
 {
-    connect(chat, &WidgetChatBase::signal_sendChatMsg, this,
-        [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
     connect(chat, &WidgetChatBase::signal_closeChatWidget, this, [this] { chatClosed(); });
     // The roster goes with the container's: the panel lets go of it too.
     connect(&m_session, &ClassSession::rosterReleased, chat, &WidgetChatBase::slot_releaseUserList);
-    ClassSession *session = &m_session;
-    connect(session, &ClassSession::chatReceived, this,
-        [this](const ImMsgInfo &info, const ChatMessage &message) { receivePhrase(info, message); });
-    connect(session, &ClassSession::ownChatSent, this,
-        [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
-    connect(session, &ClassSession::helpdeskNoticeReceived, this,
-        [this](const ImMsgInfo &info, const VistrelHelpdeskEntity &entity) { receiveHelpdeskNotice(info, entity); });
+    // Every phrase line, the own ones (the panel's, an "OK" reply) included, becomes a row as the chat adds it.
+    connect(&m_session.chat(), &ClassChat::lineAdded, this, &ClassChatHooks::showLine);
+}
+
+void ClassChatHooks::showLine(const ClassChatLine &line)
+{
+    switch (line.kind) {
+    case ClassChatLine::Phrase:
+        if (line.isOwn())
+            ownPhraseSent(line.shown, line.msgId);
+        else
+            showPhrase(line.info, line.phrase);
+        break;
+    case ClassChatLine::HelpdeskNotice:
+        showHelpdeskNotice(line.notice);
+        break;
+    case ClassChatLine::Text:
+    case ClassChatLine::Picture:
+        // The text and picture chat has a window of its own.
+        break;
+    }
 }
 
 void ClassChatHooks::startClass()
@@ -169,22 +188,21 @@ void ClassChatHooks::helpdesk()
 
 void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &message)
 {
-    const QString ownUid = GlobalCurrentUser::uid();
-    if (m_session.isStudent() && message.to_user != ownUid)
-        return;
+    m_session.chat().receivePhrase(info, message);
+}
+
+void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity)
+{
+    m_session.chat().receiveHelpdeskNotice(info, entity);
+}
+
+void ClassChatHooks::showPhrase(const ImMsgInfo &info, const ChatMessage &message)
+{
+    // The chat took the line only from a member of the class.
     UserList *roster = m_session.roster();
-    if (roster == nullptr) {
-        qCritical() << "newchat userList is null.";
-        return;
-    }
     Utility::UserInfo sender;
-    // A line from someone outside the class would get a row and an "OK" reply to a stranger: dropped.
-    if (!roster->getUserByUid(info.uid, sender)) {
-        if (m_droppedLog.admit(QStringLiteral("3"), info.uid))
-            qWarning().noquote()
-                << QStringLiteral("newchat: phrase from a non-member dropped, sender:%1").arg(info.uid);
+    if (roster == nullptr || !roster->getUserByUid(info.uid, sender))
         return;
-    }
     const bool fromTeacher = sender.uid == roster->getTeacher().uid;
     const QString content = fromTeacher ? message.content_cn : message.content_en;
     const QString text = (fromTeacher ? QStringLiteral("老师") : sender.name) + QStringLiteral(": ") + content;
@@ -193,13 +211,13 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     row->setOkButtonVisible(message.need_reply != 0);
     row->setSenderUid(info.uid);
     row->setClassId(m_session.classId());
+    row->setChat(&m_session.chat());
     row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(info.uid), QString());
     showRow(row);
 }
 
-void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity)
+void ClassChatHooks::showHelpdeskNotice(const VistrelHelpdeskEntity &entity)
 {
-    Q_UNUSED(info)
     UserList *roster = m_session.roster();
     if (roster == nullptr) {
         qCritical() << "newchat: userList is null.";
@@ -232,7 +250,9 @@ void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
     qInfo().noquote() << QStringLiteral("newchat: curuser headImageUrl is: %1").arg(roster->getCurrentUser().avatar);
     const QString text = (m_session.isStudent() ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
     auto *row = new WidgetChatItem;
-    row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(GlobalCurrentUser::uid()), msgId);
+    // The own line's row shows the failure mark when its send fails.
+    row->setChat(&m_session.chat());
+    row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(m_session.chat().ownUid()), msgId);
     showRow(row);
 }
 

@@ -2,7 +2,6 @@
 // start, toggles it, builds the rows of sent, received and replied phrases and places panel and display.
 #pragma once
 
-#include "core/LogSummary.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/VistrelHelpdeskEntity.h"
@@ -13,6 +12,7 @@
 #include <QString>
 
 class ClassSession;
+struct ClassChatLine;
 class WidgetChatBase;
 class WidgetChatDisplay;
 class WidgetInteraction;
@@ -45,17 +45,18 @@ public:
     // keeps and deletes them.
     WidgetChatBase *takeChat(WidgetChatBase *chat);
     WidgetChatDisplay *createDisplay();
-    // The chat panel's and the dispatcher's chat signals, once, when the window makes the panel.
+    // The chat panel's signals and the class chat's lines, once, when the window makes the panel; the panel sends
+    // through the session's chat.
     void connectChat(WidgetChatBase *chat);
     // At class start, while the window joins the video channel: class data, roster and phrases.
     void startClass();
     void toggleChat();
     void chatClosed();
     void helpdesk();
+    // A phrase or a helpdesk notice arrived: handed to the session's chat, whose line comes back as a row.
     void receivePhrase(const ImMsgInfo &info, const ChatMessage &message);
-    // The monitoring service's helpdesk notice (677) as a customer-service row; the display stays hidden.
     void receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity);
-    // A phrase or an "OK" reply of the own user.
+    // The row of a phrase or an "OK" reply of the own user.
     void ownPhraseSent(const QString &content, const QString &msgId);
     void place();
 
@@ -67,6 +68,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A row for a line the chat added: a member's phrase, an own one, or the monitoring service's helpdesk notice
+    // (677) as a customer-service row, which leaves the display hidden.
+    void showLine(const ClassChatLine &line);
+    void showPhrase(const ImMsgInfo &info, const ChatMessage &message);
+    void showHelpdeskNotice(const VistrelHelpdeskEntity &entity);
     void fillPhrases();
     void addPhraseRows();
     void showRow(WidgetChatItem *row, bool showDisplay = true);
@@ -79,7 +85,5 @@ private:
     QPointer<QWidget> m_board;
     QPointer<WidgetChatBase> m_panel;
     QPointer<WidgetChatDisplay> m_display;
-    // Lines about dropped chat: a flood from one sender writes a few a second and a count.
-    LogSummary m_droppedLog {QStringLiteral("newchat dropped phrases"), QtWarningMsg};
     bool m_chatOpen = false;
 };

@@ -146,7 +146,7 @@ void ClassDemands::noteClosed(int which)
     if (index >= 0 && index < info.students.size()) {
         const ClassUserInfo &student = info.students.at(index);
         EntityNetworkReplyHolder *reply
-            = StudentApis::instance()->readDemandOfStu(this, student.sid, student.demand_id, m_session.classId());
+            = m_session.studentApis()->readDemandOfStu(this, student.sid, student.demand_id, m_session.classId());
         if (reply != nullptr) {
             connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
                 [this, which] { demandPosted(which, true, nullptr); });
@@ -307,7 +307,7 @@ void ClassDemands::sendTip(const QString &content)
 
 void ClassDemands::saveCustomTips(const QString &content)
 {
-    m_tipReply = StudentApis::instance()->saveSelfTip(
+    m_tipReply = m_session.studentApis()->saveSelfTip(
         this, m_session.classInfo().material.mid, m_session.currentPage(), content, m_session.materialType());
     if (m_tipReply) {
         connect(

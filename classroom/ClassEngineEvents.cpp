@@ -12,9 +12,7 @@
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
-#include "protocol/DeviceDetectResult.h"
 #include "protocol/ProtocolUserVideoMuted.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
@@ -105,9 +103,8 @@ void ClassEngineEvents::selfJoined(const QString &uid)
         m_session.setLocalAudio(false);
         qInfo() << "<ClassWidget::slot_videoChannelJoinedSuccess>: enable loacal audio is false";
     }
-    m_session.roster()->setIsInChannel(uid, true);
-    // The member row is joined before the tile below reads its joined look (the session's relay of the
-    // same join came first in the window; this holds for a caller without it too).
+    // The member row is joined (the roster's flag follows it) before the tile below reads its joined look
+    // (the session's relay of the same join came first in the window; this holds for a caller without it too).
     m_session.setOwnInChannel(uid, true);
     if (WidgetVideoItem *item = tileOf(uid)) {
         item->setAlertMsg(QString());
@@ -243,12 +240,7 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
             .arg(m_session.classId())
             .arg(deviceType)
             .arg(int(result)));
-    DeviceDetectResult payload;
-    payload.deviceType = deviceType;
-    payload.result = result ? 1 : 0;
-    payload.classid = m_session.classId();
-    const int token = SendAndReceiveMsg::instance()->sendServerMsg(
-        payload, SendAndReceiveMsg::MsgType_DeviceDetet, GlobalCurrentUser::uid());
+    const int token = m_session.reportDeviceCheck(result, deviceType);
     if (token < 0)
         qCritical() << "MsgType_DeviceDetet failure! token:" << token;
 }

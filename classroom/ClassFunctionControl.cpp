@@ -80,7 +80,7 @@ void ClassFunctionControl::unmuteAllAudioFlags(bool includeTeacher)
             continue;
         if (!member.isMutedRemoteAudio())
             tile->setAudioMuted(false);
-        roster->setFunctionBits(shown.uid, FunctionControl::kMicrophone, true);
+        m_session.recordFunctionBit(shown.uid, FunctionControl::kMicrophone, true);
     }
 }
 

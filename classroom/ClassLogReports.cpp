@@ -77,7 +77,7 @@ QString ClassLogReports::classEventUrl(const QString &room, const QString &uid, 
 void ClassLogReports::postClassEvent(int event)
 {
     const QString url = classEventUrl(m_session.classId(), currentUid(), event);
-    HttpMgr::instance()->sendTrackGet(url);
+    m_session.http()->sendTrackGet(url);
     qInfo().noquote() << QStringLiteral("Post collect event: %1").arg(url);
 }
 
@@ -101,7 +101,7 @@ void ClassLogReports::postNetworkQuality(int quality)
         {QStringLiteral("api"), 0}, {QStringLiteral("mqtt"), 0}};
     const QString data = packetLogJson(0, 0, netData);
     const QString uid = currentUid();
-    if (EntityNetworkReplyHolder *reply = StudentApis::instance()->trackLogEvent(
+    if (EntityNetworkReplyHolder *reply = m_session.studentApis()->trackLogEvent(
             this, int(TrackKind::NetworkWarning), int(TrackScene::Scene031), uid, data))
         reply->setAutoDelete(true);
     qInfo().noquote() << QStringLiteral("Post network quality info, user_id: %1, data:%2").arg(uid, data);
@@ -113,7 +113,7 @@ void ClassLogReports::postSdkInfo(
     SdkInfoReport report;
     report.classId = m_session.classId();
     report.sdk = sdk;
-    SDKProxy::instance()->getSdkVersion(report.version);
+    m_session.engine()->getSdkVersion(report.version);
     report.deviceId = deviceId;
     report.deviceName = deviceName;
     report.code = code;
@@ -124,7 +124,7 @@ void ClassLogReports::postSdkInfo(
     const QString uid = currentUid();
     qInfo().noquote() << QStringLiteral("Post sdk info, user_id: %1, data:%2").arg(uid, text);
     // Each report runs to its end: an earlier one still in flight is not cut off by a newer error.
-    EntityNetworkReplyHolder *reply = StudentApis::instance()->trackLogEvent(
+    EntityNetworkReplyHolder *reply = m_session.studentApis()->trackLogEvent(
         this, int(TrackKind::SDKDeviceReport), int(TrackScene::Scene031), uid, text);
     if (reply == nullptr)
         return;
@@ -135,7 +135,7 @@ void ClassLogReports::postSdkInfo(
 void ClassLogReports::postEncourage(const QString &classId, const QString &uid)
 {
     qInfo().noquote() << "postEncourage uid:" << uid;
-    EntityNetworkReplyHolder *reply = StudentApis::instance()->postEncourage(this, classId, uid);
+    EntityNetworkReplyHolder *reply = m_session.studentApis()->postEncourage(this, classId, uid);
     if (reply == nullptr)
         return;
     reply->setAutoDelete(true);

@@ -166,7 +166,7 @@ void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
         return;
     QObject::connect(&m_session, &ClassSession::rosterReleased, view, &AnimationCoursewareView::slot_releaseUserList,
         Qt::UniqueConnection);
-    view->startLesson(m_session.roster(), classInfo);
+    view->startLesson(m_session.roster(), &m_session.outbox(), classInfo);
     // The window's click handling decides what reaches the page (a student on another page is sent back).
     QObject::disconnect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClickElementMsg, view,
         &AnimationCoursewareView::slot_receiveClickElementMsg);
@@ -180,6 +180,7 @@ void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
     QObject::connect(&m_session, &ClassSession::rosterReleased, board, &WidgetWhiteBoard::slot_releaseUserList,
         Qt::UniqueConnection);
     board->setUserList(m_session.roster(), classInfo.class_id);
+    board->setOutbox(&m_session.outbox());
     // Every role's board shows the class's own pages; the teacher's copy with notes is the lesson plan's.
     const ClassMaterial &material = classInfo.material;
     board->setMaterialInfo(material.mid, material.mainurl, material.backurl);

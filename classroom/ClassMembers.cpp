@@ -22,6 +22,7 @@ ClassMember ClassMembers::seeded(const QString &uid) const
     Utility::UserInfo record;
     if (roster == nullptr || !roster->getUserByUid(uid, record))
         return row;
+    row.joined = record.inChannel;
     row.praiseCount = record.praiseCount;
     row.penAllowed = (record.disabledFunctions & FunctionControl::kDraw) == 0;
     row.microphoneOn = (record.disabledFunctions & FunctionControl::kMicrophone) == 0;
@@ -41,12 +42,18 @@ void ClassMembers::store(const QString &uid, const ClassMember &row)
 {
     // Only the class's members get a row: a stranger's uid from the wire keeps nothing. Once the roster is
     // let go the rows kept still follow, as their tiles do.
-    const UserList *roster = m_session.roster();
+    UserList *roster = m_session.roster();
     const bool known = roster != nullptr ? roster->contains(uid) : m_rows.contains(uid);
     if (!known)
         return;
     const ClassMember before = member(uid);
     m_rows.insert(uid, row);
+    // The roster's flag is what the class's other readers (the boards, the sound check, the award versions)
+    // see of the channel: it is this row's, written here alone.
+    if (row.joined != before.joined && roster != nullptr)
+        roster->setIsInChannel(uid, row.joined);
+    if (row.joined != before.joined)
+        emit joinedChanged(uid, row.joined);
     if (row != before)
         emit memberChanged(uid);
 }

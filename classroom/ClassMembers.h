@@ -31,7 +31,8 @@ struct ClassMember
 
 // Owned by the session, which alone changes it: from what it relays (joins, leaves, presence, cameras, the
 // teacher's function control, praise) and from its own commands. The first sight of a member starts from the
-// roster's record of it (praise count, switched-off functions).
+// roster's record of it (in the channel, praise count, switched-off functions); from then on the roster's
+// in-channel flag follows the row.
 class ClassMembers : public QObject
 {
     Q_OBJECT
@@ -41,8 +42,9 @@ public:
     ClassMember member(const QString &uid) const;
 
 signals:
-    // Once per real change of a member's row.
+    // Once per real change of a member's row; before it, once per change of its being in the channel.
     void memberChanged(const QString &uid);
+    void joinedChanged(const QString &uid, bool joined);
 
 private:
     friend class ClassSession;

@@ -138,11 +138,14 @@ WidgetAwardsList *ClassPraise::createAwardsList()
     m_awardsList = list;
     connect(list, &WidgetAwardsList::signal_awardsWidgetClose, this, [this] { awardsClosed(); });
     connect(list, &WidgetAwardsList::signal_sendPraise, this, [this](const QList<QString> &uids) { sendPraise(uids); });
+    // A student's check follows the member coming into the channel or leaving it.
+    connect(&m_session.members(), &ClassMembers::joinedChanged, list,
+        &WidgetAwardsList::slot_onUpdateStudentInChannelState);
     return list;
 }
 
 void ClassPraise::startClass()
 {
     if (m_awardsList != nullptr)
-        m_awardsList->setUserList(m_session.roster());
+        m_awardsList->setUserList(m_session.roster(), &m_session.members());
 }

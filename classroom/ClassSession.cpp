@@ -1,10 +1,13 @@
 #include "classroom/ClassSession.h"
 
+#include "chat/ClassChat.h"
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassReceivedMessages.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
+#include "core/ActionLog.h"
 #include "core/Clock.h"
+#include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "device/CNsLookup.h"
@@ -15,6 +18,7 @@
 #include "rtc/AVSDK.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
+#include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
 #include "session/UserListRoster.h"
@@ -28,6 +32,8 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     : QObject(parent)
     , m_role(role)
     , m_services(std::move(services))
+    , m_outbox({[this] { return dispatcher(); }, [this] { return m_state.classId; },
+          [] { return GlobalCurrentUser::uid(); }})
 {
     // The parts read the state through the session, so it exists before they are made.
     m_timers = std::make_unique<ClassTimers>(*this);
@@ -35,6 +41,8 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     m_engineSwitch = std::make_unique<ClassEngineSwitch>(*this);
     m_received = std::make_unique<ClassReceivedMessages>(*this);
     m_members = std::make_unique<ClassMembers>(*this);
+    m_chat = std::make_unique<ClassChat>(
+        m_outbox, isStudent() ? ClassChat::Side::Student : ClassChat::Side::Teacher, [this] { return m_roster; });
 
     // The member rows follow what the session relays, connected first so that every component reading a
     // row while it handles the same relay already sees the change.
@@ -126,11 +134,9 @@ void ClassSession::connectMessages()
     connect(
         msg, &SendAndReceiveMsg::signal_receiveVideoLocalCapability, this, &ClassSession::videoLocalCapabilityReceived);
     connect(msg, &SendAndReceiveMsg::signal_updateStudentDrawColor, this, &ClassSession::studentDrawColorChanged);
-    connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, this, &ClassSession::chatReceived);
-    connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, this, &ClassSession::ownChatSent);
     connect(msg, &SendAndReceiveMsg::signal_receiveAwardControl, this, &ClassSession::awardControlReceived);
-    connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this, &ClassSession::helpdeskNoticeReceived);
     connect(msg, &SendAndReceiveMsg::signal_receiveVideoMuted, this, &ClassSession::videoMutedReceived);
+    m_chat->connectMessages();
 
     SDKEventsBus *bus = engineEvents();
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassSession::selfJoined);
@@ -156,6 +162,14 @@ void ClassSession::connectMessages()
         SignalQueueMgr::instance(), &SignalQueueMgr::signal_onCpuResourceAlarm, this, &ClassSession::cpuResourceAlarm);
 }
 
+void ClassSession::setServerOffset(qint64 ms)
+{
+    m_state.serverTimeOffsetMs = ms;
+    ActionLog::instance()->setTimeOffset(ms);
+    DottingLog::instance()->setTimeOffset(ms);
+    AppContext::instance()->setTimeOffset(ms);
+}
+
 bool ClassSession::openClass(const ClassInfoEntity &classInfo)
 {
     const QString ownUid = GlobalCurrentUser::uid();
@@ -167,7 +181,7 @@ bool ClassSession::openClass(const ClassInfoEntity &classInfo)
     }
     m_state.classId = classInfo.class_id;
     m_state.classInfo = classInfo;
-    m_state.serverTimeOffsetMs = m_arrival.serverOffsetMs;
+    setServerOffset(m_arrival.serverOffsetMs);
     m_state.materialType = classInfo.material.animation_course.main_url.isEmpty() ? 0 : 1;
     // The first page needs no going back to.
     m_state.pageToGoBackTo = m_arrival.keptPage > 1 ? m_arrival.keptPage : 0;
@@ -287,7 +301,7 @@ void ClassSession::lockPageTurns(bool locked)
         for (const Utility::UserInfo &member : m_roster->getUserInfos()) {
             if (member.type == UserList::kTeacherType)
                 continue;
-            if (member.isInChannel())
+            if (m_members->member(member.uid).joined)
                 tellPageTurn(member.uid, allowed);
             m_roster->setFunctionBits(member.uid, FunctionControl::kTurnPage, allowed);
         }

@@ -32,6 +32,7 @@
 #include "protocol/SwitchDevice.h"
 #include "protocol/VistrelHelpdeskEntity.h"
 #include "protocol/WBTextData.h"
+#include "protocol/dispatch/ClassOutbox.h"
 #include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
 
@@ -40,6 +41,7 @@
 
 #include <memory>
 
+class ClassChat;
 class ClassEngineSwitch;
 class ClassReceivedMessages;
 class ClassTimers;
@@ -108,6 +110,11 @@ public:
     HttpMgr *http() const { return m_services.http(); }
     TeacherApis *teacherApis() const { return m_services.teacherApis(); }
     StudentApis *studentApis() const { return m_services.studentApis(); }
+    // What the class sends as this user; the session's commands and the parts it is handed to (the boards,
+    // the chat, the class video's control) all send through it.
+    const ClassOutbox &outbox() const { return m_outbox; }
+    // The class's chat: its lines, what this user says in it and the helpdesk report; it sends through the outbox.
+    ClassChat &chat() const { return *m_chat; }
 
     ClassTimers *timers() const { return m_timers.get(); }
     ClassTransportUpkeep *transportUpkeep() const { return m_upkeep.get(); }
@@ -192,6 +199,10 @@ public:
     void setMemberVideo(const QString &uid, bool enable);
     // The teacher's page-turn permission, to the member alone (the roster's bit is the lock's own).
     void tellPageTurn(const QString &uid, bool allowed);
+    // The roster's record of a member's switched-off function follows what this client learned without a
+    // command of its own (the own pen as the teacher set it, a student's camera back, the microphones let
+    // go at once); nothing is sent.
+    void recordFunctionBit(const QString &uid, int bit, bool enable);
     // The functions a member has switched off, to it alone; nothing when none is.
     void tellDisabledFunctions(const Utility::UserInfo &member);
     // The own camera, told to the class (684).
@@ -226,6 +237,8 @@ public:
     void requestDeviceInfo(const QString &uid);
     void switchMemberDevice(const SwitchDevice &command);
     void answerDeviceInfo(const ResponseDeviceInfo &devices, const QString &toUid);
+    // The result of the class's automatic device check, to the service (the send token, -1 refused).
+    int reportDeviceCheck(bool result, int deviceType);
 
 signals:
     // ---- The class's facts changed ---------------------------------------------------------------------
@@ -287,10 +300,7 @@ signals:
     void materialSwitchReceived(const ImMsgInfo &info, const ClassMaterialSwitch &data); // 685
     void clickElementReceived(const ImMsgInfo &info, const ClassClickElement &data); // 702
     void videoLocalCapabilityReceived(const ImMsgInfo &info);
-    void chatReceived(const ImMsgInfo &info, const ChatMessage &data); // 3
-    void ownChatSent(const QString &content, const QString &msgId);
     void awardControlReceived(const ImMsgInfo &info, const PrizeModelAwardControl &data); // 405
-    void helpdeskNoticeReceived(const ImMsgInfo &info, const VistrelHelpdeskEntity &data); // 677
     void videoMutedReceived(const ImMsgInfo &info, const ProtocolUserVideoMuted &data); // 684
     void studentDrawColorChanged(const QString &uid, double color);
     // The engine: the own join, a member's join and leave, the shared desktop's capture.
@@ -333,10 +343,14 @@ private:
     template<typename T> void sendTo(const QString &uid, const T &payload, int type);
     void setFunctionBit(const QString &uid, int bit, bool enable);
     ProtocolEnterOrLeaveClass presence() const;
+    // The class's server offset: the join's estimate, then the server's own answer. The program's copies
+    // (the action and event logs' stamps, the class context) follow it.
+    void setServerOffset(qint64 ms);
 
     ClassRole m_role;
     ClassServices m_services;
     ClassState m_state;
+    ClassOutbox m_outbox;
     ClassArrival m_arrival;
     UserList *m_roster = nullptr; // not owned
     std::unique_ptr<ClassTimers> m_timers;
@@ -344,4 +358,5 @@ private:
     std::unique_ptr<ClassEngineSwitch> m_engineSwitch;
     std::unique_ptr<ClassReceivedMessages> m_received;
     std::unique_ptr<ClassMembers> m_members;
+    std::unique_ptr<ClassChat> m_chat;
 };

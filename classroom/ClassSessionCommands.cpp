@@ -2,6 +2,7 @@
 #include "classroom/ClassSession.h"
 
 #include "core/BuiltinSettings.h"
+#include "protocol/DeviceDetectResult.h"
 #include "protocol/EncourageMessage.h"
 #include "protocol/ProtocolSdkSwitchCmd.h"
 #include "protocol/TurnToPageData.h"
@@ -32,12 +33,12 @@ int ClassSession::setLocalAudio(bool enabled)
 
 template<typename T> void ClassSession::sendToClass(const T &payload, int type)
 {
-    dispatcher()->sendChannelMsg(payload, type, GlobalCurrentUser::uid());
+    m_outbox.toClass(payload, type);
 }
 
 template<typename T> void ClassSession::sendTo(const QString &uid, const T &payload, int type)
 {
-    dispatcher()->sendPeerMsg(payload, type, GlobalCurrentUser::uid(), uid);
+    m_outbox.toMember(uid, payload, type);
 }
 
 void ClassSession::setFunctionBit(const QString &uid, int bit, bool enable)
@@ -48,6 +49,11 @@ void ClassSession::setFunctionBit(const QString &uid, int bit, bool enable)
     }
     m_members->keep(uid);
     m_roster->setFunctionBits(uid, bit, enable);
+}
+
+void ClassSession::recordFunctionBit(const QString &uid, int bit, bool enable)
+{
+    setFunctionBit(uid, bit, enable);
 }
 
 ProtocolEnterOrLeaveClass ClassSession::presence() const
@@ -334,4 +340,13 @@ void ClassSession::switchMemberDevice(const SwitchDevice &command)
 void ClassSession::answerDeviceInfo(const ResponseDeviceInfo &devices, const QString &toUid)
 {
     sendTo(toUid, devices, SendAndReceiveMsg::MsgType_ResponseDeviceInfo);
+}
+
+int ClassSession::reportDeviceCheck(bool result, int deviceType)
+{
+    DeviceDetectResult payload;
+    payload.deviceType = deviceType;
+    payload.result = result ? 1 : 0;
+    payload.classid = m_state.classId;
+    return m_outbox.toServer(payload, SendAndReceiveMsg::MsgType_DeviceDetet);
 }

@@ -49,7 +49,8 @@ void ClassTeacherVideoEnlarge::moveGuide(WidgetLargeVideoGuide *guide)
 
 void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
 {
-    if (item == nullptr || !item->isJoined() || m_view == nullptr || m_session.roster() == nullptr) {
+    if (item == nullptr || !m_session.members().member(item->getUserInfo().uid).joined || m_view == nullptr
+        || m_session.roster() == nullptr) {
         qCritical() << "enlargevideo: widget is NULL, or is not joined channel, or userList is null.";
         return;
     }

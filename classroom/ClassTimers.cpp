@@ -294,8 +294,8 @@ void ClassTimers::onServerTime(const QString &response)
         qWarning() << "Time/now answer without server_local_ts: offset kept";
         return;
     }
-    m_session.state().serverTimeOffsetMs
-        = serverOffsetMs(double(nowMs()), number("client_local_ts"), serverTs, number("server_delay"));
+    m_session.setServerOffset(
+        serverOffsetMs(double(nowMs()), number("client_local_ts"), serverTs, number("server_delay")));
     qInfo().noquote() << QStringLiteral("server time offset %1 ms").arg(m_session.state().serverTimeOffsetMs);
 }
 

@@ -416,7 +416,9 @@ void ClassTransportUpkeep::slot_onChannelLeaved(const QString &channelId, int ec
         qWarning() << "userList is nullptr";
         return;
     }
-    m_session.roster()->resetAllStudentsInChannelStatus();
+    // Out of the channel, every member is shown out of it: the rows change, the roster's flags follow them.
+    for (const Utility::UserInfo &member : m_session.roster()->getUserInfos())
+        m_session.showMemberInChannel(member.uid, false);
     writeRoomEvent(234, "user_exit_room", m_session.classId());
 }
 

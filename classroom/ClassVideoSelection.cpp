@@ -39,7 +39,7 @@ ClassVideoSelection::ClassVideoSelection(ClassSession &session, const Widgets &w
 
 void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
 {
-    if (item == nullptr || !item->isJoined()) {
+    if (item == nullptr || !m_session.members().member(item->getUserInfo().uid).joined) {
         qCritical() << "widget is NULL, or is not joined channel.";
         return;
     }
@@ -283,7 +283,7 @@ void ClassVideoSelection::attachColumn()
         if (item->attachVideoView()) {
             if (m_session.roster() == nullptr)
                 break;
-            const bool inChannel = m_session.roster()->getIsInChannel(uid);
+            const bool inChannel = m_session.members().member(uid).joined;
             if (inChannel || uid == ownUid) {
                 Utility::UserInfo member;
                 if (m_session.roster()->getUserByUid(uid, member) && (member.disabledFunctions & 16) != 0) {
@@ -298,9 +298,6 @@ void ClassVideoSelection::attachColumn()
             } else {
                 item->showNotComingYet();
             }
-            // A member shown again while another mode was up is in the channel without its tile knowing.
-            if (m_session.isTeacher() && inChannel && uid != ownUid)
-                m_session.showMemberInChannel(uid, true);
         }
         emit userVideoViewChanged(uid, item->getVideoWidget());
     }

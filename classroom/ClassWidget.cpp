@@ -31,7 +31,6 @@
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
-#include "signal/AgoraIMChannelMgr.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/IClassWindowTools.h"
@@ -271,8 +270,6 @@ ClassWidget::~ClassWidget()
 
 void ClassWidget::init()
 {
-    m_channelMgr = AgoraIMChannelMgr::instance();
-
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     ClassVideoSelection *selection = m_selection.get();
     connect(hub, &SignalQueueMgr::signal_playingVideo, this,
@@ -298,7 +295,7 @@ void ClassWidget::init()
         ui->Layout_wd->addWidget(m_board);
     }
 
-    m_coursewareView = new AnimationCoursewareView(m_coursewareHooks, this);
+    m_coursewareView = new AnimationCoursewareView(m_coursewareHooks, m_session->isTeacher(), this);
     m_coursewareView->setMinimumHeight(kCoursewareMinHeight);
     ui->Layout_wd->addWidget(m_coursewareView);
     m_coursewareView->hide();
@@ -307,7 +304,7 @@ void ClassWidget::init()
     m_colorPallet = new WidgetColorPallet(this);
     m_colorPallet->move(m_selection->placePopup(m_colorPallet));
     m_colorPallet->hide();
-    m_pens = new WidgetPens(this);
+    m_pens = new WidgetPens(m_session->isStudent(), this);
     m_pens->hide();
     m_interaction = createInteraction();
     if (m_interaction != nullptr)
@@ -481,9 +478,8 @@ int ClassWidget::CreateVideo(UserList *users)
     return count;
 }
 
-void ClassWidget::enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos)
+void ClassWidget::enterMode(WidgetVideoItemList *videos)
 {
-    (void)room;
     (void)videos;
     m_selection->attachColumn();
 }
@@ -563,6 +559,7 @@ void ClassWidget::destoryMode()
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
         board->resetBoard();
         board->setUserList(nullptr, m_session->classId());
+        board->setOutbox(nullptr);
     }
     exitMode();
 
@@ -580,7 +577,7 @@ void ClassWidget::destoryMode()
 void ClassWidget::leaveVideoChannel()
 {
     m_roleSteps.channelLeaving();
-    SDKProxy::instance()->leaveClass();
+    m_session->engine()->leaveClass();
     if (m_selection->leaveOwnTile())
         m_videoEnlarge->hideView();
     m_roleSteps.channelLeft();

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class AgoraIMChannelMgr;
 class ClassChatHooks;
 class ClassClockView;
 class ClassDemands;
@@ -47,7 +46,7 @@ public:
     ClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware = {});
     ~ClassWidget() override;
 
-    void enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos) override;
+    void enterMode(WidgetVideoItemList *videos) override;
     void exitMode() override;
     void destoryMode() override;
     void switchUserVideo(const QString &uid, bool attach) override;
@@ -165,9 +164,6 @@ protected:
 
     // Video.
     WidgetVideoItemList *m_videoWidgets = nullptr; // handed between modes; not deleted here
-
-    // Class.
-    AgoraIMChannelMgr *m_channelMgr = nullptr;
 
     // The components, each owning its widgets and connections.
     std::unique_ptr<ClassEngineEvents> m_engineEvents;

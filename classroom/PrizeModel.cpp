@@ -1,9 +1,9 @@
 #include "classroom/PrizeModel.h"
 
 #include "classroom/AwardScene.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModelAnimation.h"
-#include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -15,12 +15,15 @@
 #include <QTimer>
 #include <QtDebug>
 
-PrizeModel::PrizeModel(ClassRole role, QWidget *parent)
+PrizeModel::PrizeModel(ClassRole role, ClassSession &session, QWidget *parent)
     : WidgetClassMode(parent)
+    , m_session(session)
     , m_role(role)
     , m_videoItems(new WidgetVideoItemList(role))
 {
     m_modeType = kPrizeMode;
+    // The award tiles draw their members' rows, as the class window's do: the joined look follows the channel.
+    m_videoItems->setMembers(&session.members());
 }
 
 PrizeModel::~PrizeModel()
@@ -30,18 +33,30 @@ PrizeModel::~PrizeModel()
     m_videoItems = nullptr;
 }
 
-void PrizeModel::enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousItems)
+QString PrizeModel::classId() const
+{
+    return m_session.classId();
+}
+
+UserList *PrizeModel::roster() const
+{
+    return m_session.roster();
+}
+
+bool PrizeModel::inChannel(const QString &uid) const
+{
+    return m_session.members().member(uid).joined;
+}
+
+void PrizeModel::enterMode(WidgetVideoItemList *previousItems)
 {
     setFocus(Qt::OtherFocusReason);
-    if (room != nullptr) {
-        m_userList = room->getUserList();
-        m_classId = room->classId();
-    }
-    if (m_userList == nullptr || m_videoItems == nullptr) {
+    UserList *users = roster();
+    if (users == nullptr || m_videoItems == nullptr) {
         qWarning() << "videoWidgets or videoWidgets is NULL.";
         return;
     }
-    setAwardType(*m_userList);
+    setAwardType(*users);
 
     if (previousItems != nullptr && m_videoItems->count() > 0) {
         for (int i = 0; i < m_videoItems->count(); ++i) {
@@ -50,30 +65,30 @@ void PrizeModel::enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousI
                 break;
             const QString uid = item->getUserInfo().uid;
             if (item->attachVideoView()) {
-                const bool inChannel = m_userList->getIsInChannel(uid);
-                if (inChannel) {
+                const bool joined = inChannel(uid);
+                if (joined) {
                     item->muteVideo(false);
                     item->setAlertMsg(QString());
                 } else {
                     item->showNotComingYet();
                 }
-                qInfo().noquote() << QStringLiteral("是否加入房间：") << inChannel;
+                qInfo().noquote() << QStringLiteral("是否加入房间：") << joined;
                 item->hideOverlay();
                 refreshUserTile(uid);
             }
-            if (m_room != nullptr)
-                m_room->setUserVideoWidget(uid, item->getVideoWidget());
+            if (m_recordVideoView)
+                m_recordVideoView(uid, item->getVideoWidget());
         }
         return;
     }
 
-    CreateVideo(m_userList);
+    CreateVideo(users);
     for (int i = 0; i < m_videoItems->count(); ++i) {
         WidgetVideoItem *item = m_videoItems->at(i);
         if (item == nullptr)
             break;
-        if (m_room != nullptr)
-            m_room->setUserVideoWidget(item->getUserInfo().uid, item->getVideoWidget());
+        if (m_recordVideoView)
+            m_recordVideoView(item->getUserInfo().uid, item->getVideoWidget());
     }
 }
 
@@ -111,13 +126,8 @@ void PrizeModel::slot_onChannelUserJoined(QString uid)
         item->muteVideo(false);
         item->setVideoCrop(true);
         item->attachVideoView();
-        item->setJoined(true);
         item->setAlertMsg(QString());
         item->hideOverlay();
-    }
-    if (m_userList != nullptr) {
-        m_userList->setIsInChannel(uid, true);
-        qInfo().noquote() << QStringLiteral("setIsChannel uid: %1 true").arg(uid);
     }
     qInfo().noquote() << QStringLiteral("videoTxt end slot_onChannelUserJoined, uid:%1").arg(uid);
 }
@@ -129,11 +139,6 @@ void PrizeModel::slot_onChannelUserLeaved(QString uid)
         item->setAlertMsg(item->getUserInfo().name + translated("alreadyleftclassroom"));
         item->setSignalVisible(false);
         item->detachVideoView();
-        item->setJoined(false);
-    }
-    if (m_userList != nullptr) {
-        m_userList->setIsInChannel(uid, false);
-        qInfo().noquote() << QStringLiteral("setIsChannel uid: %1 false").arg(uid);
     }
     qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(uid);
 }
@@ -173,8 +178,8 @@ int PrizeModel::presentationCount() const
 ModelWidgetVideo *PrizeModel::addAwardTile(WidgetVideoItem *item)
 {
     Utility::UserInfo member = item->getUserInfo();
-    if (m_userList != nullptr)
-        m_userList->getUserByUid(member.uid, member);
+    if (const UserList *users = roster())
+        users->getUserByUid(member.uid, member);
     auto *tile = new ModelWidgetVideo(m_role == ClassRole::Teacher, m_awardArea);
     tile->setObjectName(QStringLiteral("tileAward_%1").arg(member.uid));
     tile->addVideoItem(item);
@@ -198,7 +203,7 @@ bool PrizeModel::showGiftAnimation(ModelWidgetVideo *tile, const QString &name, 
 
 void PrizeModel::showLastAwards()
 {
-    m_presentations->showLastAwards(m_awardTiles, m_userList, m_giftFiles);
+    m_presentations->showLastAwards(m_awardTiles, roster(), m_giftFiles);
 }
 
 void PrizeModel::slot_updateScene()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AwardScene;
+class ClassSession;
 class ModelWidgetVideo;
 class PrizeModelAnimation;
 class QLayout;
@@ -23,11 +24,12 @@ class PrizeModel : public WidgetClassMode
 {
     Q_OBJECT
 public:
-    // The role of the award window: the teacher picks tiles and sees the students' ids.
-    explicit PrizeModel(ClassRole role, QWidget *parent = nullptr);
+    // The role of the award window: the teacher picks tiles and sees the students' ids. The class's session
+    // gives the roster, the class and who is in the channel; it outlives the mode.
+    PrizeModel(ClassRole role, ClassSession &session, QWidget *parent = nullptr);
     ~PrizeModel() override;
 
-    void enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousItems) override;
+    void enterMode(WidgetVideoItemList *previousItems) override;
     void exitMode() override;
     void destoryMode() override;
     void switchUserVideo(const QString &uid, bool attach) override;
@@ -43,7 +45,7 @@ public slots:
 
 public:
     WidgetVideoItemList *getVideoItemList() override;
-    QString classId() const { return m_classId; }
+    QString classId() const;
 
     AwardScene *scene() const { return m_scene; }
     QMap<QString, QString> giftFiles() const { return m_giftFiles; }
@@ -52,6 +54,11 @@ public:
     int presentationCount() const;
 
 protected:
+    // The session's roster of the class; nullptr before the class starts and once the roster goes.
+    UserList *roster() const;
+    // Whether the member is in the class's media channel, as its row in the session says.
+    bool inChannel(const QString &uid) const;
+
     // Builds the tiles from the roster and places them.
     virtual void CreateVideo(UserList *users) = 0;
     // Brings one member's tile up to date from the roster.
@@ -73,7 +80,7 @@ protected:
     // Leaving award mode frees the scene's pictures.
     void hideEvent(QHideEvent *event) override;
 
-    QString m_classId;
+    ClassSession &m_session;
     const ClassRole m_role;
     WidgetVideoItemList *m_videoItems = nullptr; // owned
     AwardScene *m_scene = nullptr; // a child

@@ -96,9 +96,8 @@ bool parseAwardRecordReply(const QString &json, AwardRecordReply &reply)
 }
 
 PrizeModelWidget::PrizeModelWidget(ClassSession &session, QWidget *parent)
-    : PrizeModel(ClassRole::Teacher, parent)
+    : PrizeModel(ClassRole::Teacher, session, parent)
     , ui(std::make_unique<Ui::PrizeModelWidget>())
-    , m_session(session)
 {
     ui->setupUi(this);
     initWidgets();
@@ -141,9 +140,9 @@ EntityNetworkReplyHolder *PrizeModelWidget::awardRequest() const
     return m_awardRequest.data();
 }
 
-void PrizeModelWidget::enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousItems)
+void PrizeModelWidget::enterMode(WidgetVideoItemList *previousItems)
 {
-    PrizeModel::enterMode(room, previousItems);
+    PrizeModel::enterMode(previousItems);
     ui->widget_switchmode->setCurrentIndex(kPrizeMode);
     WidgetVideoItem *teacher = previousItems != nullptr ? previousItems->getTeacherItem() : nullptr;
     if (teacher != nullptr) {
@@ -205,7 +204,7 @@ void PrizeModelWidget::CreateVideo(UserList *users)
         item->muteVideo(false);
         item->setVideoCrop(true);
         item->hideOverlay();
-        if (!users->getIsInChannel(member.uid)) {
+        if (!inChannel(member.uid)) {
             item->setAlertMsg(Translatelanguage::instance()->translate(QStringLiteral("notcomingyet"), 0));
             item->setSignalVisible(false);
         }
@@ -224,8 +223,8 @@ void PrizeModelWidget::addSelectableAwardTile(WidgetVideoItem *item)
 void PrizeModelWidget::addRankingRow(WidgetVideoItem *item)
 {
     Utility::UserInfo member = item->getUserInfo();
-    if (m_userList != nullptr)
-        m_userList->getUserByUid(member.uid, member);
+    if (roster() != nullptr)
+        roster()->getUserByUid(member.uid, member);
     auto *info = new StudentInfoWidget;
     info->setInfo(member.avatar, member.praiseCount, member.name);
     info->setUid(member.uid);
@@ -244,11 +243,11 @@ void PrizeModelWidget::refreshUserTile(const QString &uid)
     for (ModelWidgetVideo *tile : qAsConst(m_awardTiles)) {
         if (tile->uid() != uid)
             continue;
-        if (m_userList == nullptr) {
+        if (roster() == nullptr) {
             qWarning() << "userList is nullptr";
             return;
         }
-        found = m_userList->getUserByUid(uid, member);
+        found = roster()->getUserByUid(uid, member);
         if (found) {
             tile->setPraiseCount(member.praiseCount);
             tile->setSelected(true);
@@ -418,21 +417,21 @@ void PrizeModelWidget::giveAward(const QString &awardText, bool gift)
         if (!shown)
             continue;
         uids.append(tile->uid());
-        if (m_userList == nullptr) {
+        if (roster() == nullptr) {
             qWarning() << "userList is nullptr";
             return;
         }
         Utility::UserInfo member;
-        if (m_userList->getUserByUid(tile->uid(), member)) {
+        if (roster()->getUserByUid(tile->uid(), member)) {
             member.lastAwardId = awardText;
-            m_userList->fillUserByUid(member);
+            roster()->fillUserByUid(member);
         }
     }
     requestSaveAwardRecord(uids, awardText);
     sendAwardMessage(uids, awardId);
     if (!uids.isEmpty()) {
         EventRecord(267, QStringLiteral("award_user"))
-            .text(QStringLiteral("room"), m_classId)
+            .text(QStringLiteral("room"), classId())
             .number(QStringLiteral("type"), awardId)
             .json(QStringLiteral("user"),
                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(uids)).toJson(QJsonDocument::Compact)))
@@ -444,15 +443,15 @@ void PrizeModelWidget::requestSaveAwardRecord(const QStringList &uids, const QSt
 {
     if (uids.isEmpty())
         return;
-    if (m_userList == nullptr) {
+    if (roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
     AwardRecordCall call;
     call.sid = uids.join(QLatin1Char('|'));
-    call.tid = m_userList->getTeacher().uid;
+    call.tid = roster()->getTeacher().uid;
     call.awardId = awardId;
-    call.classId = m_classId;
+    call.classId = classId();
     startAwardRecordCall(call);
 }
 
@@ -513,12 +512,12 @@ void PrizeModelWidget::slot_replyFailure(BaseEntity baseEntity)
 {
     qCritical().noquote() << QStringLiteral("请求响应失败，返回错误码errorCode: ") << baseEntity.errorCode;
     ActionLog::instance()->actionError(QStringLiteral("save_award_record_failed"),
-        QStringLiteral("{class_id:%1,errorCode:%2}").arg(m_classId).arg(baseEntity.errorCode));
+        QStringLiteral("{class_id:%1,errorCode:%2}").arg(classId()).arg(baseEntity.errorCode));
 }
 
 void PrizeModelWidget::sendAwardMessage(const QStringList &uids, int awardId)
 {
-    if (m_userList == nullptr) {
+    if (roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }

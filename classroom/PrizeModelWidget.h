@@ -51,7 +51,7 @@ public:
     explicit PrizeModelWidget(ClassSession &session, QWidget *parent = nullptr);
     ~PrizeModelWidget() override;
 
-    void enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousItems) override;
+    void enterMode(WidgetVideoItemList *previousItems) override;
 
     // Giving an award to the selected students: a built-in kind by its id, or a gift by its name.
     void sendAward(const QString &awardId);
@@ -110,7 +110,6 @@ private:
     void toggleMoreGifts();
 
     std::unique_ptr<Ui::PrizeModelWidget> ui;
-    ClassSession &m_session;
     QPointer<EntityNetworkReplyHolder> m_awardRequest;
     ClassWidgetSetting *m_settingBar = nullptr;
     bool m_newAwardMode = false;

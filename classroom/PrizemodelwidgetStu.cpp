@@ -5,7 +5,6 @@
 #include "classroom/ClassSession.h"
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModelAnimation.h"
-#include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/EventRecord.h"
@@ -30,7 +29,7 @@ QString address(const void *p)
 } // namespace
 
 PrizemodelwidgetStu::PrizemodelwidgetStu(ClassSession &session, QWidget *parent)
-    : PrizeModel(ClassRole::Student, parent)
+    : PrizeModel(ClassRole::Student, session, parent)
     , ui(std::make_unique<Ui::PrizemodelwidgetStu>())
 {
     connect(&session, &ClassSession::awardControlReceived, this, &PrizemodelwidgetStu::slot_PrizePresentation);
@@ -52,7 +51,7 @@ void PrizemodelwidgetStu::initGiftInfo()
 
 QString PrizemodelwidgetStu::currentClassId() const
 {
-    return m_room != nullptr ? m_room->classId() : m_classId;
+    return classId();
 }
 
 void PrizemodelwidgetStu::setAwardType(const UserList &users)
@@ -85,10 +84,10 @@ void PrizemodelwidgetStu::CreateVideo(UserList *users)
             qWarning() << "userList is nullptr";
             break;
         }
-        const bool inChannel = users->getIsInChannel(member.uid);
-        const bool joined = inChannel || (!ownUid.isEmpty() && member.uid == ownUid);
+        const bool memberInChannel = inChannel(member.uid);
+        const bool joined = memberInChannel || (!ownUid.isEmpty() && member.uid == ownUid);
         item->setAlertMsg(joined ? QString() : QStringLiteral("小伙伴正在赶来..."));
-        qInfo().noquote() << QStringLiteral("是否加入房间：") << inChannel;
+        qInfo().noquote() << QStringLiteral("是否加入房间：") << memberInChannel;
         addAwardTile(item);
     }
 }
@@ -98,12 +97,12 @@ void PrizemodelwidgetStu::refreshUserTile(const QString &uid)
     for (ModelWidgetVideo *tile : qAsConst(m_awardTiles)) {
         if (tile->uid() != uid)
             continue;
-        if (m_userList == nullptr) {
+        if (roster() == nullptr) {
             qWarning() << "userList is nullptr";
             return;
         }
         Utility::UserInfo member;
-        if (m_userList->getUserByUid(uid, member))
+        if (roster()->getUserByUid(uid, member))
             tile->setPraiseCount(member.praiseCount);
         return;
     }
@@ -130,14 +129,14 @@ void PrizemodelwidgetStu::slot_PrizePresentation(ImMsgInfo info, PrizeModelAward
                 : showGiftAnimation(tile, awardText, true);
             if (!shown)
                 continue;
-            if (m_userList == nullptr) {
+            if (roster() == nullptr) {
                 qWarning() << "userList is nullptr";
                 return;
             }
             Utility::UserInfo member;
-            if (m_userList->getUserByUid(uid, member)) {
+            if (roster()->getUserByUid(uid, member)) {
                 member.lastAwardId = awardText;
-                m_userList->fillUserByUid(member);
+                roster()->fillUserByUid(member);
             }
         }
     }

@@ -38,14 +38,14 @@ StudentAwardsListItem::StudentAwardsListItem(QWidget *parent)
 
 StudentAwardsListItem::~StudentAwardsListItem() = default;
 
-void StudentAwardsListItem::setUserInfo(const Utility::UserInfo &member)
+void StudentAwardsListItem::setUserInfo(const Utility::UserInfo &member, bool inChannel)
 {
     m_member = member;
     const QImage avatar(member.avatar);
     if (!avatar.isNull())
         ui->labAvatar->setPixmap(QPixmap::fromImage(avatar));
     ui->labNickName->setText(QStringLiteral("%1  %2").arg(member.name, member.uid));
-    if (member.isInChannel())
+    if (inChannel)
         ui->checkBox->setChecked(true);
 }
 

@@ -19,7 +19,8 @@ public:
     ~StudentAwardsListItem() override;
 
     // Copies the member; one already in the channel starts checked.
-    void setUserInfo(const Utility::UserInfo &member);
+    // Checked when the member is in the channel.
+    void setUserInfo(const Utility::UserInfo &member, bool inChannel);
     void setChecked(bool checked);
     bool isChecked() const;
     void setAvatar(const QString &picture);

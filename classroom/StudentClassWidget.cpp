@@ -58,6 +58,7 @@ StudentClassWidget::StudentClassWidget(
     connect(this, &StudentClassWidget::signal_teacher_offline, m_videoControl,
         &StudentVideoControlUtil::slot_teacher_offline);
     m_videoControl->setMicrophoneRestorer([this] { restoreMicrophone(); });
+    m_videoControl->setClassLink({&session.outbox(), [events = &session](bool on) { events->setLocalAudio(on); }});
     ClassSession *events = &session;
     connect(events, &ClassSession::sharingDesktopReceived, this, &StudentClassWidget::slot_receiveSharingDesktopMsg);
     connect(events, &ClassSession::functionControlReceived, this, &StudentClassWidget::slot_receiveFunctionControl);
@@ -173,7 +174,7 @@ void StudentClassWidget::slot_setEnableAudio(QString uid, bool enable)
         qWarning() << "userList is nullptr";
         return;
     }
-    SDKProxy::instance()->enableRemoteAudio(uid.toInt(), enable);
+    session().engine()->enableRemoteAudio(uid.toInt(), enable);
     m_userList->setMutedRemoteAudio(uid, !enable);
 }
 
@@ -181,7 +182,7 @@ void StudentClassWidget::setOwnDrawBit(bool enabled)
 {
     const QString ownUid = m_userList->getCurrentUser().uid;
     if (!ownUid.isEmpty())
-        m_userList->setFunctionBits(ownUid, FunctionControl::kDraw, enabled);
+        session().recordFunctionBit(ownUid, FunctionControl::kDraw, enabled);
 }
 
 void StudentClassWidget::restoreMicrophone()
@@ -211,7 +212,7 @@ void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
             board->setPenEnabled(true);
         }
         if (m_cameraOff) {
-            SDKProxy::instance()->enableLocalVideoDataSend(true);
+            session().engine()->enableLocalVideoDataSend(true);
             m_cameraOff = false;
         }
         if (!session().pageTurnAllowed())
@@ -266,7 +267,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
     }
     const bool enabled = data.enabled != 0;
     if (data.uid == GlobalCurrentUser::uid()) {
-        SDKProxy *proxy = SDKProxy::instance();
+        SDKProxy *proxy = session().engine();
         if (data.type & FunctionControl::kMicrophone) {
             m_teacherMutedMic = !enabled;
             session().setLocalAudio(enabled && !isSupervision());

@@ -193,7 +193,7 @@ bool TeacherClassWidget::showMemberAgain(const QString &uid)
 {
     ClassWidget::slot_onChannelUserJoined(uid);
     WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(uid) : nullptr;
-    if (item == nullptr || !item->isJoined())
+    if (item == nullptr || !session().members().member(uid).joined)
         return false;
     if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
         student->setVideoChecked(false);
@@ -323,7 +323,7 @@ void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const Prot
     Utility::UserInfo member;
     if (!m_userList->getUserByUid(info.uid, member) || member.type != UserList::kStudentType)
         return;
-    m_userList->setFunctionBits(info.uid, FunctionControl::kCameraVideo, true);
+    session().recordFunctionBit(info.uid, FunctionControl::kCameraVideo, true);
 }
 
 void TeacherClassWidget::slot_receiveVideoLocalCapability(const ImMsgInfo &info)
@@ -642,7 +642,11 @@ void TeacherClassWidget::slot_video_btn_clicked(QPushButton *btn)
     qInfo() << "slot_video_btn_clicked";
     toggleToolWindow(
         m_videoList, btn,
-        [this](TeacherVideoListWidget *list) { list->bindData(classInfo(), classInfo().material.videos); },
+        [this](TeacherVideoListWidget *list) {
+            ClassSession *session = &this->session();
+            list->setClassLink({&session->outbox(), [session](bool on) { session->setLocalAudio(on); }});
+            list->bindData(classInfo(), classInfo().material.videos);
+        },
         &TeacherClassWidget::slot_close_video);
 }
 
@@ -676,10 +680,10 @@ void TeacherClassWidget::slot_desktop_btn_clicked(QPushButton *btn)
     if (!m_desktopSharing) {
         enableOnlyTeachingBtn(btn);
         SignalQueueMgr::instance()->signalScreenSharingStart();
-        SDKProxy::instance()->startScreenCapture(nullptr, QRect());
+        session().engine()->startScreenCapture(nullptr, QRect());
     } else {
         resetTeachingBtns();
-        SDKProxy::instance()->stopScreenCapture();
+        session().engine()->stopScreenCapture();
     }
     m_desktopSharing = !m_desktopSharing;
 }

@@ -1,5 +1,6 @@
 #include "classroom/WidgetAwardsList.h"
 
+#include "classroom/ClassMembers.h"
 #include "classroom/StudentAwardsListItem.h"
 #include "session/UserList.h"
 #include "ui_WidgetAwardsList.h"
@@ -18,7 +19,7 @@ WidgetAwardsList::WidgetAwardsList(QWidget *parent)
 
 WidgetAwardsList::~WidgetAwardsList() = default;
 
-void WidgetAwardsList::setUserList(UserList *users)
+void WidgetAwardsList::setUserList(UserList *users, const ClassMembers *memberRows)
 {
     if (!users) {
         qInfo() << "Class user list is null.";
@@ -31,7 +32,7 @@ void WidgetAwardsList::setUserList(UserList *users)
             continue;
         auto *row = new StudentAwardsListItem();
         connect(row, &StudentAwardsListItem::signal_checkedState, this, &WidgetAwardsList::slot_onCheckedState);
-        row->setUserInfo(member);
+        row->setUserInfo(member, memberRows != nullptr ? memberRows->member(member.uid).joined : member.inChannel);
         auto *item = new QListWidgetItem(ui->listWidget);
         item->setFlags(Qt::NoItemFlags);
         item->setBackground(QColor(229, 233, 232));

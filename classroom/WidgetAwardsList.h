@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ClassMembers;
 class StudentAwardsListItem;
 class UserList;
 
@@ -23,8 +24,9 @@ public:
     explicit WidgetAwardsList(QWidget *parent = nullptr);
     ~WidgetAwardsList() override;
 
-    // Makes the rows once, from the roster; the teacher gets none.
-    void setUserList(UserList *users);
+    // Makes the rows once, from the roster; the teacher gets none. A row starts checked when its member is
+    // in the channel as the class's member rows say (without them, as the roster's record says).
+    void setUserList(UserList *users, const ClassMembers *memberRows = nullptr);
 
     QList<QString> selection() const { return m_selection; }
     QList<StudentAwardsListItem *> rows() const;

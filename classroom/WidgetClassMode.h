@@ -3,8 +3,10 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class UserList;
-class WidgetClassRoom;
 class WidgetVideoItemList;
 
 class WidgetClassMode : public QWidget
@@ -17,8 +19,11 @@ public:
     explicit WidgetClassMode(QWidget *parent = nullptr);
     ~WidgetClassMode() override;
 
+    // Where a member's video is now rendered; the container keeps it for whoever shows that video next.
+    using VideoViewRecorder = std::function<void(const QString &uid, QWidget *view)>;
+
     // Takes the tiles over from the mode being left.
-    virtual void enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos) = 0;
+    virtual void enterMode(WidgetVideoItemList *videos) = 0;
     virtual void exitMode() = 0;
     virtual void destoryMode() = 0;
     virtual void switchUserVideo(const QString &uid, bool attach) = 0;
@@ -37,12 +42,10 @@ public:
     virtual WidgetVideoItemList *getVideoItemList() = 0;
 
     // Set by the container right after the mode is made.
-    void setClassRoom(WidgetClassRoom *room) { m_room = room; }
-    WidgetClassRoom *classRoom() const { return m_room; }
+    void setVideoViewRecorder(VideoViewRecorder recorder) { m_recordVideoView = std::move(recorder); }
     int modeType() const { return m_modeType; }
+    // The class window's hold of the container's roster (the award modes read the session's).
     UserList *userList() const { return m_userList; }
-    // The container's roster is about to go.
-    void releaseUserList() { m_userList = nullptr; }
     // "ClassMode", "PrizeMode", or empty for any other type.
     static QString modeName(int modeType);
     QString modeName() const { return modeName(m_modeType); }
@@ -50,5 +53,5 @@ public:
 protected:
     UserList *m_userList = nullptr; // the container's roster; not owned
     int m_modeType = kClassMode;
-    WidgetClassRoom *m_room = nullptr; // not owned
+    VideoViewRecorder m_recordVideoView;
 };

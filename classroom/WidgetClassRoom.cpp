@@ -9,7 +9,6 @@
 #include "classroom/StudentClassWidget.h"
 #include "classroom/SupervisionClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
-#include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetTitleBar.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
@@ -93,7 +92,6 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
         makeAwardMode = [this, session] { return new PrizemodelwidgetStu(*session, this); };
     }
     window->init();
-    window->setClassRoom(this);
     window->setVideoViewLookup([this](const QString &uid) { return getUserVideoWidget(uid); });
     connect(this, &WidgetClassRoom::signal_releaseUserList, window, &ClassWidget::slot_releaseUserList);
     connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::slot_joinVideoChannelSuccess);
@@ -111,10 +109,6 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
         move(150, 150);
         resize(1066, 720);
     });
-    // The teacher's trophy list shows who is in the channel.
-    if (WidgetAwardsList *awards = window->awardsList())
-        connect(this, &WidgetClassRoom::memberChannelChanged, awards,
-            &WidgetAwardsList::slot_onUpdateStudentInChannelState);
     // Back to its normal size, the window puts an enlarged video back where it was.
     connect(m_titleBar, &WidgetTitleBar::signal_restored, window, &ClassWidget::slot_resetOriginVideoWidget);
     m_classWidget = window;
@@ -131,8 +125,7 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     addClassMode(window);
 
     WidgetClassMode *award = makeAwardMode();
-    award->setClassRoom(this);
-    connect(this, &WidgetClassRoom::signal_releaseUserList, award, [award] { award->releaseUserList(); });
+    award->setVideoViewRecorder([this](const QString &uid, QWidget *view) { setUserVideoWidget(uid, view); });
     addClassMode(award);
 
     setClassMode(WidgetClassMode::kClassMode);
@@ -156,18 +149,13 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
 void WidgetClassRoom::teachClass(TeacherClassWidget *teacher)
 {
     ClassSession *session = m_session.get();
-    m_teaching.memberJoined = [this](const QString &uid) {
-        sendClassModeTo(uid);
-        emit memberChannelChanged(uid, true);
-    };
+    m_teaching.memberJoined = [this](const QString &uid) { sendClassModeTo(uid); };
     m_teaching.memberShownAgain = [this, teacher](const QString &uid) {
         if (m_curClassMode == m_classWidget)
             teacher->showMemberAgain(uid);
         else
             m_curClassMode->slot_onChannelUserJoined(uid);
-        emit memberChannelChanged(uid, true);
     };
-    m_teaching.memberLeft = [this](const QString &uid) { emit memberChannelChanged(uid, false); };
     m_teaching.memberCaughtUp = [this, teacher](const QString &uid) {
         sendClassModeTo(uid);
         teacher->sendClassStateTo(uid);
@@ -389,7 +377,7 @@ bool WidgetClassRoom::changeMode(WidgetClassMode *next)
         qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode.";
         m_classWidget->selection()->checkEnlargeVideoBeforePrizeMode(next->modeType());
     }
-    next->enterMode(this, tiles);
+    next->enterMode(tiles);
     // Into the layout first: taking the mode into the content area re-parents it, which would hide it again.
     ui->layoutContent->addWidget(next);
     next->show();
@@ -414,7 +402,7 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
         return;
     }
     qInfo().noquote() << QStringLiteral("%1 joined.").arg(uid);
-    m_userList->setIsInChannel(uid, true);
+    m_session->showMemberInChannel(uid, true);
     // The newcomer learns of this client.
     sendEnterorLeaveMsg(true);
     m_curClassMode->slot_onChannelUserJoined(uid);
@@ -458,7 +446,7 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
 void WidgetClassRoom::showMemberAgain(const QString &uid)
 {
     qInfo().noquote() << QStringLiteral("%1 joined.").arg(uid);
-    m_userList->setIsInChannel(uid, true);
+    m_session->showMemberInChannel(uid, true);
     m_teaching.memberShownAgain(uid);
 }
 
@@ -469,9 +457,8 @@ void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
         return;
     }
     qInfo().noquote() << QStringLiteral("%1 leaved.").arg(uid);
-    m_userList->setIsInChannel(uid, false);
+    m_session->showMemberInChannel(uid, false);
     m_curClassMode->slot_onChannelUserLeaved(uid);
-    m_teaching.memberLeft(uid);
 }
 
 void WidgetClassRoom::slot_presenceLeft(const QString &uid)

@@ -102,8 +102,6 @@ signals:
     void signal_reEnterRequested();
     // The page to keep for this class and material: a teacher re-entering the class comes back to it.
     void signal_pageToKeep(const QString &classId, int materialType, int page);
-    // Teacher: a member joined (true) or left (false) the class's media channel.
-    void memberChannelChanged(const QString &uid, bool inChannel);
 
 public slots:
     void slot_switchMode(int mode);
@@ -138,14 +136,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What only a teacher's container does for the class: a member joining, shown again or leaving the
-    // channel (the mode to the newcomer, the trophy list's channel state), a member caught up told the mode
-    // and the class's state, the mode switched told to the class. A student's container does none of it.
+    // What only a teacher's container does for the class: a member joining or shown again in the channel
+    // (the mode to the newcomer), a member caught up told the mode and the class's state, the mode switched
+    // told to the class. A student's container does none of it.
     struct Teaching
     {
         std::function<void(const QString &uid)> memberJoined = [](const QString &) {};
         std::function<void(const QString &uid)> memberShownAgain; // the current mode shows it, for every role
-        std::function<void(const QString &uid)> memberLeft = [](const QString &) {};
         std::function<void(const QString &uid)> memberCaughtUp = [](const QString &) {};
         std::function<void(int mode)> modeSwitched = [](int) {};
     };

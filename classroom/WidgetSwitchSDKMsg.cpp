@@ -17,7 +17,8 @@ struct SdkKind
     int kind;
 };
 
-constexpr SdkKind kSdkKinds[] = {{"agora", 1}, {"agora_lbdc", 4}, {"tencent", 5}};
+constexpr SdkKind kSdkKinds[]
+    = {{"agora", AVSDK::kAgoraKind}, {"agora_lbdc", AVSDK::kAgoraSecondProfileKind}, {"tencent", AVSDK::kTencentKind}};
 
 } // namespace
 

@@ -51,8 +51,8 @@ public:
     Utility::UserInfo getUserInfo() const { return m_userInfo; }
     WidgetVideo *getVideoWidget() const;
     bool isJoined() const { return m_joined; }
-    // The class's tiles draw joined from their member's row alone; this is for the tiles that follow no rows
-    // (the award mode's).
+    // The class's tiles (the award mode's too) draw joined from their member's row alone; this is for a tile
+    // that follows no rows.
     void setJoined(bool joined);
     void setSignalVisible(bool visible);
     void muteVideo(bool bMute);

@@ -7,7 +7,6 @@
 #include "net/MaterialRecords.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AudioOutput.h"
-#include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
 
 #include <QDebug>
@@ -87,6 +86,11 @@ void ClassVideoPlayback::muteMixedPlayerSound()
         audio->setMute(true);
 }
 
+void ClassVideoPlayback::setMicrophone(std::function<void(bool on)> microphone)
+{
+    m_microphone = std::move(microphone);
+}
+
 void ClassVideoPlayback::setMicrophoneRestorer(std::function<void()> restorer)
 {
     m_microphoneRestorer = std::move(restorer);
@@ -97,7 +101,8 @@ void ClassVideoPlayback::muteSelfAudio()
     qInfo("mute self audio");
     m_selfAudioMuted = true;
     SignalQueueMgr::instance()->signalplayingVideo(true);
-    SDKProxy::instance()->enableLocalAudio(false);
+    if (m_microphone)
+        m_microphone(false);
 }
 
 void ClassVideoPlayback::unmuteSelfAudio()
@@ -109,8 +114,8 @@ void ClassVideoPlayback::unmuteSelfAudio()
     SignalQueueMgr::instance()->signalplayingVideo(false);
     if (m_microphoneRestorer)
         m_microphoneRestorer();
-    else
-        SDKProxy::instance()->enableLocalAudio(true);
+    else if (m_microphone)
+        m_microphone(true);
 }
 
 void ClassVideoPlayback::onPlay()

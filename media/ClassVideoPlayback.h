@@ -41,7 +41,9 @@ public:
     bool mixesAudio() const { return m_mixesAudio; }
     void muteMixedPlayerSound();
 
-    // Unset, the microphone simply comes back on unmute.
+    // How the own microphone is switched: the class's switch (the class window hands it down), or none
+    // outside a class. A restorer, when set, decides instead whether it comes back on unmute.
+    void setMicrophone(std::function<void(bool on)> microphone);
     void setMicrophoneRestorer(std::function<void()> restorer);
     void muteSelfAudio();
     // Only a mute this player made is lifted.
@@ -62,6 +64,7 @@ private:
     MediaWithAgoraMixingControlUtil *m_util = nullptr;
     QtAV::AVPlayer *m_player = nullptr;
     QTimer *m_fallbackTimer = nullptr;
+    std::function<void(bool on)> m_microphone;
     std::function<void()> m_microphoneRestorer;
     QString m_localAudioPath;
     QString m_localVideoPath;

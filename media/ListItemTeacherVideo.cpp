@@ -91,6 +91,7 @@ void ListItemTeacherVideo::playVideo()
     m_playerWidget = player;
     connect(player, &TeacherVideoPlayerWidget::signal_close, this, &ListItemTeacherVideo::slot_player_close);
     player->setClassWindow(classWindow);
+    player->setClassLink(m_link);
     player->setVideoMaterial(m_classInfo, m_video, m_videoFilePath, m_audioFilePath, m_audioUrl);
     // Over the class window and whole on its screen: an 800 x 600 window does not fit every screen. Beside the
     // list when there is room: over it, the player would leave only the list's empty lower part showing.

@@ -2,6 +2,7 @@
 // that opens the class video player. The player has no parent and outlives the tile and the panel.
 #pragma once
 
+#include "media/ClassVideoLink.h"
 #include "net/ClassInfoEntity.h"
 
 #include <QPointer>
@@ -27,6 +28,9 @@ public:
     void bindData(const ClassInfoEntity &classInfo, QListWidgetItem *item, const VideoMaterial &video,
         const QString &videoFilePath, const QString &audioFilePath);
 
+    // The class the player opened from here plays in.
+    void setClassLink(const ClassVideoLink &link) { m_link = link; }
+
     QListWidgetItem *item() const { return m_item; }
     TeacherVideoPlayerWidget *playerWidget() const;
     bool playLater() const { return m_bPlayLater; }
@@ -48,6 +52,7 @@ private:
     QString m_audioFilePath;
     QString m_audioUrl;
     QPointer<TeacherVideoPlayerWidget> m_playerWidget;
+    ClassVideoLink m_link;
     ClassInfoEntity m_classInfo;
     VideoMaterial m_video;
     bool m_bPlayLater = false;

@@ -3,6 +3,7 @@
 #include "core/SignalQueueMgr.h"
 #include "media/WidgetPlayerTool.h"
 #include "platform/media/AVPlayer.h"
+#include "rtc/SDKProxy.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetUtil.h"
 
@@ -33,6 +34,8 @@ MicroClassVideoPlayerWidget::MicroClassVideoPlayerWidget(QWidget *parent)
     setObjectName(QStringLiteral("videoPlayerWidget"));
     setAttribute(Qt::WA_StyledBackground);
     move(0, 0);
+    // No class here: the engine's own microphone is switched directly while a lesson video plays.
+    m_playback.setMicrophone([](bool on) { SDKProxy::instance()->enableLocalAudio(on); });
     m_tool = new WidgetPlayerTool;
     connect(m_tool->fullScreenButton(), &QPushButton::clicked, this,
         &MicroClassVideoPlayerWidget::slot_MaxOrMinVideoWidget);

@@ -98,6 +98,7 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl &protocol)
     auto *player = new StudentVideoPlayerWidget(classWindow());
     m_playerWidget = player;
     player->setClassWindow(classWindow());
+    player->setClassLink(m_link);
     if (m_microphoneRestorer)
         player->setMicrophoneRestorer(m_microphoneRestorer);
     player->init(nullptr, nullptr, nullptr);

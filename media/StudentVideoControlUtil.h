@@ -2,6 +2,7 @@
 // the player when a video is announced and passes play, pause, resume and finish to it.
 #pragma once
 
+#include "media/ClassVideoLink.h"
 #include "net/ClassInfoEntity.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/ProtocolVideoControl.h"
@@ -25,6 +26,8 @@ public:
     void setClassInfo(const ClassInfoEntity &classInfo);
     // The class window's rule for turning the own microphone back on after the video.
     void setMicrophoneRestorer(std::function<void()> restorer);
+    // The class the announced videos play in.
+    void setClassLink(const ClassVideoLink &link) { m_link = link; }
 
     StudentVideoPlayerWidget *playerWidget() const;
     ClassInfoEntity classInfo() const { return m_classInfo; }
@@ -46,4 +49,5 @@ private:
     ClassInfoEntity m_classInfo;
     QPointer<StudentVideoPlayerWidget> m_playerWidget;
     std::function<void()> m_microphoneRestorer;
+    ClassVideoLink m_link;
 };

@@ -42,6 +42,12 @@ void StudentVideoPlayerWidget::setClassWindow(QWidget *classWindow)
     m_classWindow = classWindow;
 }
 
+void StudentVideoPlayerWidget::setClassLink(const ClassVideoLink &link)
+{
+    m_link = link;
+    m_playback.setMicrophone(link.microphone);
+}
+
 void StudentVideoPlayerWidget::setMicrophoneRestorer(std::function<void()> restorer)
 {
     if (!restorer) {
@@ -229,5 +235,5 @@ void StudentVideoPlayerWidget::sendVideoControlProtocol(int type)
     if (m_preview)
         return;
     qInfo("sendVideoControlProtocol window:%p", static_cast<void *>(this));
-    VideoControlMessages::send(VideoControlMessages::make(type, m_classInfo, m_material));
+    VideoControlMessages::send(m_link.outbox, VideoControlMessages::make(type, m_classInfo, m_material));
 }

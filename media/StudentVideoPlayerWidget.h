@@ -3,6 +3,7 @@
 // play comes in time. The own microphone is off while the video plays.
 #pragma once
 
+#include "media/ClassVideoLink.h"
 #include "media/ClassVideoPlayback.h"
 #include "media/MediaWithAgoraMixingControlUtil.h"
 #include "net/ClassInfoEntity.h"
@@ -39,6 +40,8 @@ public:
     // unset (a top-level toast; the microphone simply comes back).
     void setClassWindow(QWidget *classWindow);
     void setMicrophoneRestorer(std::function<void()> restorer);
+    // The class the video plays in: its control messages and the own microphone.
+    void setClassLink(const ClassVideoLink &link);
 
     // Each control may be null.
     void init(QWidget *playButton, QSlider *slider, QLabel *curTimeLabel);
@@ -85,6 +88,7 @@ private:
     QtAV::VideoOutput *m_videoOutput = nullptr;
     MediaWithAgoraMixingControlUtil m_mediaUtil;
     ClassVideoPlayback m_playback {&m_mediaUtil};
+    ClassVideoLink m_link;
     ClassInfoEntity m_classInfo;
     bool m_preview = false;
     QPointer<QWidget> m_classWindow;

@@ -53,6 +53,7 @@ QWidget *TeacherVideoListWidget::createItemWidget(QListWidgetItem *item, const V
         qInfo("video file:%s exists", qUtf8Printable(videoPath));
         auto *tile = new ListItemTeacherVideo(ui.listWidget);
         tile->bindData(m_classInfo, item, video, videoPath, audioPath);
+        tile->setClassLink(m_link);
         connect(tile, &ListItemTeacherVideo::signal_playVideo, this, &TeacherVideoListWidget::slot_playVideo);
         return tile;
     }

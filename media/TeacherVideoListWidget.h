@@ -3,6 +3,7 @@
 #pragma once
 
 #include "media/BaseListWidgetContainer.h"
+#include "media/ClassVideoLink.h"
 #include "media/MaterialListPanelForm.h"
 #include "net/ClassInfoEntity.h"
 
@@ -18,6 +19,8 @@ public:
     // Builds one tile per video; "no video" when the list is empty.
     void bindData(const ClassInfoEntity &classInfo, const QVector<VideoMaterial> &videos);
     QString classId() const { return m_classInfo.class_id; }
+    // The class the videos play in, handed to each playable tile.
+    void setClassLink(const ClassVideoLink &link) { m_link = link; }
     LoadingWidget *loadingWidget() const { return m_loading; }
 
     QListWidget *listWidget() const override { return ui.listWidget; }
@@ -35,5 +38,6 @@ public slots:
 private:
     MaterialListPanelForm ui;
     LoadingWidget *m_loading = nullptr;
+    ClassVideoLink m_link;
     ClassInfoEntity m_classInfo;
 };

@@ -74,6 +74,12 @@ void TeacherVideoPlayerWidget::initConnections()
     connect(m_playback.player(), &QtAV::AVPlayer::error, this, &TeacherVideoPlayerWidget::slot_playFailed);
 }
 
+void TeacherVideoPlayerWidget::setClassLink(const ClassVideoLink &link)
+{
+    m_link = link;
+    m_playback.setMicrophone(link.microphone);
+}
+
 void TeacherVideoPlayerWidget::setClassWindow(QWidget *classWindow)
 {
     m_classWindow = classWindow;
@@ -266,7 +272,7 @@ void TeacherVideoPlayerWidget::startVideoScreenCapture()
 
 void TeacherVideoPlayerWidget::sendVideoControlProtocol(int type)
 {
-    VideoControlMessages::send(VideoControlMessages::make(type, m_classInfo, m_videoMaterial));
+    VideoControlMessages::send(m_link.outbox, VideoControlMessages::make(type, m_classInfo, m_videoMaterial));
 }
 
 void TeacherVideoPlayerWidget::writeEvent(int operation)

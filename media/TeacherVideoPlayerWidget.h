@@ -3,6 +3,7 @@
 // plays. When a student in the channel cannot play videos itself, it plays alone instead.
 #pragma once
 
+#include "media/ClassVideoLink.h"
 #include "media/ClassVideoPlayback.h"
 #include "media/MediaWithAgoraMixingControlUtil.h"
 #include "net/ClassInfoEntity.h"
@@ -44,6 +45,8 @@ public:
 
     // The class window whose roster answers the students' readiness (a ClassVideoRoster); null: none.
     void setClassWindow(QWidget *classWindow);
+    // The class the video plays in: its control messages and the own microphone.
+    void setClassLink(const ClassVideoLink &link);
     // The one call of the opener: opens the file, chooses the mixing, then starts the play road.
     void setVideoMaterial(const ClassInfoEntity &classInfo, const VideoMaterial &material, const QString &videoFilePath,
         const QString &audioFilePath, const QString &audioUrl);
@@ -94,6 +97,7 @@ private:
     MediaWithAgoraMixingControlUtil m_controlUtil;
     // The video's separate sound goes through the engine's mixing, so the player's own stays muted.
     ClassVideoPlayback m_playback {&m_controlUtil};
+    ClassVideoLink m_link;
     ClassInfoEntity m_classInfo;
     VideoMaterial m_videoMaterial;
     QPointer<QProgressDialog> m_downloadProgressDlg;

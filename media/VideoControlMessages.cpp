@@ -1,8 +1,7 @@
 #include "media/VideoControlMessages.h"
 
 #include "core/EventRecord.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
+#include "protocol/dispatch/ClassOutbox.h"
 
 QString VideoControlMessages::typeName(int type)
 {
@@ -34,11 +33,14 @@ ProtocolVideoControl VideoControlMessages::make(
     return p;
 }
 
-void VideoControlMessages::send(const ProtocolVideoControl &protocol)
+void VideoControlMessages::send(const ClassOutbox *outbox, const ProtocolVideoControl &protocol)
 {
     qInfo("sendVideoControlProtocol:%s", qUtf8Printable(toString(protocol)));
-    SendAndReceiveMsg::instance()->sendChannelMsg(
-        protocol, SendAndReceiveMsg::MsgType_VideoControl, GlobalCurrentUser::uid());
+    if (outbox == nullptr) {
+        qWarning("sendVideoControlProtocol: no class to send to");
+        return;
+    }
+    outbox->toClass(protocol, SendAndReceiveMsg::MsgType_VideoControl);
 }
 
 void VideoControlMessages::writePlayVideoEvent(const QString &room, int operation, const QString &filePath)

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class ClassOutbox;
+
 class VideoControlMessages
 {
 public:
@@ -26,8 +28,9 @@ public:
     // "video_protocol:type:%1, classId:%2, mid:%3, videoid:%4, video:%5, voice:%6, name:%7".
     static QString toString(const ProtocolVideoControl &protocol);
     static ProtocolVideoControl make(int type, const ClassInfoEntity &classInfo, const VideoMaterial &material);
-    // Sends to the whole class as the logged-in user and logs "sendVideoControlProtocol:%s".
-    static void send(const ProtocolVideoControl &protocol);
+    // Sends to the whole class through the class's outbox and logs "sendVideoControlProtocol:%s"; nothing
+    // goes out without an outbox.
+    static void send(const ClassOutbox *outbox, const ProtocolVideoControl &protocol);
     // Event 263 "play_video": room, operation, file_path, in this order.
     static void writePlayVideoEvent(const QString &room, int operation, const QString &filePath);
 };

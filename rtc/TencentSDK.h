@@ -20,7 +20,7 @@ class TencentSDK : public SDKEngineBase
 {
     Q_OBJECT
 public:
-    static constexpr AVSDK::SDKCore kKind = 5;
+    static constexpr AVSDK::SDKCore kKind = AVSDK::kTencentKind;
     static constexpr int kMinFps = 15;
     static constexpr int kBitrateKbps = 550;
     static constexpr int kCameraBusyError = -1316;

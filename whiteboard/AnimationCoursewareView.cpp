@@ -1,6 +1,5 @@
 #include "whiteboard/AnimationCoursewareView.h"
 
-#include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/LogSummary.h"
@@ -11,6 +10,7 @@
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/ClassClickElement.h"
 #include "protocol/TurnToPageData.h"
+#include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/Supervision.h"
 #include "session/UserList.h"
@@ -61,9 +61,10 @@ AnimationWebPage *AnimationCoursewareView::makeWebPage(QWidget *view)
     return factory ? factory(view) : nullptr;
 }
 
-AnimationCoursewareView::AnimationCoursewareView(Hooks hooks, QWidget *parent)
+AnimationCoursewareView::AnimationCoursewareView(Hooks hooks, bool turnsPagesForClass, QWidget *parent)
     : QWidget(parent)
     , m_hooks(std::move(hooks))
+    , m_turnsPagesForClass(turnsPagesForClass)
 {
     setObjectName(QStringLiteral("AnimationCoursewareView"));
     layout = new QVBoxLayout(this);
@@ -74,8 +75,11 @@ AnimationCoursewareView::AnimationCoursewareView(Hooks hooks, QWidget *parent)
         layout->addWidget(webPage->widget());
         webPage->widget()->hide();
         connect(webPage, &AnimationWebPage::signal_webPageTrigger, this, &AnimationCoursewareView::slot_onWebTrigger);
-        connect(webPage, &AnimationWebPage::signal_loadResourceFinished, this,
-            &AnimationCoursewareView::slot_onLoadWebResourceFinished);
+        // Only the view that turns the pages steps through them and tells the class its lesson is ready.
+        connect(webPage, &AnimationWebPage::signal_loadResourceFinished, this, [this] {
+            if (m_turnsPagesForClass)
+                slot_onLoadWebResourceFinished();
+        });
         connect(webPage, &AnimationWebPage::loadFinished, this, &AnimationCoursewareView::slot_onLoadPageFinished);
         connect(webPage, &AnimationWebPage::loadProgress, this, &AnimationCoursewareView::slot_onLoadProgress);
     } else {
@@ -84,6 +88,7 @@ AnimationCoursewareView::AnimationCoursewareView(Hooks hooks, QWidget *parent)
 
     m_messageLog = new LogSummary(QStringLiteral("<H5> received messages"), QtInfoMsg, this);
     paintBoard = new AnimationPaintBoard(this);
+    paintBoard->setClicksThroughWithoutTool(m_turnsPagesForClass);
     paintBoard->setGeometry(rect());
     connect(paintBoard, &AnimationPaintBoard::signal_sendDrawMsg, this, &AnimationCoursewareView::slot_sendDrawMsg);
     connect(
@@ -128,11 +133,18 @@ void AnimationCoursewareView::setClassInfo(UserList *roster, const QString &id)
     paintBoard->setClassInfo(roster, id, materialId);
 }
 
+void AnimationCoursewareView::setOutbox(const ClassOutbox *outbox)
+{
+    m_outbox = outbox;
+    paintBoard->setOutbox(outbox);
+}
+
 void AnimationCoursewareView::slot_releaseUserList()
 {
     // The roster is deleted right after: neither the view nor its board may reach it any more.
     userList = nullptr;
     paintBoard->setClassInfo(nullptr, classId, materialId);
+    setOutbox(nullptr);
 }
 
 void AnimationCoursewareView::connectDrawMsgSignals(bool connectSignals)
@@ -161,11 +173,12 @@ void AnimationCoursewareView::connectDrawMsgSignals(bool connectSignals)
         hub, &SendAndReceiveMsg::signal_receiveUndoDrawMsg, this, &AnimationCoursewareView::slot_receiveUndoDrawMsg);
 }
 
-void AnimationCoursewareView::startLesson(UserList *roster, const ClassInfoEntity &classInfo)
+void AnimationCoursewareView::startLesson(UserList *roster, const ClassOutbox *outbox, const ClassInfoEntity &classInfo)
 {
     const AnimationCourse &course = classInfo.material.animation_course;
     setMaterialInfo(classInfo.material.mid, {course.main_url, course.backup_url, course.name, course.file_md5});
     setClassInfo(roster, classInfo.class_id);
+    setOutbox(outbox);
     connectDrawMsgSignals(true);
     SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
     connect(hub, &SendAndReceiveMsg::signal_receiveTurnToPageMsg, this,
@@ -185,14 +198,10 @@ void AnimationCoursewareView::slot_keyPressEvent(QKeyEvent *event)
         nextPage();
 }
 
-bool AnimationCoursewareView::isTeacher() const
+bool AnimationCoursewareView::sendsToClass() const
 {
-    return !isStudentRole();
-}
-
-QString AnimationCoursewareView::ownUid() const
-{
-    return userList ? userList->getCurrentUser().uid : QString();
+    // A view still busy as the class is left says nothing in its name.
+    return userList && m_outbox && m_outbox->isOpen();
 }
 
 bool AnimationCoursewareView::isTeacherSender(const ImMsgInfo &info) const
@@ -209,7 +218,7 @@ void AnimationCoursewareView::gotoPage(int page, bool sync)
     pushPageToWeb(page);
     // On its page before the class is asked, so that following the class's turn finds it there.
     currentPage = page;
-    if (isTeacher() && sync)
+    if (turnsPagesForClass() && sync)
         sendPageTurn(page + 1);
     paintBoard->paintMask(page);
     emit signal_returnPageNum(page + 1, pageCount);
@@ -264,7 +273,7 @@ void AnimationCoursewareView::pushPageToWeb(int page)
         return;
     if (webPage->isPageLoaded())
         webPage->sendMessage(text);
-    else if (!isTeacher())
+    else if (!turnsPagesForClass())
         webPage->cacheMessage(text);
 }
 
@@ -299,7 +308,7 @@ void AnimationCoursewareView::on_btnErase_clicked()
     qInfo("Animation course ware erase button clicked.");
     if (!userList)
         return;
-    paintBoard->slot_onBtnEraseClicked(isTeacher());
+    paintBoard->slot_onBtnEraseClicked(turnsPagesForClass());
     slot_sendErasureMsg();
 }
 
@@ -364,36 +373,36 @@ void AnimationCoursewareView::resizeEvent(QResizeEvent *event)
 
 void AnimationCoursewareView::slot_sendDrawMsg(const DrawUnitData &data)
 {
-    if (userList)
-        SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBDraw, ownUid());
+    if (sendsToClass())
+        m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBDraw);
 }
 
 void AnimationCoursewareView::slot_sendNewDrawMsg(const DrawUnitEntity &data)
 {
-    if (userList)
-        SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBDraw_New, ownUid());
+    if (sendsToClass())
+        m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBDraw_New);
 }
 
 void AnimationCoursewareView::slot_sendInputTextMsg(const WBTextData &data)
 {
-    if (userList)
-        SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBText, ownUid());
+    if (sendsToClass())
+        m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBText);
 }
 
 void AnimationCoursewareView::slot_sendErasureMsg()
 {
-    if (!userList)
+    if (!sendsToClass())
         return;
     ErasureData data;
     data.classid = classId;
     data.mtlid = materialId;
     data.toPage = currentPage + 1;
-    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBErasure, ownUid());
+    m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBErasure);
 }
 
 void AnimationCoursewareView::slot_onWebTrigger(const QString &message)
 {
-    if (!userList)
+    if (!sendsToClass())
         return;
     ClassClickElement data;
     data.classid = classId;
@@ -401,7 +410,7 @@ void AnimationCoursewareView::slot_onWebTrigger(const QString &message)
     data.prePage = 0;
     data.toPage = currentPage + 1;
     data.data = message;
-    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WebPageTrigger, ownUid());
+    m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WebPageTrigger);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
@@ -458,7 +467,7 @@ bool AnimationCoursewareView::takeDrawing(const ImMsgInfo &info, const QString &
 {
     if (!acceptsDrawing(info, msgClassId, type))
         return false;
-    if (!isTeacher() && isTeacherSender(info))
+    if (!turnsPagesForClass() && isTeacherSender(info))
         gotoPage(BoardMessages::pageIndex(page), true);
     return true;
 }
@@ -509,7 +518,7 @@ void AnimationCoursewareView::slot_receiveUndoDrawMsg(const ImMsgInfo &info, con
 void AnimationCoursewareView::slot_onLoadPageFinished(bool success)
 {
     qInfo().noquote() << QStringLiteral("<H5> page loaded, success:%1").arg(success);
-    setHandControl(isTeacher());
+    setHandControl(turnsPagesForClass());
     // A page the class turned to while the page was loading is kept; a new view holds the first page.
     gotoPage(currentPage, true);
 }
@@ -517,7 +526,7 @@ void AnimationCoursewareView::slot_onLoadPageFinished(bool success)
 void AnimationCoursewareView::slot_onLoadWebResourceFinished()
 {
     resourcesLoaded = true;
-    if (isTeacher()) {
+    if (turnsPagesForClass()) {
         downloadComplete = true;
         emit signal_completeDownload();
     }

@@ -18,6 +18,7 @@ class AnimationPackageUnzipper;
 class LogSummary;
 struct ClassInfoEntity;
 class AnimationPaintBoard;
+class ClassOutbox;
 class AnimationWebPage;
 class LoadingWidget;
 class MaterialDownload;
@@ -54,18 +55,23 @@ public:
         // No copy is waited for when empty.
         PlayerCopyWatch playerCopyWatch;
     };
-    // The class window passes the hooks its maker gave it.
-    AnimationCoursewareView(Hooks hooks, QWidget *parent);
+    // The class window passes the hooks its maker gave it. turnsPagesForClass: the view's own page turns
+    // go to the class, its page may be operated whenever no tool is chosen and its erasure clears the whole
+    // page (the teacher's view); a view that does not follows the teacher's turns and strokes.
+    AnimationCoursewareView(Hooks hooks, bool turnsPagesForClass, QWidget *parent);
     ~AnimationCoursewareView() override;
 
     // material id and the course record's main_url, backup_url, name and file_md5, in that order.
     void setMaterialInfo(const QString &materialId, const QStringList &info);
     void setClassInfo(UserList *userList, const QString &classId);
+    // The class's outbox the view and its board send through; without one (or without a roster) they send
+    // nothing.
+    void setOutbox(const ClassOutbox *outbox);
     void loadAnimationMaterial();
     void connectDrawMsgSignals(bool connectSignals);
     // The class window's start of an H5 lesson: material and class data, the class's page and trigger
     // messages, then the loading.
-    void startLesson(UserList *roster, const ClassInfoEntity &classInfo);
+    void startLesson(UserList *roster, const ClassOutbox *outbox, const ClassInfoEntity &classInfo);
 
     void gotoPage(int page, bool sync);
     void nextPage();
@@ -149,13 +155,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool isTeacher() const;
+    bool turnsPagesForClass() const { return m_turnsPagesForClass; }
+    // In a class (its roster is there) and handed the class's outbox.
+    bool sendsToClass() const;
     bool isTeacherSender(const ImMsgInfo &info) const;
     // The class id matches and the sender is a member; else a warning line and false.
     bool acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const;
     // acceptsDrawing, and a student's view follows the teacher's drawing to its 1-based page.
     bool takeDrawing(const ImMsgInfo &info, const QString &msgClassId, int type, int page);
-    QString ownUid() const;
     void onDownloaded(const QString &url, const QString &filePath);
     // The zip of a found or finished download, on the worker thread; a zip whose MD5 differs is deleted.
     void startUnzip(const QString &zipPath, bool downloaded);
@@ -168,6 +175,8 @@ private:
     void loadWhenPlayerCopied();
 
     const Hooks m_hooks;
+    const bool m_turnsPagesForClass;
+    const ClassOutbox *m_outbox = nullptr;
     AnimationWebPage *webPage = nullptr;
     QVBoxLayout *layout = nullptr;
     AnimationPaintBoard *paintBoard = nullptr;

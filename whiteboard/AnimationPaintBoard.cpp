@@ -1,10 +1,10 @@
 #include "whiteboard/AnimationPaintBoard.h"
 
-#include "core/BuiltinSettings.h"
 #include "protocol/ErasureData.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/TurnToPageData.h"
 #include "protocol/UndoDrawData.h"
+#include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "whiteboard/DrawUnit.h"
@@ -61,9 +61,14 @@ void AnimationPaintBoard::enterEvent(QEvent *event)
 
 void AnimationPaintBoard::toolChanged()
 {
-    // A teacher operates the page whenever no tool is active; a student only with hand control.
-    const bool through = toolMode() == TOOL_NONE && (!isStudentRole() || m_handControl);
+    const bool through = toolMode() == TOOL_NONE && (m_clicksThroughWithoutTool || m_handControl);
     setAttribute(Qt::WA_TransparentForMouseEvents, through);
+}
+
+void AnimationPaintBoard::setClicksThroughWithoutTool(bool on)
+{
+    // Takes effect at the next tool or hand-control change, as the page's load sets hand control.
+    m_clicksThroughWithoutTool = on;
 }
 
 void AnimationPaintBoard::setHandControl(bool on)
@@ -90,11 +95,13 @@ void AnimationPaintBoard::undo(int page)
     const QString uid = ownUid();
     removeLastStroke(uid, page);
     update();
+    if (!sendsToClass())
+        return;
     // The class takes back the stroke of the page this board took it from.
     UndoDrawData data;
     data.classid = m_classId;
     data.toPage = page + 1;
-    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBUndo, uid);
+    m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBUndo);
 }
 
 // ---- receiving ------------------------------------------------------------------------------

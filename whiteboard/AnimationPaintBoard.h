@@ -20,11 +20,17 @@ public:
     explicit AnimationPaintBoard(QWidget *parent = nullptr);
 
     void setClassInfo(UserList *userList, const QString &classId, const QString &materialId);
+    // The class's outbox an undo is told through; without one (or without a roster) the board sends nothing.
+    void setOutbox(const ClassOutbox *outbox) { m_outbox = outbox; }
+    // Clicks go through to the page below whenever no tool is chosen (the teacher's board); otherwise only
+    // with hand control.
+    void setClicksThroughWithoutTool(bool on);
     // Shows the drawings of a 0-based page.
     void paintMask(int page);
     // Takes back the own last stroke of a 0-based page and tells the class.
     void undo(int page);
-    // Whether a student may operate the page below; a teacher always may while no tool is active.
+    // Whether the page below may be operated while no tool is active, on a board whose clicks do not always
+    // go through.
     void setHandControl(bool on);
     bool handControl() const { return m_handControl; }
 
@@ -39,9 +45,10 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEvent *event) override;
-    // Lets clicks through to the page exactly when the role's rule says so.
+    // Lets clicks through to the page exactly when no tool is active and the board's rule allows it.
     void toolChanged() override;
 
 private:
     bool m_handControl = false;
+    bool m_clicksThroughWithoutTool = false;
 };

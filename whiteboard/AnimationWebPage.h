@@ -30,7 +30,7 @@ public:
 signals:
     // The compact JSON of a page trigger's data, for the class.
     void signal_webPageTrigger(const QString &msg);
-    // Teacher role: the player has loaded its resources.
+    // The player has loaded its resources.
     void signal_loadResourceFinished();
     void loadFinished(bool ok);
     void loadProgress(int progress);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "whiteboard/BoardCatchUp.h"
@@ -172,6 +173,12 @@ void BoardCanvas::pageChanged(int page)
 QString BoardCanvas::ownUid() const
 {
     return m_userList ? m_userList->getCurrentUser().uid : QString();
+}
+
+bool BoardCanvas::sendsToClass() const
+{
+    // A board still busy as the class is left says nothing in its name.
+    return m_userList && m_outbox && m_outbox->isOpen();
 }
 
 bool BoardCanvas::isDrawingForbidden() const

@@ -23,6 +23,7 @@
 #include <QVector>
 
 class BoardCatchUp;
+class ClassOutbox;
 class DrawUnit;
 class TextInputBox;
 class UserList;
@@ -143,8 +144,12 @@ protected:
     void clearBoard();
 
     QString ownUid() const;
+    // The class hears this board: it is in a class (its roster is there) and was handed the class's outbox.
+    bool sendsToClass() const;
 
     UserList *m_userList = nullptr;
+    // What the board sends goes through the class's outbox, as the logged-in user; null outside a class.
+    const ClassOutbox *m_outbox = nullptr;
     // Lines about received messages: a flood from one sender writes a few a second and a count.
     mutable LogSummary m_messageLog {QStringLiteral("<WhiteBoard> received messages")};
     QString m_classId;

@@ -17,12 +17,12 @@ constexpr int kPanelHidden = 4;
 } // namespace
 
 PdfMaterialLoader::PdfMaterialLoader(
-    LoadingWidget *panel, OpenFile openFile, HasEngine hasEngine, bool teacher, QObject *parent)
+    LoadingWidget *panel, OpenFile openFile, HasEngine hasEngine, bool announcesOpen, QObject *parent)
     : MaterialDownload(panel, kPdfTexts, &courseResourceDir, parent)
     , m_panel(panel)
     , m_openFile(std::move(openFile))
     , m_hasEngine(std::move(hasEngine))
-    , m_teacher(teacher)
+    , m_announcesOpen(announcesOpen)
 {
     connect(this, &MaterialDownload::signal_downloaded, this, [this](const QString &, const QString &filePath) {
         qInfo().noquote() << QStringLiteral("<MaterialDownload> download %1 is success!").arg(filePath);
@@ -68,7 +68,7 @@ PdfMaterialLoader::Opened PdfMaterialLoader::openAndReport(const QString &path)
     m_materialPath = path;
     if (m_panel)
         m_panel->setState(kPanelHidden);
-    if (m_teacher) {
+    if (m_announcesOpen) {
         m_downloadComplete = true;
         emit signal_completeDownload();
     }

@@ -15,7 +15,10 @@ public:
     // Whether the board has a PDF engine to open files with.
     using HasEngine = std::function<bool()>;
 
-    PdfMaterialLoader(LoadingWidget *panel, OpenFile openFile, HasEngine hasEngine, bool teacher, QObject *parent);
+    // announcesOpen: the loader tells when the material is open (the board whose opening the class waits for).
+    PdfMaterialLoader(
+        LoadingWidget *panel, OpenFile openFile, HasEngine hasEngine, bool announcesOpen, QObject *parent);
+    void setAnnouncesOpen(bool on) { m_announcesOpen = on; }
 
     // Shows the material, from disk or by download.
     void loadPdfMaterial();
@@ -23,7 +26,7 @@ public:
     QString materialFilePath() const { return m_materialPath; }
 
 signals:
-    // The material is downloaded and open (teacher role only).
+    // The material is downloaded and open (only a loader that announces it).
     void signal_completeDownload();
 
 private:
@@ -41,7 +44,7 @@ private:
     LoadingWidget *m_panel;
     OpenFile m_openFile;
     HasEngine m_hasEngine;
-    bool m_teacher;
+    bool m_announcesOpen;
     bool m_downloadComplete = false;
     QString m_materialPath;
 };

@@ -1,6 +1,5 @@
 #include "whiteboard/WebChannelBridge.h"
 
-#include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
@@ -146,8 +145,7 @@ QString WebChannelBridge::handleSignalCalled(const QVariant &param)
 QString WebChannelBridge::handleResourceLoadFinished(const QVariant &)
 {
     pageLoaded = true;
-    if (!isStudentRole())
-        emit signal_loadResourceFinished();
+    emit signal_loadResourceFinished();
     if (!lastCacheMessage.isEmpty()) {
         const QString message = lastCacheMessage;
         logPageCall(message);

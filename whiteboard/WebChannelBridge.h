@@ -37,7 +37,7 @@ public:
 signals:
     // The compact JSON of a page trigger's data, for the class.
     void signal_webPageTrigger(const QString &msg);
-    // Teacher role: the page has loaded its resources.
+    // The page has loaded its resources (again at each report of the page).
     void signal_loadResourceFinished();
 
 public slots:

@@ -1,7 +1,6 @@
 #include "whiteboard/WidgetPens.h"
 
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "whiteboard/PenButton.h"
 
 #include "ui_WidgetPens.h"
@@ -40,9 +39,10 @@ QString penSheet(int index, bool selected)
 
 } // namespace
 
-WidgetPens::WidgetPens(QWidget *parent)
+WidgetPens::WidgetPens(bool studentPens, QWidget *parent)
     : IWidget(parent)
     , ui(std::make_unique<Ui::WidgetPens>())
+    , m_studentPens(studentPens)
 {
     ui->setupUi(this);
     buildPenButtons();
@@ -52,12 +52,11 @@ WidgetPens::~WidgetPens() = default;
 
 int WidgetPens::buttonCount() const
 {
-    return m_isStudent ? kStudentPenCount : kPenCount;
+    return m_studentPens ? kStudentPenCount : kPenCount;
 }
 
 void WidgetPens::buildPenButtons()
 {
-    m_isStudent = isStudentRole();
     m_penButtons.fill(nullptr, kPenCount);
     for (int i = 0; i < buttonCount(); ++i) {
         auto *button = new PenButton(i, kPens[i].kind, penSheet(i, i == 0), ui->widgetColor);
@@ -78,7 +77,7 @@ void WidgetPens::slot_selectPen()
         return;
     const int index = button->index();
     // The ninth button draws nothing.
-    if (index < (m_isStudent ? kStudentPenCount : kPenCount - 1))
+    if (index < (m_studentPens ? kStudentPenCount : kPenCount - 1))
         emit signal_getPenType(selectPen(index));
 }
 

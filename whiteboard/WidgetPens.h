@@ -21,14 +21,15 @@ class WidgetPens : public IWidget
 public:
     static constexpr int kPenCount = 9;
 
-    explicit WidgetPens(QWidget *parent = nullptr);
+    // studentPens: the seven pens a student draws with, not the teacher's nine.
+    explicit WidgetPens(bool studentPens, QWidget *parent = nullptr);
     ~WidgetPens() override;
 
     void buildPenButtons();
     // Marks the button at index as chosen and returns its kind.
     DRAW_TYPE selectPen(int index);
 
-    // Nine entries; the last two are null for students.
+    // Nine entries; the last two are null with the student pens.
     QVector<PenButton *> penButtons() const { return m_penButtons; }
 
 signals:
@@ -51,5 +52,5 @@ private:
 
     std::unique_ptr<Ui::WidgetPens> ui;
     QVector<PenButton *> m_penButtons;
-    bool m_isStudent = true;
+    const bool m_studentPens;
 };

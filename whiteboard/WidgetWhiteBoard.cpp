@@ -3,8 +3,8 @@
 #include "ui_WidgetWhiteBoard.h"
 
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
+#include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
@@ -123,7 +123,7 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     m_loadingWidget->setState(LoadingWidget::HiddenToo);
     m_loader = new PdfMaterialLoader(
         m_loadingWidget, [this](const QString &path) { return openMaterialFile(path); },
-        [this] { return m_document->hasEngine(); }, !isStudentRole(), this);
+        [this] { return m_document->hasEngine(); }, false, this);
     connect(m_loader, &PdfMaterialLoader::signal_completeDownload, this, &WidgetWhiteBoard::signal_completeDownload);
 
     connect(
@@ -153,6 +153,12 @@ void WidgetWhiteBoard::setUserList(UserList *roster, const QString &classId)
 void WidgetWhiteBoard::slot_releaseUserList()
 {
     m_userList = nullptr;
+    m_outbox = nullptr;
+}
+
+void WidgetWhiteBoard::setAnnouncesMaterialOpen(bool on)
+{
+    m_loader->setAnnouncesOpen(on);
 }
 
 void WidgetWhiteBoard::showHelpdesk() { }
@@ -521,9 +527,8 @@ void WidgetWhiteBoard::undoOwnLastStroke(int page)
 
 template<typename T> void WidgetWhiteBoard::sendToClass(const T &data, int type)
 {
-    if (!m_userList)
-        return;
-    SendAndReceiveMsg::instance()->sendChannelMsg(data, type, ownUid());
+    if (sendsToClass())
+        m_outbox->toClass(data, type);
 }
 
 void WidgetWhiteBoard::sendDrawMsg(const DrawUnitData &data)

@@ -44,6 +44,12 @@ public:
     bool hasRenderedPage(int page) const;
 
     virtual void setUserList(UserList *roster, const QString &classId);
+    // The class's outbox the board sends its strokes, erasures, undos and texts through; without one (or
+    // without a roster) the board sends nothing.
+    void setOutbox(const ClassOutbox *outbox) { m_outbox = outbox; }
+    // The board tells when its material is open (signal_completeDownload): the class waits for it on the
+    // board that turns the pages.
+    void setAnnouncesMaterialOpen(bool on);
     virtual void showHelpdesk();
 
     void setPreviewFlag(bool preview);
@@ -53,7 +59,7 @@ public:
     QString classId() const { return m_classId; }
     // Shows the material, from disk or by download; the loading panel tells how it goes.
     void loadPdfMaterial();
-    // The material is open on a teacher's board.
+    // The material is open on a board that announces it.
     bool isCompleteDownload() const;
     PdfMaterialLoader *materialLoader() const { return m_loader; }
 

@@ -11,6 +11,8 @@
 WidgetWhiteBoardTeacher::WidgetWhiteBoardTeacher(QWidget *parent, std::unique_ptr<MaterialDoc> document)
     : WidgetWhiteBoard(parent, false, std::move(document))
 {
+    // The class waits for the teacher's material before it shows the teaching tools.
+    setAnnouncesMaterialOpen(true);
     m_helpdesk = new WidgetHelpdeskTeacher(this);
     m_helpdesk->hide();
     connect(

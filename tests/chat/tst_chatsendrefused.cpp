@@ -13,6 +13,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/chat/TestClassChat.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
@@ -76,6 +77,8 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<MosquittoBroker> m_broker;
     UserList m_users;
+    // The text chat writes as the roster's current user.
+    std::unique_ptr<TestClassChat> m_classChat;
     std::unique_ptr<WidgetMessage> m_chat;
 };
 
@@ -121,7 +124,10 @@ void TestChatSendRefused::cleanupTestCase()
 
 void TestChatSendRefused::init()
 {
+    m_classChat = std::make_unique<TestClassChat>(
+        kClassId, ClassChat::Side::Teacher, &m_users, [this] { return m_users.getCurrentUser().uid; });
     m_chat = std::make_unique<WidgetMessage>();
+    m_chat->setChat(&m_classChat->chat);
     m_chat->setUserList(&m_users);
     m_chat->setClassId(kClassId);
     m_chat->resize(320, 520);
@@ -130,6 +136,7 @@ void TestChatSendRefused::init()
 void TestChatSendRefused::cleanup()
 {
     m_chat.reset();
+    m_classChat.reset();
     signIn(false, kTeacherUid, SignedIn::Own);
 }
 
@@ -242,8 +249,11 @@ void TestChatSendRefused::phraseShowsWhatTheBrokerDid()
     auto *display = new WidgetChatDisplay(&window);
     display->adjustWidth(880);
     QList<WidgetChatItem *> rows;
+    // The class's chat of the signed-in writer.
+    TestClassChat classChat(kClassId, ClassChat::Side::Teacher, &m_users);
     auto addRow = [&](const QString &text, const QString &msgId) {
         auto *row = new WidgetChatItem;
+        row->setChat(&classChat.chat);
         row->bindData(text, SendAndReceiveMsg::MsgType_Chat, WidgetChatBase::kDefaultHeadPic, msgId);
         display->addItem(row);
         rows.append(row);
@@ -260,11 +270,12 @@ void TestChatSendRefused::phraseShowsWhatTheBrokerDid()
         received->setOkButtonVisible(true);
         received->setSenderUid(kMiaUid);
         received->setClassId(kClassId);
-        connect(hub, &SendAndReceiveMsg::signal_onChatOkMsg, &window,
-            [&](const QString &content, const QString &msgId) { addRow(QStringLiteral("Me: ") + content, msgId); });
+        connect(&classChat.chat, &ClassChat::lineAdded, &window,
+            [&](const ClassChatLine &line) { addRow(QStringLiteral("Me: ") + line.shown, line.msgId); });
         QTest::mouseClick(received->okButton(), Qt::LeftButton);
     } else {
         auto *panel = new WidgetChat(&window);
+        panel->setClassChat(&classChat.chat);
         ClassInfoEntity info;
         info.class_id = kClassId;
         info.teacher.tid = kTeacherUid;

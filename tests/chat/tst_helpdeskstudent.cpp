@@ -8,6 +8,7 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "signal/MqttImSdk.h"
+#include "tests/chat/TestClassChat.h"
 #include "tests/protocol/RecordingTransports.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
@@ -112,6 +113,8 @@ private:
 
     QTemporaryDir m_dir;
     std::shared_ptr<RecordingTransports::Calls> m_calls;
+    // The class's chat the report goes out through.
+    std::unique_ptr<TestClassChat> m_chat;
     std::unique_ptr<QWidget> m_owner;
     WidgetHelpdeskStudent *m_form = nullptr;
 };
@@ -131,6 +134,8 @@ void TestHelpdeskStudent::init()
     SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<RecordingTransports>(m_calls));
     m_owner = std::make_unique<QWidget>();
     m_form = new WidgetHelpdeskStudent(m_owner.get());
+    m_chat = std::make_unique<TestClassChat>(kClassId, ClassChat::Side::Student, nullptr);
+    m_form->setClassChat(&m_chat->chat);
     m_form->setClassId(kClassId);
     m_form->show();
     // No dialog of these tests plays its sound.
@@ -141,6 +146,7 @@ void TestHelpdeskStudent::cleanup()
 {
     m_owner.reset();
     m_form = nullptr;
+    m_chat.reset();
     SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
     CommentCheckWidget::setSoundPath(QString());
     TestServices::clock().followSystem();

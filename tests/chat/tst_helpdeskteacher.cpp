@@ -7,6 +7,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/chat/TestClassChat.h"
 #include "tests/protocol/RecordingTransports.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
@@ -88,6 +89,8 @@ private:
     QTemporaryDir m_dir;
     UserList m_users;
     std::shared_ptr<RecordingTransports::Calls> m_calls;
+    // The class's chat the report goes out through.
+    std::unique_ptr<TestClassChat> m_chat;
     std::unique_ptr<QWidget> m_owner;
     WidgetHelpdeskTeacher *m_form = nullptr;
 };
@@ -122,6 +125,8 @@ void TestHelpdeskTeacher::init()
     SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<RecordingTransports>(m_calls));
     m_owner = std::make_unique<QWidget>();
     m_form = new WidgetHelpdeskTeacher(m_owner.get());
+    m_chat = std::make_unique<TestClassChat>(kClassId, ClassChat::Side::Teacher, &m_users);
+    m_form->setClassChat(&m_chat->chat);
     m_form->setUserList(&m_users, kClassId);
     m_form->show();
 }
@@ -130,6 +135,7 @@ void TestHelpdeskTeacher::cleanup()
 {
     m_owner.reset();
     m_form = nullptr;
+    m_chat.reset();
     SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
     TestDevConfig::reset();
 }

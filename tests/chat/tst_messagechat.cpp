@@ -9,6 +9,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/chat/TestClassChat.h"
 #include "tests/protocol/RecordingTransports.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
@@ -79,6 +80,7 @@ private:
     UserList m_users;
     std::shared_ptr<RecordingTransports::Calls> m_calls;
     std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<TestClassChat> m_classChat;
     std::unique_ptr<WidgetMessage> m_chat;
 };
 
@@ -105,7 +107,11 @@ void TestMessageChat::init()
     m_server = std::make_unique<LocalHttpServer>(serverCertificate(), serverKey());
     QVERIFY(m_server->isListening());
     TestDevConfig::pointAt(m_server->baseUrl(), QStringLiteral("teacher"));
+    // The chat writes as the roster's current user.
+    m_classChat = std::make_unique<TestClassChat>(
+        kClassId, ClassChat::Side::Teacher, &m_users, [this] { return m_users.getCurrentUser().uid; });
     m_chat = std::make_unique<WidgetMessage>();
+    m_chat->setChat(&m_classChat->chat);
     m_chat->setUserList(&m_users);
     m_chat->setClassId(kClassId);
     m_chat->resize(320, 520);
@@ -114,6 +120,7 @@ void TestMessageChat::init()
 void TestMessageChat::cleanup()
 {
     m_chat.reset();
+    m_classChat.reset();
     m_server.reset();
     FileDialogGate::setHandler({});
     SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);

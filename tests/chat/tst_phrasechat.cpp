@@ -9,6 +9,7 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
+#include "tests/chat/TestClassChat.h"
 #include "tests/protocol/RecordingTransports.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
@@ -113,6 +114,8 @@ private:
     UserList m_users;
     std::shared_ptr<RecordingTransports::Calls> m_calls;
     std::unique_ptr<QWidget> m_window;
+    // The class's chat of the role in use, which the panels and rows send through.
+    std::unique_ptr<TestClassChat> m_chat;
 };
 
 void TestPhraseChat::initTestCase()
@@ -143,6 +146,7 @@ void TestPhraseChat::init()
 void TestPhraseChat::cleanup()
 {
     m_window.reset();
+    m_chat.reset();
     SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
 }
 
@@ -150,6 +154,8 @@ void TestPhraseChat::useTeacher()
 {
     useRole(m_dir.path(), false, kTeacherUid, SignedIn::Own);
     m_users.setTeacherIdx(0);
+    m_users.setCurUserIdx(0);
+    m_chat = std::make_unique<TestClassChat>(kClassId, ClassChat::Side::Teacher, &m_users);
 }
 
 void TestPhraseChat::useStudent()
@@ -157,12 +163,14 @@ void TestPhraseChat::useStudent()
     useRole(m_dir.path(), true, kMiaUid, SignedIn::Own);
     m_users.setTeacherIdx(0);
     m_users.setCurUserIdx(1);
+    m_chat = std::make_unique<TestClassChat>(kClassId, ClassChat::Side::Student, &m_users);
 }
 
 WidgetChat *TestPhraseChat::teacherPanel(const QStringList &students)
 {
     useTeacher();
     auto *panel = new WidgetChat(m_window.get());
+    panel->setClassChat(&m_chat->chat);
     const ClassInfoEntity info = classWith(students);
     panel->setClassInfo(info);
     panel->setClassIdAndUserList(kClassId, &m_users);
@@ -322,6 +330,7 @@ void TestPhraseChat::send()
     if (student) {
         useStudent();
         panel = new WidgetChatStu(m_window.get());
+        panel->setClassChat(&m_chat->chat);
         panel->setClassIdAndUserList(kClassId, &m_users);
         for (int i = 0; i < kStudentPhrases.size(); ++i)
             panel->addExpression(GlobalDataMgr::instance()->getStudentCommonMsg(i), i);
@@ -355,6 +364,14 @@ void TestPhraseChat::send()
     QCOMPARE(data.value(QLatin1String("to_user")).toString(), toUser);
     QCOMPARE(data.value(QLatin1String("need_reply")).toInt(), 1);
     QVERIFY(panel->isHidden());
+    // The chat keeps the own line, under the id of the message that went out and that the panel reported.
+    QCOMPARE(m_chat->chat.lines().size(), 1);
+    const ClassChatLine &own = m_chat->chat.lines().last();
+    QVERIFY(own.isOwn());
+    QCOMPARE(own.kind, ClassChatLine::Phrase);
+    QCOMPARE(own.shown, shown);
+    QCOMPARE(own.msgId, sent.at(0).at(1).toString());
+    QCOMPARE(own.msgId, envelope.value(QLatin1String("uuid")).toString());
 }
 
 void TestPhraseChat::sendRefusals_data()
@@ -389,6 +406,7 @@ void TestPhraseChat::sendRefusals()
     if (student) {
         useStudent();
         panel = new WidgetChatStu(m_window.get());
+        panel->setClassChat(&m_chat->chat);
         panel->setClassIdAndUserList(kClassId, &m_users);
         panel->addExpression(kStudentPhrases.at(0).first, 0);
         send = panel->findChild<QPushButton *>(QStringLiteral("btnSendStu"));
@@ -435,12 +453,14 @@ void TestPhraseChat::okReply()
     row.setSenderUid(peer);
     row.setClassId(kClassId);
     row.bindData(QStringLiteral("老师: 请说 \"apple\"。"), 3, QString(), QString());
+    row.setChat(&m_chat->chat);
     row.show();
-    QSignalSpy echoed(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onChatOkMsg);
     QTest::mouseClick(row.okButton(), Qt::LeftButton);
 
-    QCOMPARE(echoed.count(), 1);
-    QCOMPARE(echoed.at(0).at(0).toString(), echo);
+    // The own line in the side's language.
+    QCOMPARE(m_chat->chat.lines().size(), 1);
+    QVERIFY(m_chat->chat.lines().at(0).isOwn());
+    QCOMPARE(m_chat->chat.lines().at(0).shown, echo);
     QString destination;
     const QJsonObject data = mqttPeerSend(m_calls->entries, &destination).value(QLatin1String("data")).toObject();
     QCOMPARE(destination, peer);
@@ -490,11 +510,13 @@ void TestPhraseChat::ownRowShowsAFailedSend()
     received.setSenderUid(peer);
     received.setClassId(kClassId);
     received.bindData(QStringLiteral("Mia: Hello, teacher!"), 3, QString(), QString());
-    // The own row, as the class window makes it for the reply.
+    received.setChat(&m_chat->chat);
+    // The own row, as the class window makes it for the reply's line.
     std::unique_ptr<WidgetChatItem> own;
-    connect(hub, &SendAndReceiveMsg::signal_onChatOkMsg, &received, [&](const QString &content, const QString &msgId) {
+    connect(&m_chat->chat, &ClassChat::lineAdded, &received, [&](const ClassChatLine &line) {
         own = std::make_unique<WidgetChatItem>();
-        own->bindData(QStringLiteral("Me: ") + content, 3, QString(), msgId);
+        own->setChat(&m_chat->chat);
+        own->bindData(QStringLiteral("Me: ") + line.shown, 3, QString(), line.msgId);
     });
     MessageCapture capture;
     QTest::mouseClick(received.okButton(), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The award mode base with the recording engine and a test roster: first and later entries, members
 // outside the channel, joins and leaves, the order of detaching on exit, and the container's switch.
+#include "classroom/ClassSession.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModel.h"
@@ -88,6 +89,12 @@ bool signalShown(WidgetVideoItem *item)
     return !item->findChild<QLabel *>(QStringLiteral("labelSignal"))->isHidden();
 }
 
+// The container keeps where the mode renders each member's video.
+void recordViewsIn(WidgetClassMode &mode, WidgetClassRoom &room)
+{
+    mode.setVideoViewRecorder([&room](const QString &uid, QWidget *view) { room.setUserVideoWidget(uid, view); });
+}
+
 } // namespace
 
 class TestAwardMode : public QObject
@@ -107,6 +114,7 @@ private:
         users->append(member(QStringLiteral("1002"), QStringLiteral("Leo"), UserList::kStudentType));
         users->setTeacherIdx(0);
         users->setCurUserIdx(0);
+        room->session().setRoster(users);
         return room;
     }
 
@@ -160,12 +168,12 @@ private slots:
     void firstAndLaterEntries()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
-        mode.setClassRoom(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room->session(), room.get());
+        recordViewsIn(mode, *room);
         QCOMPARE(mode.modeType(), 1);
         QCOMPARE(mode.modeName(), QStringLiteral("PrizeMode"));
 
-        mode.enterMode(room.get(), nullptr);
+        mode.enterMode(nullptr);
         QCOMPARE(mode.created, 1);
         QCOMPARE(mode.awardTypes, 1);
         QVERIFY(mode.refreshed.isEmpty());
@@ -174,10 +182,10 @@ private slots:
             static_cast<QWidget *>(tile(mode, QStringLiteral("1002"))->getVideoWidget()));
 
         // Mia is in the channel, Leo is not.
-        room->getUserList()->setIsInChannel(QStringLiteral("1001"), true);
+        room->session().showMemberInChannel(QStringLiteral("1001"), true);
         mode.exitMode();
         WidgetVideoItemList other(pelto::test::programClassRole());
-        mode.enterMode(room.get(), &other);
+        mode.enterMode(&other);
         QCOMPARE(mode.created, 1);
         QCOMPARE(mode.refreshed, (QStringList {"9001", "1001", "1002"}));
         WidgetVideoItem *mia = tile(mode, QStringLiteral("1001"));
@@ -190,7 +198,7 @@ private slots:
 
         // A third entry re-attaches again without creating.
         mode.exitMode();
-        mode.enterMode(room.get(), &other);
+        mode.enterMode(&other);
         QCOMPARE(mode.created, 1);
         QCOMPARE(mode.refreshed.size(), 6);
     }
@@ -198,16 +206,16 @@ private slots:
     void refusedAttachKeepsLookButRecordsSurface()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
-        mode.setClassRoom(room.get());
-        mode.enterMode(room.get(), nullptr);
+        ProbePrizeModel mode(pelto::test::programClassRole(), room->session(), room.get());
+        recordViewsIn(mode, *room);
+        mode.enterMode(nullptr);
         WidgetVideoItemList other(pelto::test::programClassRole());
         WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
         leo->setAlertMsg(QStringLiteral("before"));
         const bool mutedBefore = leo->getVideoWidget()->isVideoMuted();
         m_script->results.insert(QStringLiteral("setupRemoteVideo"), -1);
         room->setUserVideoWidget(QStringLiteral("1002"), nullptr);
-        mode.enterMode(room.get(), &other);
+        mode.enterMode(&other);
         QCOMPARE(mode.refreshed, QStringList {"9001"}); // only the own (local) tile attached
         QCOMPARE(alertOf(leo), QStringLiteral("before"));
         QCOMPARE(leo->getVideoWidget()->isVideoMuted(), mutedBefore);
@@ -217,15 +225,17 @@ private slots:
     void joinAndLeave()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
-        mode.setClassRoom(room.get());
-        mode.enterMode(room.get(), nullptr);
+        ProbePrizeModel mode(pelto::test::programClassRole(), room->session(), room.get());
+        recordViewsIn(mode, *room);
+        mode.enterMode(nullptr);
         WidgetVideoItemList other(pelto::test::programClassRole());
-        mode.enterMode(room.get(), &other);
+        mode.enterMode(&other);
         WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
         QCOMPARE(alertOf(leo), text("notcomingyet"));
 
+        // The container shows the member in the channel through the session first, then the mode follows.
         m_script->journal.clear();
+        room->session().showMemberInChannel(QStringLiteral("1002"), true);
         mode.slot_onChannelUserJoined(QStringLiteral("1002"));
         QVERIFY(room->getUserList()->getIsInChannel(QStringLiteral("1002")));
         QVERIFY(!leo->getVideoWidget()->isVideoMuted());
@@ -234,6 +244,7 @@ private slots:
         QCOMPARE(videoCalls(), QStringList {"setupRemoteVideo(1002,view)"});
 
         m_script->journal.clear();
+        room->session().showMemberInChannel(QStringLiteral("1002"), false);
         mode.slot_onChannelUserLeaved(QStringLiteral("1002"));
         QVERIFY(!room->getUserList()->getIsInChannel(QStringLiteral("1002")));
         QVERIFY(leo->getVideoWidget()->isVideoMuted());
@@ -242,21 +253,23 @@ private slots:
         QVERIFY(!leo->isJoined());
         QCOMPARE(videoCalls(), QStringList {"setupRemoteVideo(1002,null)"});
 
-        // A uid without a tile only moves the roster's flag.
+        // A uid without a tile: the mode has nothing to show, the roster's flag follows the session alone.
         room->getUserList()->append(member(QStringLiteral("1003"), QStringLiteral("Ava"), UserList::kStudentType));
         m_script->journal.clear();
         mode.slot_onChannelUserJoined(QStringLiteral("1003"));
-        QVERIFY(room->getUserList()->getIsInChannel(QStringLiteral("1003")));
-        QVERIFY(videoCalls().isEmpty());
-        mode.slot_onChannelUserLeaved(QStringLiteral("1003"));
         QVERIFY(!room->getUserList()->getIsInChannel(QStringLiteral("1003")));
+        QVERIFY(videoCalls().isEmpty());
+        room->session().showMemberInChannel(QStringLiteral("1003"), true);
+        QVERIFY(room->getUserList()->getIsInChannel(QStringLiteral("1003")));
+        mode.slot_onChannelUserLeaved(QStringLiteral("1003"));
+        QVERIFY(room->getUserList()->getIsInChannel(QStringLiteral("1003")));
     }
 
     void exitDetachesLastToFirst()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
-        mode.enterMode(room.get(), nullptr);
+        ProbePrizeModel mode(pelto::test::programClassRole(), room->session(), room.get());
+        mode.enterMode(nullptr);
         m_script->journal.clear();
         mode.exitMode();
         QCOMPARE(videoCalls(),
@@ -269,9 +282,10 @@ private slots:
 
     void enterWithoutRoster()
     {
-        ProbePrizeModel mode(pelto::test::programClassRole());
+        ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+        ProbePrizeModel mode(pelto::test::programClassRole(), session);
         MessageCapture capture;
-        mode.enterMode(nullptr, nullptr);
+        mode.enterMode(nullptr);
         QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("videoWidgets or videoWidgets is NULL.")));
         QCOMPARE(mode.created, 0);
         QCOMPARE(mode.awardTypes, 0);

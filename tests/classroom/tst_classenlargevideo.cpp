@@ -192,7 +192,7 @@ void TestClassEnlargeVideo::enlargeAndZoomOut()
     ClassWidget *window = openWindow(sampleClass());
     QVERIFY(window);
     WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
-    tile->setJoined(true);
+    window->session().setOwnInChannel(kTeacherUid, true);
     TeacherEnlargeVideo *panel = window->enlargedTeacherVideo();
     m_script->journal.clear();
 
@@ -231,13 +231,13 @@ void TestClassEnlargeVideo::enlargeRefused()
     WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
     {
         // A tile whose member has not joined the channel.
-        tile->setJoined(false);
+        window->session().setOwnInChannel(kTeacherUid, false);
         MessageCapture capture;
         window->slot_enlargeTchVideo(tile);
         QVERIFY(capture.contains(QStringLiteral("enlargevideo: widget is NULL, or is not joined channel")));
         QVERIFY(!window->session().teacherVideoEnlarged());
     }
-    tile->setJoined(true);
+    window->session().setOwnInChannel(kTeacherUid, true);
     m_script->results.insert(QStringLiteral("setupLocalVideo"), -1);
     m_script->journal.clear();
     MessageCapture capture;

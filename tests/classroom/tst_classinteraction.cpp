@@ -663,8 +663,8 @@ void TestClassInteraction::functionControl()
 
     // The page lock goes to every student in the channel, never to the teacher.
     m_f.sent->clear();
-    window->userList()->setIsInChannel(kMiaUid, true);
-    window->userList()->setIsInChannel(kTeacherUid, true);
+    window->session().showMemberInChannel(kMiaUid, true);
+    window->session().setOwnInChannel(kTeacherUid, true);
     window->findChild<QPushButton *>(QStringLiteral("btnTurnPageControll"))->click();
     QVERIFY(window->functions()->isTurnPageLocked());
     QCOMPARE(controls().size(), 1);

@@ -1,14 +1,20 @@
 // The class's member rows without any window: what the session relays (engine joins and leaves, presence,
 // the teacher's function control, a member's camera word, praise) and its own commands change a member's
-// row, each real change told once and a repeat not at all; a tile draws its member's row.
+// row, each real change told once and a repeat not at all; a tile draws its member's row. Whether a member
+// is in the channel is that row alone: the roster's flag, the tile, the trophy list and the page-turn lock
+// all see the same after joins, leaves, presence and re-entry.
 #include "classroom/ClassMembers.h"
+#include "classroom/ClassPraise.h"
 #include "classroom/ClassSession.h"
+#include "classroom/StudentAwardsListItem.h"
+#include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "classroom/WidgetVideoToolStudentRole.h"
 #include "core/Translatelanguage.h"
 #include "protocol/EncourageMessage.h"
 #include "protocol/FunctionControl.h"
 #include "protocol/ProtocolUserVideoMuted.h"
+#include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKEventsBus.h"
 #include "session/AppContext.h"
@@ -17,6 +23,8 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -55,6 +63,30 @@ QString describe(const ClassMember &row)
         .arg(row.praiseCount);
 }
 
+// The message types each member was sent alone, in order.
+class PeerSends final : public MsgTransports
+{
+public:
+    explicit PeerSends(std::shared_ptr<QMultiHash<QString, int>> sent)
+        : m_sent(std::move(sent))
+    { }
+    void rtmSendChannelMessage(const QString &) override { }
+    void rtmSendPeerMessage(const QString &, const QString &) override { }
+    void imSendChannelMessage(const QString &, const QString &) override { }
+    void imSendC2CMessage(const QString &, const QString &, int, const QString &) override { }
+    int mqttSendChannelMsg(const QString &) override { return 1; }
+    int mqttSendPeerMsg(const QString &dst, const QString &text) override
+    {
+        m_sent->insert(dst, QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("type")).toInt());
+        return 1;
+    }
+    int mqttSendServerMsg(const QString &) override { return 1; }
+    int mqttSendRtcChangeMsg(const QString &) override { return 1; }
+
+private:
+    std::shared_ptr<QMultiHash<QString, int>> m_sent;
+};
+
 } // namespace
 
 class TestClassMembers : public QObject
@@ -67,6 +99,8 @@ private slots:
     void rowsFollowTheSession_data();
     void rowsFollowTheSession();
     void tileDrawsItsMembersRow();
+    void everyReaderSeesTheRow_data();
+    void everyReaderSeesTheRow();
 
 private:
     // A session of the role for the class: Mia and Leo the students (Leo praised three times and his pen
@@ -91,6 +125,7 @@ void TestClassMembers::init()
 
 void TestClassMembers::cleanup()
 {
+    SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
     SendAndReceiveMsg::instance()->clearClassMembers();
     m_roster.clear();
     AppContext::instance()->resetClassState();
@@ -300,10 +335,67 @@ void TestClassMembers::rowsFollowTheSession()
     QCOMPARE(changed.size(), changes);
     for (const QList<QVariant> &signal : qAsConst(changed))
         QCOMPARE(signal.at(0).toString(), uid);
-    // The roster keeps the praise count the row shows.
+    // The roster keeps the praise count the row shows, and while the class holds it, the row's channel state.
     Utility::UserInfo record;
     if (m_roster.getUserByUid(uid, record))
         QCOMPARE(record.praiseCount, members.member(uid).praiseCount);
+    if (session->roster() != nullptr && m_roster.getUserByUid(uid, record))
+        QCOMPARE(record.inChannel, members.member(uid).joined);
+}
+
+void TestClassMembers::everyReaderSeesTheRow_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("inChannel");
+
+    QTest::newRow("not come yet") << QStringList() << false;
+    QTest::newRow("engine join") << QStringList {"join 1002"} << true;
+    QTest::newRow("engine leave") << QStringList {"join 1002", "leave 1002"} << false;
+    QTest::newRow("presence left") << QStringList {"join 1002", "presenceLeft 1002"} << false;
+    QTest::newRow("late engine join after presence left")
+        << QStringList {"join 1002", "presenceLeft 1002", "join 1002"} << false;
+    QTest::newRow("re-entered, caught up")
+        << QStringList {"join 1002", "presenceLeft 1002", "presenceJoined 1002", "shown 1002 1"} << true;
+    QTest::newRow("re-entered, engine join once presence back")
+        << QStringList {"join 1002", "presenceLeft 1002", "presenceJoined 1002", "leave 1002", "join 1002"} << true;
+    QTest::newRow("shown gone by the window") << QStringList {"join 1002", "shown 1002 0"} << false;
+}
+
+void TestClassMembers::everyReaderSeesTheRow()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, inChannel);
+    auto sent = std::make_shared<QMultiHash<QString, int>>();
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerSends>(sent));
+    std::unique_ptr<ClassSession> session = openSession(ClassRole::Teacher);
+    QVERIFY(session);
+    QWidget window;
+    WidgetVideoItemS tile(ClassRole::Teacher);
+    Utility::UserInfo leo;
+    m_roster.getUserByUid(kLeoUid, leo);
+    tile.setUserInfo(leo);
+    tile.setMembers(&session->members());
+    ClassPraise praise(*session, ClassPraise::Widgets {&window, &window, nullptr});
+    WidgetAwardsList *awards = praise.createAwardsList();
+    praise.startClass();
+    QCOMPARE(awards->rows().size(), 2);
+    StudentAwardsListItem *leoRow = awards->rows().at(1);
+    QCOMPARE(leoRow->uid(), kLeoUid);
+
+    for (const QString &step : qAsConst(steps))
+        apply(*session, step);
+
+    QCOMPARE(session->members().member(kLeoUid).joined, inChannel);
+    Utility::UserInfo record;
+    QVERIFY(m_roster.getUserByUid(kLeoUid, record));
+    QCOMPARE(record.inChannel, inChannel);
+    QCOMPARE(tile.isJoined(), inChannel);
+    QCOMPARE(leoRow->isChecked(), inChannel);
+    // The page-turn lock is told to the students in the channel alone.
+    sent->clear();
+    session->lockPageTurns(true);
+    QCOMPARE(sent->contains(kLeoUid), inChannel);
+    QVERIFY(!sent->contains(kMiaUid));
 }
 
 void TestClassMembers::tileDrawsItsMembersRow()

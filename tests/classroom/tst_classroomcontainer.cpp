@@ -392,7 +392,6 @@ void TestClassroomContainer::membersOnBroker()
     QCOMPARE(envelope(peer.messagesOn(classTopic).first().payload).value(QStringLiteral("type")).toInt(), 111);
     peer.clear();
 
-    QSignalSpy state(room.data(), &WidgetClassRoom::memberChannelChanged);
     SDKEventsBus::instance()->emitUserJoined(AVSDK::SDKCore(SDKProxy::instance()->getSdkType()), joiner.toInt());
     QTRY_VERIFY_WITH_TIMEOUT(room->getUserList()->getIsInChannel(joiner), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(classTopic).isEmpty(), kWait);
@@ -411,12 +410,9 @@ void TestClassroomContainer::membersOnBroker()
         QCOMPARE(mode.value(QStringLiteral("type")).toInt(), 410);
         QCOMPARE(payload(mode).value(QStringLiteral("type")).toInt(), 0);
         QCOMPARE(payload(mode).value(QStringLiteral("classid")).toString(), kClassId);
-        QCOMPARE(state.count(), 1);
-        QCOMPARE(state.first().at(0).toString(), joiner);
-        QCOMPARE(state.first().at(1).toBool(), true);
-    } else {
-        QCOMPARE(state.count(), 0);
     }
+    // Every reader sees the joiner in the channel in the one place it is kept.
+    QVERIFY(room->session().members().member(joiner).joined);
     QVERIFY(peer.messagesOn(leoTopic).isEmpty());
 
     // Closing publishes the leave (104), then MQTT's own leave (112).
@@ -571,14 +567,16 @@ void TestClassroomContainer::announcedMemberCatchesUp()
         QCOMPARE(typesOn(announcerTopic), QList<int>({113}));
     } else if (teacher) {
         // To the announcer alone: the others know all this already. The page shown, then its drawing: the page
-        // erased and its stroke, so the announcer's board holds what the teacher's does.
-        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103, 410, 301, 303, 305}), kWait);
+        // erased and its stroke, so the announcer's board holds what the teacher's does. The teacher's own
+        // client is in the channel (its join answered) with the roster's older protocol, so the stroke goes
+        // as units (300) rather than whole (305).
+        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103, 410, 301, 303, 300}), kWait);
         const auto messages = peer.messagesOn(announcerTopic);
         QCOMPARE(
             payload(envelope(messages.at(messages.size() - 3).payload)).value(QStringLiteral("toPage")).toInt(), 2);
         QCOMPARE(
             payload(envelope(messages.at(messages.size() - 2).payload)).value(QStringLiteral("toPage")).toInt(), 2);
-        QCOMPARE(payload(envelope(messages.last().payload)).value(QStringLiteral("page")).toInt(), 2);
+        QCOMPARE(payload(envelope(messages.last().payload)).value(QStringLiteral("atPage")).toInt(), 2);
         QCOMPARE(typesOn(classTopic), QList<int>());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103}), kWait);
@@ -742,7 +740,9 @@ void TestClassroomContainer::closeReleasesRoster()
     WidgetClassMode *award = room->mode(1);
     room->slot_switchMode(1);
     room->slot_switchMode(0);
-    QVERIFY(award->userList() == room->getUserList());
+    // The award mode holds no roster of its own: it reads the session's.
+    QVERIFY(award->userList() == nullptr);
+    QVERIFY(window->session().roster() == room->getUserList());
     QVERIFY(!window->session().findChildren<UserListRoster *>().isEmpty());
 
     bool released = false;
@@ -750,8 +750,8 @@ void TestClassroomContainer::closeReleasesRoster()
     connect(room.data(), &WidgetClassRoom::signal_releaseUserList, this, [&] {
         released = true;
         // The roster still exists while the signal runs; every holder has let go of it already.
-        holdersClear = room->getUserList() != nullptr && window->userList() == nullptr && award->userList() == nullptr
-            && window->session().findChildren<UserListRoster *>().isEmpty();
+        holdersClear = room->getUserList() != nullptr && window->userList() == nullptr
+            && window->session().roster() == nullptr && window->session().findChildren<UserListRoster *>().isEmpty();
     });
     m_sent->clear();
     room->close();

@@ -9,6 +9,8 @@
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "core/ActionLog.h"
+#include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
 #include "core/Singleton.h"
 #include "core/TimeUtil.h"
@@ -531,6 +533,10 @@ void TestClassTimers::serverOffset()
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(), kBegin);
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(ClassProbe::state(window->session()).serverTimeOffsetMs, offset, kWait);
+    // The logs' stamps and the class context read the class's offset, not the join's estimate.
+    QCOMPARE(ActionLog::instance()->timeOffset(), offset);
+    QCOMPARE(DottingLog::instance()->timeOffset(), offset);
+    QCOMPARE(AppContext::instance()->timeOffset(), offset);
     QCOMPARE(ClassTimers::serverOffsetMs(1000000, 999800, 5000000, 100), qint64(4000050));
 }
 

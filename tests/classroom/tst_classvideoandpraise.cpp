@@ -113,7 +113,7 @@ private:
         TeacherClassWidget *window = m_f.open<TeacherClassWidget>(info);
         if (window != nullptr) {
             for (int i = 0; i < window->getVideoItemList()->count(); ++i)
-                window->getVideoItemList()->at(i)->setJoined(true);
+                window->session().showMemberInChannel(window->getVideoItemList()->at(i)->getUserInfo().uid, true);
         }
         return window;
     }

@@ -276,8 +276,6 @@ void TestClassWidget::initBuildsChildren()
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
     ClassWidget window(&room, session);
     window.init();
-    window.setClassRoom(&room);
-    QCOMPARE(window.classRoom(), &room);
     QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.text()));
     QVERIFY2(capture.messages(QtCriticalMsg).isEmpty(), qPrintable(capture.text()));
 
@@ -491,18 +489,17 @@ void TestClassWidget::enterMode()
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
     ClassWidget window(room.get(), session);
     window.init();
-    window.setClassRoom(room.get());
     connect(&window, &ClassWidget::userVideoViewChanged, room.get(), &WidgetClassRoom::setUserVideoWidget);
     window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
     UserList *roster = room->getUserList();
-    roster->setIsInChannel(uid, inChannel);
+    session.showMemberInChannel(uid, inChannel);
     Utility::UserInfo member;
     QVERIFY(roster->getUserByUid(uid, member));
     member.disabledFunctions = disabledFunctions;
     QVERIFY(roster->fillUserByUid(member));
 
-    window.enterMode(room.get(), nullptr);
+    window.enterMode(nullptr);
 
     QString alert;
     if (!alertId.isEmpty())
@@ -637,9 +634,8 @@ void TestClassWidget::modeSwitch()
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
     ClassWidget window(room.get(), session);
-    window.setClassRoom(room.get());
     QSignalSpy windowSwitched(&window, &WidgetClassMode::switchModeRequested);
-    window.enterMode(room.get(), nullptr);
+    window.enterMode(nullptr);
     QVERIFY(windowSwitched.isEmpty());
     auto *windowSwitch = child<SwitchModeCombobox>(&window, "widget_switchmode");
     windowSwitch->setCurrentIndex(1); // a choice there goes up as the window's request
@@ -725,7 +721,7 @@ void TestClassWidget::containerOpensClassWindow()
     ClassWidget *window = room.classWidget();
     QVERIFY(window);
     QVERIFY(room.isVisible());
-    QCOMPARE(window->classRoom(), &room);
+    QVERIFY(room.isAncestorOf(window));
     QCOMPARE(window->userList(), room.getUserList());
     // The teacher's tile first, then the own one, then the others.
     WidgetVideoItemList *tiles = window->getVideoItemList();
@@ -810,9 +806,9 @@ void TestClassWidget::chatRowsByRole()
     window.chatHooks()->receivePhrase(ImMsgInfo {QStringLiteral("4242")}, message);
     QCOMPARE(display->rowCount(), 1);
 
-    // The echo of an own reply.
-    emit SendAndReceiveMsg::instance()->signal_onChatOkMsg(
-        studentRole ? QStringLiteral("好的") : QStringLiteral("OK"), QString());
+    // The row's "OK" reply gets an own row of its own.
+    QTest::mouseClick(row->okButton(), Qt::LeftButton);
+    QVERIFY(row->okButton()->isHidden());
     QCOMPARE(display->rowCount(), 2);
     auto *own = qobject_cast<WidgetChatItem *>(display->row(1));
     QCOMPARE(own->messageLabel()->text(), echo);

@@ -193,7 +193,7 @@ void TestMaterialAndTools::turnPageLockReachesNewcomer()
 {
     Class c(m_server->baseUrl(), ClassRole::Teacher, kTeacherUid);
     ClassFunctionControl functions(c.session, {&c.tiles, c.lock});
-    c.roster.setIsInChannel(kMiaUid, true);
+    c.session.showMemberInChannel(kMiaUid, true);
     // What the class window does for a student joining the channel.
     const auto studentJoined = [&functions](const QString &uid) {
         if (functions.isTurnPageLocked())

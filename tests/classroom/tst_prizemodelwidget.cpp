@@ -86,8 +86,8 @@ public:
     using PrizeModelWidget::PrizeModelWidget;
     void attach(UserList *users, const QString &classId)
     {
-        m_userList = users;
-        m_classId = classId;
+        m_session.setRoster(users);
+        ClassProbe::state(m_session).classId = classId;
     }
     QWidget *sceneArea() const { return findChild<QWidget *>(QStringLiteral("widget_4")); }
 };
@@ -167,7 +167,7 @@ private:
         ClassProbe::state(*m_session).classId = kClassId;
         m_panel = std::make_unique<TeacherPanel>(*m_session);
         m_panel->attach(&m_users, kClassId);
-        m_panel->enterMode(nullptr, nullptr);
+        m_panel->enterMode(nullptr);
         m_panel->resize(1100, 700);
         m_panel->show();
         return m_panel.get();
@@ -414,7 +414,7 @@ private slots:
         // Entering again selects everyone.
         emit ranking()->itemClicked(ranking()->item(1));
         panel->exitMode();
-        panel->enterMode(nullptr, panel->getVideoItemList());
+        panel->enterMode(panel->getVideoItemList());
         for (ModelWidgetVideo *each : panel->awardTiles())
             QVERIFY(each->isSelected());
         for (int i = 0; i < ranking()->count(); ++i)

@@ -19,6 +19,7 @@
 #include "session/StudentCurrentUser.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
@@ -58,8 +59,8 @@ public:
     using PrizemodelwidgetStu::PrizemodelwidgetStu;
     void attach(UserList *users, const QString &classId)
     {
-        m_userList = users;
-        m_classId = classId;
+        m_session.setRoster(users);
+        ClassProbe::state(m_session).classId = classId;
     }
 };
 
@@ -138,7 +139,7 @@ private:
         m_session->connectMessages();
         m_panel = std::make_unique<StudentPanel>(*m_session);
         m_panel->attach(&m_users, kClassId);
-        m_panel->enterMode(nullptr, nullptr);
+        m_panel->enterMode(nullptr);
         m_panel->resize(1100, 700);
         m_panel->show();
         QStringList members;

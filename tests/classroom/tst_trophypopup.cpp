@@ -106,14 +106,14 @@ void TestTrophyPopup::sendInClassWindow()
     m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
     TeacherClassWidget *window = m_f.open<TeacherClassWidget>();
     QVERIFY(window != nullptr);
-    for (int i = 0; i < window->getVideoItemList()->count(); ++i)
-        window->getVideoItemList()->at(i)->setJoined(true);
     m_f.room->resize(1280, 800);
     m_f.room->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_f.room.get()));
     WidgetAwardsList *list = window->awardsList();
     QVERIFY(list != nullptr);
-    list->slot_onUpdateStudentInChannelState(kMiaUid, true);
+    // The teacher and Mia are in the channel, Leo is not: Mia's row is checked as she comes in.
+    window->session().setOwnInChannel(kTeacherUid, true);
+    window->session().showMemberInChannel(kMiaUid, true);
     QCOMPARE(list->selection(), QList<QString>({kMiaUid}));
 
     QPushButton *trophy = button(window, "btnTrophy");

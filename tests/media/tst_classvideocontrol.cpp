@@ -12,6 +12,7 @@
 #include "net/HttpUtil.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AudioOutput.h"
+#include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -19,6 +20,7 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "session/AppContext.h"
+#include "session/GlobalCurrentUser.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
 #include "tests/support/ActionEventLogFiles.h"
@@ -221,6 +223,7 @@ private slots:
     void commandsFromOthersDropped_data();
     void commandsFromOthersDropped();
     void teacherOfflineAndMicrophoneRule();
+    void noClassNoSendsNoMicrophone();
 
 private:
     // The engine's microphone switches since the last call ("on"/"off").
@@ -228,11 +231,16 @@ private:
     QList<QJsonObject> take501();
     // Hands every queued message to the other side: the teacher's to the students, a student's to the teacher.
     void deliver();
+    // What a class window hands its video players: the class's outbox over the test's dispatcher and the
+    // engine's microphone switch.
+    ClassVideoLink classLink() const;
     TeacherVideoPlayerWidget *openTeacherPlayer();
     StudentVideoPlayerWidget *studentInState(const QString &state);
 
     std::shared_ptr<FakeSdkScript> m_script;
     std::shared_ptr<QStringList> m_queue;
+    ClassOutbox m_outbox {{[] { return SendAndReceiveMsg::instance(); }, [] { return QString(kClassId); },
+        [] { return GlobalCurrentUser::uid(); }}};
     std::unique_ptr<RosterWindow> m_roster;
     std::unique_ptr<StudentVideoControlUtil> m_mia;
     std::unique_ptr<ActionEventLogFiles> m_logs;
@@ -262,6 +270,7 @@ void TestClassVideoControl::init()
     m_roster->students = {{kMia, {}}, {kLeo, {}}};
     m_mia = std::make_unique<StudentVideoControlUtil>();
     m_mia->setClassInfo(classInfo());
+    m_mia->setClassLink(classLink());
     m_logs = std::make_unique<ActionEventLogFiles>();
     putLocal(zooVideo().video_sm);
     putLocal(zooVideo().voice);
@@ -329,10 +338,16 @@ void TestClassVideoControl::deliver()
     setCurrentUser(kTeacher);
 }
 
+ClassVideoLink TestClassVideoControl::classLink() const
+{
+    return {&m_outbox, [](bool on) { SDKProxy::instance()->enableLocalAudio(on); }};
+}
+
 TeacherVideoPlayerWidget *TestClassVideoControl::openTeacherPlayer()
 {
     auto *player = new TeacherVideoPlayerWidget();
     player->setClassWindow(m_roster.get());
+    player->setClassLink(classLink());
     const VideoMaterial zoo = zooVideo();
     player->setVideoMaterial(classInfo(), zoo, localFilePathForUrl(zoo.video, downloadResourceDir()),
         localFilePathForUrl(zoo.voice, downloadResourceDir()), zoo.voice);
@@ -810,6 +825,7 @@ void TestClassVideoControl::teacherOfflineAndMicrophoneRule()
     int restores = 0;
     m_mia = std::make_unique<StudentVideoControlUtil>(&classWindow);
     m_mia->setClassInfo(classInfo());
+    m_mia->setClassLink(classLink());
     m_mia->setMicrophoneRestorer([&] {
         ++restores;
         if (!teacherMuted)
@@ -842,4 +858,25 @@ void TestClassVideoControl::teacherOfflineAndMicrophoneRule()
 }
 
 PELTO_QTEST_MAIN(TestClassVideoControl)
+void TestClassVideoControl::noClassNoSendsNoMicrophone()
+{
+    // A player nobody handed a class to announces nothing and leaves the microphone to its owner, even
+    // when every student is ready and it plays.
+    auto *player = new TeacherVideoPlayerWidget();
+    QPointer<TeacherVideoPlayerWidget> teacher = player;
+    player->setClassWindow(m_roster.get());
+    const VideoMaterial zoo = zooVideo();
+    player->setVideoMaterial(classInfo(), zoo, localFilePathForUrl(zoo.video, downloadResourceDir()),
+        localFilePathForUrl(zoo.voice, downloadResourceDir()), zoo.voice);
+    QVERIFY(take501().isEmpty());
+    receiveFrom(kMia, videoPayload(VideoControlMessages::VIDEO_STUDENT_READY));
+    receiveFrom(kLeo, videoPayload(VideoControlMessages::VIDEO_STUDENT_READY));
+    QTRY_VERIFY(teacher->controlUtil()->isPlaying());
+    QVERIFY(take501().isEmpty());
+    QVERIFY(takeMicrophone().isEmpty());
+    teacher->close();
+    QVERIFY(take501().isEmpty());
+    QVERIFY(takeMicrophone().isEmpty());
+}
+
 #include "tst_classvideocontrol.moc"

@@ -29,6 +29,12 @@ void fillRoster(UserList &roster, const QString &ownUid)
     fillClassRoster(roster, kTeacherUid, {kOwnUid, kOtherUid, kThirdUid, kQuietUid}, ownUid);
 }
 
+ClassOutbox classOutbox(const QString &sender, const QString &classId)
+{
+    return ClassOutbox({[] { return SendAndReceiveMsg::instance(); }, [classId] { return classId; },
+        [sender] { return sender.isEmpty() ? GlobalCurrentUser::uid() : sender; }});
+}
+
 void useRole(const QString &dir, bool student, const QString &uid)
 {
     const QString path = dir + (student ? QStringLiteral("/student.ini") : QStringLiteral("/teacher.ini"));

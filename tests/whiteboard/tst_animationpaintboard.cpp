@@ -138,6 +138,8 @@ private:
     QWidget *m_page = nullptr;
     AnimationPaintBoard *m_board = nullptr;
     UserList m_roster;
+    // The class's outbox the boards are handed, as the session hands its own.
+    ClassOutbox m_outbox = classOutbox();
     std::shared_ptr<QStringList> m_sent;
 };
 
@@ -168,6 +170,9 @@ void TestAnimationPaintBoard::makeBoard(bool student)
     m_board = new AnimationPaintBoard(m_window.get());
     m_board->setGeometry(QRect(QPoint(0, 0), kBoard));
     m_board->setClassInfo(&m_roster, kClassId, QStringLiteral("m7"));
+    m_board->setOutbox(&m_outbox);
+    // The teacher's courseware view lets clicks through to the page whenever no tool is chosen.
+    m_board->setClicksThroughWithoutTool(!student);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

@@ -98,6 +98,8 @@ private:
     WidgetWhiteBoard *m_student = nullptr;
     UserList m_teacherRoster;
     UserList m_studentRoster;
+    ClassOutbox m_teacherOutbox = classOutbox(kTeacherUid);
+    ClassOutbox m_studentOutbox = classOutbox(kOwnUid);
     QStringList m_sent; // message types, in order
     QStringList m_receivers;
 };
@@ -116,6 +118,8 @@ void TestBoardCatchUp::init()
     fillRoster(m_studentRoster, kOwnUid);
     m_teacher->setUserList(&m_teacherRoster, kClassId);
     m_student->setUserList(&m_studentRoster, kClassId);
+    m_teacher->setOutbox(&m_teacherOutbox);
+    m_student->setOutbox(&m_studentOutbox);
     m_sent.clear();
     m_receivers.clear();
     wire();

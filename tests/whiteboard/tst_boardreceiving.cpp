@@ -169,6 +169,8 @@ private:
     std::unique_ptr<BoardWindow> m_window;
     WidgetWhiteBoard *m_board = nullptr;
     UserList m_roster;
+    // The class's outbox the boards are handed, as the session hands its own.
+    ClassOutbox m_outbox = classOutbox();
 };
 
 void TestBoardReceiving::initTestCase()
@@ -189,6 +191,7 @@ void TestBoardReceiving::init()
     QVERIFY(m_board);
     fillRoster(m_roster);
     m_board->setUserList(&m_roster, kClassId);
+    m_board->setOutbox(&m_outbox);
     m_board->connectDrawMsgSignals(true);
     // The class window connects the page turn.
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, m_board,
@@ -602,6 +605,7 @@ void TestBoardReceiving::liveBroker()
     UserList rosterA;
     fillRoster(rosterA);
     boardA->setUserList(&rosterA, kClassId);
+    boardA->setOutbox(&m_outbox);
     boardA->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
     passPageTurnsToClass(boardA, kClassId);
     QVERIFY(boardA->gotoPage(1, boardA->scalePercent()));
@@ -702,6 +706,7 @@ void TestBoardReceiving::pageTurnBurstRendersOnce()
     m_board = m_window->open(6);
     QVERIFY(m_board);
     m_board->setUserList(&m_roster, kClassId);
+    m_board->setOutbox(&m_outbox);
     m_board->connectDrawMsgSignals(true);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, m_board,
         &WidgetWhiteBoard::slot_receiveTurnToPageMsg);

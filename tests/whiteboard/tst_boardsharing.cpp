@@ -112,6 +112,8 @@ private:
     std::unique_ptr<BoardWindow> m_window;
     WidgetWhiteBoard *m_board = nullptr;
     UserList m_roster;
+    // The class's outbox the boards are handed, as the session hands its own.
+    ClassOutbox m_outbox = classOutbox();
     std::shared_ptr<QStringList> m_sent;
 };
 
@@ -132,6 +134,7 @@ void TestBoardSharing::init()
     QCOMPARE(m_board->pageImageSize(), kImage);
     fillRoster(m_roster);
     m_board->setUserList(&m_roster, kClassId);
+    m_board->setOutbox(&m_outbox);
     m_board->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
     passPageTurnsToClass(m_board, kClassId);
     // Page 2 on the wire.

@@ -215,7 +215,7 @@ void TestColorPallet::penButtons()
     QFETCH(int, count);
     useRole(student);
     ActionEventLogFiles logs;
-    WidgetPens pens;
+    WidgetPens pens(student);
     QCOMPARE(pens.findChildren<PenButton *>().size(), count);
     QList<int> kinds;
     connect(&pens, &WidgetPens::signal_getPenType, this, [&kinds](DRAW_TYPE kind) { kinds << int(kind); });
@@ -249,7 +249,7 @@ void TestColorPallet::penButtons()
 void TestColorPallet::selectPenTypeFalseMarksTheCurveSilently()
 {
     useRole(true);
-    WidgetPens pens;
+    WidgetPens pens(true);
     pens.penButtons().at(6)->click();
     int kinds = 0;
     connect(&pens, &WidgetPens::signal_getPenType, this, [&kinds] { ++kinds; });

@@ -83,6 +83,8 @@ private:
     std::unique_ptr<QWidget> m_window;
     AnimationCoursewareView *m_view = nullptr;
     UserList m_roster;
+    // The class's outbox the boards are handed, as the session hands its own.
+    ClassOutbox m_outbox = classOutbox();
     std::shared_ptr<QStringList> m_sent;
 };
 
@@ -116,10 +118,11 @@ void TestCoursewarePlayer::openView(bool student)
     fillRoster(m_roster, student ? kOwnUid : kTeacherUid);
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 500);
-    m_view = new AnimationCoursewareView({}, m_window.get());
+    m_view = new AnimationCoursewareView({}, !student, m_window.get());
     m_view->setGeometry(0, 0, 900, 500);
     m_view->setMaterialInfo(kMid, {QString(), QString(), QStringLiteral("Lesson"), QString()});
     m_view->setClassInfo(&m_roster, kClassId);
+    m_view->setOutbox(&m_outbox);
     m_window->show();
     QSignalSpy loaded(m_view->getWebPage(), &AnimationWebPage::loadFinished);
     m_view->loadLocalCourseware();

@@ -208,6 +208,8 @@ private:
     std::unique_ptr<QWidget> m_window;
     AnimationCoursewareView *m_view = nullptr;
     UserList m_roster;
+    // The class's outbox the boards are handed, as the session hands its own.
+    ClassOutbox m_outbox = classOutbox();
     std::shared_ptr<QStringList> m_sent;
 };
 
@@ -258,7 +260,7 @@ AnimationCoursewareView *TestCoursewareView::makeView(bool student, const QStrin
     m_window->resize(1000, 600);
     AnimationCoursewareView::Hooks hooks;
     hooks.webPage = [](QWidget *view) { return new RecordingPage(view); };
-    m_view = new AnimationCoursewareView(std::move(hooks), m_window.get());
+    m_view = new AnimationCoursewareView(std::move(hooks), !student, m_window.get());
     m_view->setGeometry(0, 0, 1000, 600);
     // The class record may name plain http: every attempt still goes over https.
     QString mainUrl = m_server->url(QStringLiteral("/files/lesson.zip"));
@@ -266,6 +268,7 @@ AnimationCoursewareView *TestCoursewareView::makeView(bool student, const QStrin
     m_view->setMaterialInfo(
         kMid, {mainUrl, m_server->url(QStringLiteral("/backup/lesson.zip")), QStringLiteral("Lesson"), md5});
     m_view->setClassInfo(&m_roster, kClassId);
+    m_view->setOutbox(&m_outbox);
     passPageTurnsToClass(m_view, kClassId);
     m_window->show();
     return m_view;

@@ -149,6 +149,8 @@ private:
     std::unique_ptr<BoardWindow> m_window;
     WidgetWhiteBoard *m_board = nullptr;
     UserList m_roster;
+    // The class's outbox the boards are handed, as the session hands its own.
+    ClassOutbox m_outbox = classOutbox();
     std::shared_ptr<QStringList> m_sent;
 };
 
@@ -174,6 +176,7 @@ void TestDrawingInput::init()
     QCOMPARE(m_board->pageOffset(), kOffset);
     fillRoster(m_roster);
     m_board->setUserList(&m_roster, kClassId);
+    m_board->setOutbox(&m_outbox);
     m_board->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
 }
 
@@ -391,7 +394,9 @@ void TestDrawingInput::drawerKeepsToTheMembersRate()
     QVERIFY(peer);
     UserList peerRoster;
     fillRoster(peerRoster, kThirdUid);
+    const ClassOutbox peerOutbox = classOutbox(kThirdUid);
     peer->setUserList(&peerRoster, kClassId);
+    peer->setOutbox(&peerOutbox);
     peer->connectDrawMsgSignals(true);
     auto relay = [this] {
         for (const QJsonObject &envelope : takeSent()) {

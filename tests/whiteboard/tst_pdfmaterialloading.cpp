@@ -138,6 +138,8 @@ WidgetWhiteBoard *TestPdfMaterialLoading::makeBoard(
     m_window = std::make_unique<QWidget>();
     m_window->resize(800, 600);
     m_board = new WidgetWhiteBoard(m_window.get(), false, std::move(document));
+    // The teacher's board tells the class when its material is open.
+    m_board->setAnnouncesMaterialOpen(!student);
     m_board->setGeometry(0, 0, 800, 500);
     m_window->show();
     m_loader = m_board->materialLoader();

@@ -88,6 +88,8 @@ private:
     QTemporaryDir m_tmp;
     std::unique_ptr<BoardWindow> m_window;
     UserList m_roster;
+    // The class's outbox the boards are handed, as the session hands its own.
+    ClassOutbox m_outbox = classOutbox();
     std::shared_ptr<QStringList> m_sent;
 };
 
@@ -126,6 +128,7 @@ WidgetWhiteBoard *TestRoleBoards::openBoard(bool student)
         return nullptr;
     fillRoster(m_roster, own);
     board->setUserList(&m_roster, kClassId);
+    board->setOutbox(&m_outbox);
     board->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
     passPageTurnsToClass(board, kClassId);
     return board;

@@ -220,12 +220,13 @@ void TestWebChannelBridge::cachedMessageArrivesOnceAfterLoad()
     QCOMPARE(callFromPage(QStringLiteral("AMClassResourceLoadFinished"), QStringLiteral("''")), QString());
     QVERIFY(m_bridge->isPageLoaded());
     QCOMPARE(pageCalls(), QStringList {QStringLiteral(R"(AMClassSignalCall:{"type":301,"n":2})")});
-    QCOMPARE(finished.count(), student ? 0 : 1);
+    // Every report is passed on, whatever the program's role: the view decides what it means to it.
+    QCOMPARE(finished.count(), 1);
 
-    // The cache is empty now; the teacher hears of the load again.
+    // The cache is empty now; the load is reported again.
     QCOMPARE(callFromPage(QStringLiteral("AMClassResourceLoadFinished"), QStringLiteral("''")), QString());
     QCOMPARE(pageCalls().size(), 1);
-    QCOMPARE(finished.count(), student ? 0 : 2);
+    QCOMPARE(finished.count(), 2);
     QVERIFY(m_bridge->isPageLoaded());
 }
 

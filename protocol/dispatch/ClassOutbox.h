@@ -1,0 +1,62 @@
+// What one class sends, as this user: the class session makes it and hands it to the parts that send
+// for the class (the boards, the chat, the class video's control), so none of them reaches the dispatcher.
+#pragma once
+
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+
+#include <QString>
+
+#include <functional>
+
+class ClassOutbox
+{
+public:
+    struct Source
+    {
+        // Read at each send: a test may make the dispatcher anew while a class lives.
+        std::function<SendAndReceiveMsg *()> dispatcher;
+        // The open class's id; empty once the class is left.
+        std::function<QString()> classId;
+        // The logged-in user, the sender of every message.
+        std::function<QString()> sender;
+    };
+
+    explicit ClassOutbox(Source source)
+        : m_source(std::move(source))
+    { }
+
+    QString classId() const { return m_source.classId(); }
+    QString sender() const { return m_source.sender(); }
+    // Whether a class is open: a part still busy as the class is left sends nothing in its name.
+    bool isOpen() const { return !classId().isEmpty(); }
+    SendAndReceiveMsg *dispatcher() const { return m_source.dispatcher(); }
+
+    // To the class, or to one member of it.
+    template<typename T> void toClass(const T &payload, int type) const
+    {
+        dispatcher()->sendChannelMsg(payload, type, sender());
+    }
+    template<typename T> void toMember(const QString &uid, const T &payload, int type) const
+    {
+        dispatcher()->sendPeerMsg(payload, type, sender(), uid);
+    }
+    // To the service; the send token, -1 when MQTT refuses.
+    template<typename T> int toServer(const T &payload, int type) const
+    {
+        return dispatcher()->sendServerMsg(payload, type, sender());
+    }
+    // To the class or one member, with the publish result coming back under the returned id
+    // (SendAndReceiveMsg::signal_onMessageSendSuccess / signal_onMessageSendError).
+    template<typename T> QString trackedToClass(const T &payload, int type) const
+    {
+        return dispatcher()->sendTrackedChannelMsg(payload, type, sender());
+    }
+    template<typename T> QString trackedToMember(const QString &uid, const T &payload, int type) const
+    {
+        return dispatcher()->sendTrackedPeerMsg(payload, type, sender(), uid);
+    }
+    bool resendTracked(const QString &msgId) const { return dispatcher()->resendTrackedMsg(msgId); }
+
+private:
+    Source m_source;
+};

@@ -1,0 +1,322 @@
+// What the boards send goes through the class's outbox they are handed: once per action, as the logged-in user,
+// with the class id and the message types the members' boards read; without an outbox, a roster or an open
+// class nothing goes out.
+#include "core/BuiltinSettings.h"
+#include "protocol/ProtocolMetaTypes.h"
+#include "protocol/WBTextData.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "tests/support/TestMain.h"
+#include "tests/whiteboard/BoardFixture.h"
+#include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/AnimationPaintBoard.h"
+#include "whiteboard/AnimationWebPage.h"
+#include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+// A page that only reports; the courseware view's sends need no real player.
+class QuietPage final : public AnimationWebPage
+{
+public:
+    explicit QuietPage(QWidget *view)
+        : AnimationWebPage(view)
+        , m_widget(new QWidget(view))
+    { }
+    QWidget *widget() const override { return m_widget; }
+    void load(const QUrl &) override { }
+    QString loadLessonJson(const QString &, const QString &) override { return QString(); }
+    bool isPageLoaded() const override { return true; }
+    void cacheMessage(const QString &) override { }
+    void sendMessage(const QString &) override { }
+
+private:
+    QWidget *m_widget;
+};
+
+// How the part is set up before it acts.
+enum class Handed
+{
+    Outbox, // a roster and the class's outbox, as the class window hands them
+    NoOutbox, // a roster only: a board outside the class session
+    Released, // both, then the class's roster released as the class closes
+    ClassLeft, // both, but the outbox's class is left already
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Handed)
+
+class TestBoardOutbox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void boardSendsOnceThroughItsOutbox_data();
+    void boardSendsOnceThroughItsOutbox();
+    void coursewareSendsOnceThroughItsOutbox_data();
+    void coursewareSendsOnceThroughItsOutbox();
+    void resourceReportCountsOnlyOnTheViewThatTurnsPages_data();
+    void resourceReportCountsOnlyOnTheViewThatTurnsPages();
+
+private:
+    QList<QJsonObject> takeSent();
+    const ClassOutbox *outboxFor(Handed handed) const;
+    static std::unique_ptr<DrawCurveUnit> stroke();
+    static WBTextData text();
+
+    QTemporaryDir m_tmp;
+    UserList m_roster;
+    ClassOutbox m_outbox = classOutbox();
+    // The same dispatcher and sender, the class already left.
+    ClassOutbox m_leftOutbox = classOutbox(QString(), QString());
+    std::shared_ptr<QStringList> m_sent;
+};
+
+void TestBoardOutbox::initTestCase()
+{
+    registerProtocolMetaTypes();
+    QVERIFY(m_tmp.isValid());
+}
+
+void TestBoardOutbox::init()
+{
+    useRole(m_tmp.path(), true, kOwnUid);
+    fillRoster(m_roster);
+    m_sent = std::make_shared<QStringList>();
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<ChannelCapture>(m_sent));
+}
+
+void TestBoardOutbox::cleanup()
+{
+    Singleton<SendAndReceiveMsg>::destroy();
+    setBuiltinSettingsFileForTesting(QString());
+}
+
+QList<QJsonObject> TestBoardOutbox::takeSent()
+{
+    QList<QJsonObject> envelopes;
+    for (const QString &text : qAsConst(*m_sent))
+        envelopes.append(envelopeOf(text));
+    m_sent->clear();
+    return envelopes;
+}
+
+const ClassOutbox *TestBoardOutbox::outboxFor(Handed handed) const
+{
+    if (handed == Handed::NoOutbox)
+        return nullptr;
+    return handed == Handed::ClassLeft ? &m_leftOutbox : &m_outbox;
+}
+
+std::unique_ptr<DrawCurveUnit> TestBoardOutbox::stroke()
+{
+    auto unit = std::make_unique<DrawCurveUnit>(4, Qt::red, kOwnUid, false);
+    for (const QPoint &point : {QPoint(100, 100), QPoint(200, 150), QPoint(300, 200)})
+        unit->appendPoint(point);
+    return unit;
+}
+
+WBTextData TestBoardOutbox::text()
+{
+    WBTextData data;
+    data.classid = kClassId;
+    data.page = 2;
+    data.rect = {1, 2};
+    data.fontName = QStringLiteral("Arial");
+    data.fontSize = 20;
+    data.text = QStringLiteral("hello");
+    return data;
+}
+
+namespace {
+
+void addHandedRows(const QString &action, int type)
+{
+    QTest::newRow(qPrintable(action + QStringLiteral(", outbox handed"))) << action << Handed::Outbox << type << 1;
+    QTest::newRow(qPrintable(action + QStringLiteral(", no outbox"))) << action << Handed::NoOutbox << type << 0;
+    QTest::newRow(qPrintable(action + QStringLiteral(", roster released"))) << action << Handed::Released << type << 0;
+    QTest::newRow(qPrintable(action + QStringLiteral(", class left"))) << action << Handed::ClassLeft << type << 0;
+}
+
+void addColumns()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Handed>("handed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("count");
+}
+
+// The one message's envelope and payload as the members' boards read them.
+void checkSent(const QList<QJsonObject> &sent, int type, int count)
+{
+    QCOMPARE(sent.size(), count);
+    if (count == 0)
+        return;
+    const QJsonObject &envelope = sent.first();
+    QCOMPARE(envelope.value(QLatin1String("type")).toInt(), type);
+    QCOMPARE(envelope.value(QLatin1String("sender")).toString(), kOwnUid);
+    const QJsonObject data = envelope.value(QLatin1String("data")).toObject();
+    QCOMPARE(data.value(QLatin1String("classid")).toString(), kClassId);
+}
+
+} // namespace
+
+void TestBoardOutbox::boardSendsOnceThroughItsOutbox_data()
+{
+    addColumns();
+    addHandedRows(QStringLiteral("stroke"), SendAndReceiveMsg::MsgType_WBDraw_New);
+    addHandedRows(QStringLiteral("stroke to an old member"), SendAndReceiveMsg::MsgType_WBDraw);
+    addHandedRows(QStringLiteral("erase"), SendAndReceiveMsg::MsgType_WBErasure);
+    addHandedRows(QStringLiteral("undo"), SendAndReceiveMsg::MsgType_WBUndo);
+    addHandedRows(QStringLiteral("text"), SendAndReceiveMsg::MsgType_WBText);
+}
+
+void TestBoardOutbox::boardSendsOnceThroughItsOutbox()
+{
+    QFETCH(QString, action);
+    QFETCH(Handed, handed);
+    QFETCH(int, type);
+    QFETCH(int, count);
+    BoardWindow window;
+    WidgetWhiteBoard *board = window.open();
+    QVERIFY(board);
+    board->setUserList(&m_roster, kClassId);
+    board->setOutbox(outboxFor(handed));
+    board->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
+    QVERIFY(board->gotoPage(1, board->scalePercent()));
+    if (handed == Handed::Released)
+        board->slot_releaseUserList();
+    if (action.startsWith(QLatin1String("stroke"))) {
+        if (action.endsWith(QLatin1String("old member")))
+            m_roster.setImProtocolVersion(kOtherUid, 2);
+        // One segment, so that an old member's stroke is one message too.
+        auto unit = stroke();
+        board->sendStroke(unit.get());
+    } else if (action == QLatin1String("erase")) {
+        board->on_btnErase_clicked();
+    } else if (action == QLatin1String("undo")) {
+        board->sendUndoMsg();
+    } else {
+        emit board->signal_sendInputTextMsg(text());
+    }
+    const QList<QJsonObject> sent = takeSent();
+    checkSent(sent, type, count);
+    if (count == 0)
+        return;
+    const QJsonObject data = sent.first().value(QLatin1String("data")).toObject();
+    if (type == SendAndReceiveMsg::MsgType_WBErasure) {
+        QCOMPARE(data.value(QLatin1String("mtlid")).toString(), QStringLiteral("m7"));
+        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 2);
+    } else if (type == SendAndReceiveMsg::MsgType_WBUndo) {
+        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 2);
+    } else if (type == SendAndReceiveMsg::MsgType_WBText) {
+        QCOMPARE(data.value(QLatin1String("text")).toString(), QStringLiteral("hello"));
+    } else {
+        QCOMPARE(strokePoints(data, type == SendAndReceiveMsg::MsgType_WBDraw_New).size(), 3);
+    }
+}
+
+void TestBoardOutbox::coursewareSendsOnceThroughItsOutbox_data()
+{
+    addColumns();
+    addHandedRows(QStringLiteral("stroke"), SendAndReceiveMsg::MsgType_WBDraw_New);
+    addHandedRows(QStringLiteral("stroke to an old member"), SendAndReceiveMsg::MsgType_WBDraw);
+    addHandedRows(QStringLiteral("erase"), SendAndReceiveMsg::MsgType_WBErasure);
+    addHandedRows(QStringLiteral("undo"), SendAndReceiveMsg::MsgType_WBUndo);
+    addHandedRows(QStringLiteral("text"), SendAndReceiveMsg::MsgType_WBText);
+    addHandedRows(QStringLiteral("page trigger"), SendAndReceiveMsg::MsgType_WebPageTrigger);
+}
+
+void TestBoardOutbox::coursewareSendsOnceThroughItsOutbox()
+{
+    QFETCH(QString, action);
+    QFETCH(Handed, handed);
+    QFETCH(int, type);
+    QFETCH(int, count);
+    QWidget window;
+    window.resize(1000, 600);
+    AnimationCoursewareView::Hooks hooks;
+    hooks.webPage = [](QWidget *view) { return new QuietPage(view); };
+    auto *view = new AnimationCoursewareView(std::move(hooks), false, &window);
+    view->setGeometry(0, 0, 1000, 600);
+    view->setMaterialInfo(QStringLiteral("m7"), {QString(), QString(), QStringLiteral("Lesson"), QString()});
+    view->setClassInfo(&m_roster, kClassId);
+    view->setOutbox(outboxFor(handed));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (handed == Handed::Released)
+        view->slot_releaseUserList();
+    AnimationPaintBoard *board = view->getPaintBoard();
+    if (action.startsWith(QLatin1String("stroke"))) {
+        if (action.endsWith(QLatin1String("old member")))
+            m_roster.setImProtocolVersion(kOtherUid, 2);
+        auto unit = stroke();
+        board->sendStroke(unit.get());
+    } else if (action == QLatin1String("erase")) {
+        view->on_btnErase_clicked();
+    } else if (action == QLatin1String("undo")) {
+        view->on_btnUndo_clicked();
+    } else if (action == QLatin1String("text")) {
+        emit board->signal_sendInputTextMsg(text());
+    } else {
+        view->slot_onWebTrigger(QStringLiteral(R"({"action":"open","id":3})"));
+    }
+    const QList<QJsonObject> sent = takeSent();
+    checkSent(sent, type, count);
+    if (count == 0)
+        return;
+    const QJsonObject data = sent.first().value(QLatin1String("data")).toObject();
+    if (type == SendAndReceiveMsg::MsgType_WebPageTrigger) {
+        QCOMPARE(data.value(QLatin1String("mtlid")).toString(), QStringLiteral("m7"));
+        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 1);
+        QCOMPARE(data.value(QLatin1String("data")).toString(), QStringLiteral(R"({"action":"open","id":3})"));
+    } else if (type == SendAndReceiveMsg::MsgType_WBErasure) {
+        QCOMPARE(data.value(QLatin1String("mtlid")).toString(), QStringLiteral("m7"));
+        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 1);
+    } else if (type == SendAndReceiveMsg::MsgType_WBUndo) {
+        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 1);
+    }
+}
+
+void TestBoardOutbox::resourceReportCountsOnlyOnTheViewThatTurnsPages_data()
+{
+    QTest::addColumn<bool>("turnsPages");
+    QTest::newRow("the teacher's view") << true;
+    QTest::newRow("a student's view") << false;
+}
+
+void TestBoardOutbox::resourceReportCountsOnlyOnTheViewThatTurnsPages()
+{
+    QFETCH(bool, turnsPages);
+    // The program's role is the other one: only what the view was made with counts.
+    useRole(m_tmp.path(), turnsPages, turnsPages ? kOwnUid : kTeacherUid);
+    QWidget window;
+    AnimationCoursewareView::Hooks hooks;
+    QuietPage *page = nullptr;
+    hooks.webPage = [&page](QWidget *view) { return page = new QuietPage(view); };
+    auto *view = new AnimationCoursewareView(std::move(hooks), turnsPages, &window);
+    QVERIFY(page);
+    QSignalSpy complete(view, &AnimationCoursewareView::signal_completeDownload);
+    emit page->signal_loadResourceFinished();
+    QCOMPARE(view->isResourcesLoaded(), turnsPages);
+    QCOMPARE(complete.count(), turnsPages ? 1 : 0);
+    // The teacher's page is operated whenever no tool is chosen; a student's only with hand control.
+    view->setHandControl(false);
+    QCOMPARE(view->getPaintBoard()->testAttribute(Qt::WA_TransparentForMouseEvents), turnsPages);
+    view->setHandControl(true);
+    QVERIFY(view->getPaintBoard()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+PELTO_QTEST_MAIN(TestBoardOutbox)
+#include "tst_boardoutbox.moc"
