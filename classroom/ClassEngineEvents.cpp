@@ -127,7 +127,7 @@ void ClassEngineEvents::userJoined(const QString &uid)
         QWidget *recorded = m_recordedView ? m_recordedView(uid) : nullptr;
         QWidget *ownView = item->getVideoWidget();
         QWidget *view = recorded != nullptr ? recorded : ownView;
-        SDKProxy::instance()->setupRemoteVideo(uid.toInt(), view);
+        m_session.engine()->setupRemoteVideo(uid.toInt(), view);
         if (view != ownView)
             item->muteVideo(true);
         item->setAlertMsg(QString());
@@ -157,7 +157,7 @@ void ClassEngineEvents::userLeaved(const QString &uid)
     if (WidgetVideoItem *item = tileOf(uid)) {
         item->setAlertMsg(item->getUserInfo().name + translated("alreadyleftclassroom"));
         item->setSignalVisible(false);
-        SDKProxy::instance()->setupRemoteVideo(uid.toInt(), nullptr);
+        m_session.engine()->setupRemoteVideo(uid.toInt(), nullptr);
         emit selectionCancelRequested();
         if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
             student->setZoomChecked(false);
@@ -369,7 +369,7 @@ void ClassEngineEvents::networkResume()
 {
     const QStringList urls = m_failedTrackUrls;
     for (const QString &url : urls) {
-        EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(m_widgets.window, url);
+        EntityNetworkReplyHolder *reply = m_session.studentApis()->getByUrlWithTimeout(m_widgets.window, url);
         if (reply == nullptr)
             continue;
         reply->setAutoDelete(true);
@@ -382,7 +382,7 @@ void ClassEngineEvents::joinChannel(const QString &channel, const QString &uid, 
 {
     qInfo().noquote() << QStringLiteral("videoTxt start joinVideoChannel channel:%1, uid:%2").arg(channel, uid);
     WidgetVideoItem *item = tileOf(uid);
-    SDKProxy *proxy = SDKProxy::instance();
+    SDKProxy *proxy = m_session.engine();
     if (isSupervision()) {
         const int result = proxy->joinClass(channel, uid.toInt(), nullptr, channelKey);
         if (result == 0)

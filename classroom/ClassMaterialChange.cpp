@@ -87,7 +87,7 @@ void ClassMaterialChange::wireCourseware(bool on)
     AnimationCoursewareView *view = m_widgets.coursewareView;
     wire(on, view, &AnimationCoursewareView::signal_returnPageNum, this, &M::showPageNum);
     wire(on, view, &AnimationCoursewareView::signal_switchMaterial, this, &M::switchClicked);
-    wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, view,
+    wire(on, m_session.dispatcher(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, view,
         &AnimationCoursewareView::slot_receiveTurnToPageMsg);
     if (m_session.isStudent())
         return;
@@ -102,7 +102,7 @@ void ClassMaterialChange::wireBoard(bool on)
     using M = ClassMaterialChange;
     WidgetWhiteBoard *board = m_widgets.board;
     wire(on, board, &WidgetWhiteBoard::returnPageNum, this, &M::showPageNum);
-    wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
+    wire(on, m_session.dispatcher(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
         &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
     if (m_session.isStudent())
         return;
@@ -168,7 +168,7 @@ void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
         Qt::UniqueConnection);
     view->startLesson(m_session.roster(), &m_session.outbox(), classInfo);
     // The window's click handling decides what reaches the page (a student on another page is sent back).
-    QObject::disconnect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClickElementMsg, view,
+    QObject::disconnect(m_session.dispatcher(), &SendAndReceiveMsg::signal_receiveClickElementMsg, view,
         &AnimationCoursewareView::slot_receiveClickElementMsg);
 }
 

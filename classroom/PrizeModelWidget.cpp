@@ -458,7 +458,7 @@ void PrizeModelWidget::requestSaveAwardRecord(const QStringList &uids, const QSt
 void PrizeModelWidget::startAwardRecordCall(const AwardRecordCall &call)
 {
     EntityNetworkReplyHolder *holder
-        = StudentApis::instance()->saveAwardRecord(this, call.sid, call.tid, call.awardId, call.classId);
+        = m_session.studentApis()->saveAwardRecord(this, call.sid, call.tid, call.awardId, call.classId);
     if (holder->replyHolder() != nullptr)
         holder->replyHolder()->armTimeout(kAwardRequestTimeoutMs);
     holder->setAutoDelete(true);

@@ -181,7 +181,7 @@ WidgetClassRoom::~WidgetClassRoom()
     m_userList = nullptr;
     // A container destroyed without closing leaves no class for the command check.
     if (!m_closed && !m_classId.isEmpty())
-        SendAndReceiveMsg::instance()->clearClassMembers();
+        m_session->dispatcher()->clearClassMembers();
     // The modes and their parts hold the session: they go before it does.
     m_curClassMode = nullptr;
     m_classWidget = nullptr;
@@ -266,12 +266,12 @@ void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo, const ClassAr
     QStringList members;
     for (const Utility::UserInfo &info : m_userList->getUserInfos())
         members << info.uid;
-    SendAndReceiveMsg::instance()->setClassMembers(m_classId, classInfo.teacher.tid, members,
+    m_session->dispatcher()->setClassMembers(m_classId, classInfo.teacher.tid, members,
         QStringList(classInfo.service_uids.cbegin(), classInfo.service_uids.cend()));
 
     // A restarted program enters this class again.
     SignalQueueMgr::instance()->signalClassroomStarted(m_classId);
-    SendAndReceiveMsg::instance()->setVideoLocalPlayCapability(m_videoPlayMode == 1 ? 1 : 0);
+    m_session->dispatcher()->setVideoLocalPlayCapability(m_videoPlayMode == 1 ? 1 : 0);
 
     if (m_classWidget != nullptr) {
         qInfo() << "$$$ :" << 42 << m_fps;
@@ -281,7 +281,7 @@ void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo, const ClassAr
         profile.width = 320;
         profile.height = 240;
         profile.fps = 15;
-        const int result = SDKProxy::instance()->setVideoProfile(profile);
+        const int result = m_session->engine()->setVideoProfile(profile);
         if (result != 0) {
             qCritical() << "setvideoProfile error, errCode:" << result;
             EventRecord(271, QStringLiteral("agora_rtc_error"))
@@ -603,7 +603,7 @@ void WidgetClassRoom::closeEvent(QCloseEvent *event)
         AppContext::instance()->resetClassState();
         for (WidgetClassMode *mode : m_modes)
             mode->destoryMode();
-        SendAndReceiveMsg::instance()->clearClassMembers();
+        m_session->dispatcher()->clearClassMembers();
         SignalQueueMgr::instance()->signalClassroomClose();
     }
     BaseMainWidget::closeEvent(event);
