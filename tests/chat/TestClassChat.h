@@ -6,12 +6,32 @@
 #include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
 
 #include <QString>
 
 #include <functional>
 
 namespace pelto::test {
+
+// The chat tests' class: the teacher Ms Olsen (30001), the students Mia (20001) and Leo (20002), in that order.
+inline void addSampleMembers(UserList &users)
+{
+    const struct
+    {
+        const char *name;
+        const char *uid;
+        int type;
+    } members[] {{"Ms Olsen", "30001", UserList::kTeacherType}, {"Mia", "20001", UserList::kStudentType},
+        {"Leo", "20002", UserList::kStudentType}};
+    for (const auto &entry : members) {
+        Utility::UserInfo member;
+        member.name = QString::fromUtf8(entry.name);
+        member.uid = QString::fromUtf8(entry.uid);
+        member.type = entry.type;
+        users.append(member);
+    }
+}
 
 class TestClassChat
 {

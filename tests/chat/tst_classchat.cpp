@@ -111,15 +111,7 @@ void TestClassChatLines::initTestCase()
 {
     registerProtocolMetaTypes();
     QVERIFY(m_dir.isValid());
-    const QList<std::tuple<QString, QString, int>> members {{QStringLiteral("Ms Olsen"), kTeacherUid, 2},
-        {QStringLiteral("Mia"), kMiaUid, 1}, {QStringLiteral("Leo"), kLeoUid, 1}};
-    for (const auto &[name, uid, type] : members) {
-        Utility::UserInfo member;
-        member.name = name;
-        member.uid = uid;
-        member.type = type;
-        m_users.append(member);
-    }
+    addSampleMembers(m_users);
     m_users.setTeacherIdx(0);
 }
 

@@ -100,15 +100,7 @@ void TestHelpdeskTeacher::initTestCase()
     registerProtocolMetaTypes();
     trustTestCa();
     QVERIFY(m_dir.isValid());
-    const QList<std::tuple<QString, QString, int>> members {{QStringLiteral("Ms Olsen"), QStringLiteral("30001"), 2},
-        {QStringLiteral("Mia"), QStringLiteral("20001"), 1}, {QStringLiteral("Leo"), QStringLiteral("20002"), 1}};
-    for (const auto &[name, uid, type] : members) {
-        Utility::UserInfo member;
-        member.name = name;
-        member.uid = uid;
-        member.type = type;
-        m_users.append(member);
-    }
+    addSampleMembers(m_users);
     m_users.setCurUserIdx(0);
     WidgetScreen::setScreenSource([] {
         QPixmap screen(200, 120);
