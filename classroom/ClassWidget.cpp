@@ -61,7 +61,7 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     , ui(std::make_unique<Ui::ClassWidget>())
     , m_session(&session)
     , m_coursewareHooks(std::move(courseware))
-    , m_videoWidgets(new WidgetVideoItemList(session.role()))
+    , m_videoWidgets(new WidgetVideoItemList(session.capabilities()))
 {
     m_modeType = kClassMode;
     // The tiles draw the session's member rows and switch the own microphone through it.
@@ -295,7 +295,8 @@ void ClassWidget::init()
         ui->Layout_wd->addWidget(m_board);
     }
 
-    m_coursewareView = new AnimationCoursewareView(m_coursewareHooks, m_session->isTeacher(), this);
+    m_coursewareView
+        = new AnimationCoursewareView(m_coursewareHooks, m_session->capabilities().turnsPagesForClass, this);
     m_coursewareView->setMinimumHeight(kCoursewareMinHeight);
     ui->Layout_wd->addWidget(m_coursewareView);
     m_coursewareView->hide();
@@ -304,7 +305,7 @@ void ClassWidget::init()
     m_colorPallet = new WidgetColorPallet(this);
     m_colorPallet->move(m_selection->placePopup(m_colorPallet));
     m_colorPallet->hide();
-    m_pens = new WidgetPens(m_session->isStudent(), this);
+    m_pens = new WidgetPens(!m_session->capabilities().drawsWithAllPens, this);
     m_pens->hide();
     m_interaction = createInteraction();
     if (m_interaction != nullptr)
