@@ -160,7 +160,8 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
         loadAnimation(classInfo);
     else
         showPdf();
-    emit tipsPanelRequested();
+    if (m_session.capabilities().usesTeachingTips)
+        emit tipsPanelRequested();
     SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(materialType));
     switchBrushTarget(materialType);
     startBoard(classInfo);
