@@ -45,6 +45,7 @@
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/PenButton.h"
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
 
@@ -294,6 +295,8 @@ void TestClassWidget::initBuildsChildren()
     QCOMPARE(window.bigVideo()->showType(), 0);
     QVERIFY(window.enlargedTeacherVideo() && window.enlargedTeacherVideo()->isHidden());
     QVERIFY(window.pensPopup() && window.pensPopup()->isHidden());
+    // The teacher draws with all the pens, a student with seven of them.
+    QCOMPARE(window.pensPopup()->findChildren<PenButton *>().size(), student ? 7 : WidgetPens::kPenCount);
     QCOMPARE(window.session().timers()->beijingClockTimer.isActive(), !student);
     if (student)
         QCOMPARE(child<QLabel>(&window, "beiJingTimeLable")->text(), QString());
@@ -430,6 +433,12 @@ void TestClassWidget::createVideoDemands()
     auto *column = child<QWidget>(&window, "widget_videos")->layout();
     QCOMPARE(column->count(), students.size() + 1);
     QCOMPARE(column->itemAt(0)->widget(), window.getVideoItemList()->getTeacherItem());
+    // Only the teacher's window names each student with the id (the student's own tile says "me").
+    const ClassUserInfo &other = students.last();
+    WidgetVideoItem *tile = window.getVideoItemList()->getItemByUid(other.sid);
+    QVERIFY(tile);
+    QCOMPARE(child<QLabel>(tile, "nickName")->text(),
+        role == QLatin1String("teacher") ? other.nickname + QLatin1Char('-') + other.sid : other.nickname);
 }
 
 void TestClassWidget::createVideoTwiceEmptiesColumn()
