@@ -116,7 +116,7 @@ void ClassChatHooks::startClass()
 void ClassChatHooks::fillPhrases()
 {
     WidgetChatBase *panel = m_panel;
-    if (!m_session.isStudent()) {
+    if (m_session.capabilities().chatAddressesStudents) {
         const QVector<ClassUserInfo> &students = m_session.classInfo().students;
         for (int i = 0; i < students.size(); ++i) {
             const ClassUserInfo &student = students.at(i);
@@ -132,15 +132,15 @@ void ClassChatHooks::addPhraseRows()
 {
     WidgetChatBase *panel = m_panel;
     GlobalDataMgr *data = GlobalDataMgr::instance();
-    if (m_session.isStudent()) {
-        const int count = data->msgForStudentList().size();
+    if (m_session.capabilities().chatAddressesStudents) {
+        const int count = data->msgForTeacherList().size();
         for (int i = 0; i < count; ++i)
-            panel->addExpression(data->getStudentCommonMsg(i), i);
+            panel->addExpression(WidgetChat::teacherPhrase(i), i);
         return;
     }
-    const int count = data->msgForTeacherList().size();
+    const int count = data->msgForStudentList().size();
     for (int i = 0; i < count; ++i)
-        panel->addExpression(WidgetChat::teacherPhrase(i), i);
+        panel->addExpression(data->getStudentCommonMsg(i), i);
 }
 
 void ClassChatHooks::toggleChat()
@@ -180,7 +180,7 @@ void ClassChatHooks::chatClosed()
 void ClassChatHooks::helpdesk()
 {
     // The student's helpdesk chain is built but not reached from this button.
-    if (m_session.isStudent())
+    if (!m_session.capabilities().opensBoardHelpdesk)
         return;
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board.data()))
         board->showHelpdesk();
@@ -248,7 +248,8 @@ void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
         return;
     }
     qInfo().noquote() << QStringLiteral("newchat: curuser headImageUrl is: %1").arg(roster->getCurrentUser().avatar);
-    const QString text = (m_session.isStudent() ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
+    const QString text
+        = (m_session.capabilities().chatsInChinese ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
     auto *row = new WidgetChatItem;
     // The own line's row shows the failure mark when its send fails.
     row->setChat(&m_session.chat());

@@ -293,7 +293,7 @@ void ClassEngineEvents::slot_currentNetworkQuality(const QString &uid, int txQua
 {
     if (WidgetVideoItem *item = tileOf(uid))
         item->setNetworkQuality(uid, txQuality, rxQuality);
-    if (!m_session.isStudent() || uid != GlobalCurrentUser::uid())
+    if (!m_session.capabilities().testsOwnNetwork || uid != GlobalCurrentUser::uid())
         return;
     if (rxQuality >= 1 && rxQuality <= 3)
         return;

@@ -48,7 +48,7 @@ void ClassFunctionControl::setEnableVideo(const QString &uid, bool enable)
 void ClassFunctionControl::restoreStudentVideos()
 {
     UserList *roster = m_session.roster();
-    if (m_session.isStudent() || roster == nullptr)
+    if (!m_session.capabilities().managesMembers || roster == nullptr)
         return;
     for (const Utility::UserInfo &member : roster->getUserInfos()) {
         if (member.type == UserList::kTeacherType || (member.disabledFunctions & FunctionControl::kCameraVideo) == 0)

@@ -64,7 +64,7 @@ ClassMaterialChange::ClassMaterialChange(ClassSession &session, const Widgets &w
     // The teacher's page-turn lock shares the centred tool row with the switch and zoom buttons, and the courseware
     // hides it: the row keeps its room, so the buttons stay where they were and a second click on the switch does
     // not land on the zoom.
-    if (!session.isStudent() && widgets.turnPageLock != nullptr) {
+    if (session.capabilities().turnsPagesForClass && widgets.turnPageLock != nullptr) {
         QSizePolicy policy = widgets.turnPageLock->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         widgets.turnPageLock->setSizePolicy(policy);
@@ -89,7 +89,7 @@ void ClassMaterialChange::wireCourseware(bool on)
     wire(on, view, &AnimationCoursewareView::signal_switchMaterial, this, &M::switchClicked);
     wire(on, m_session.dispatcher(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, view,
         &AnimationCoursewareView::slot_receiveTurnToPageMsg);
-    if (m_session.isStudent())
+    if (!m_session.capabilities().turnsPagesForClass)
         return;
     wire(on, view, &AnimationCoursewareView::signal_turnPage, this, &M::turnPage);
     wire(on, view, &AnimationCoursewareView::pageTurnRequested, this, &M::turnClassPage);
@@ -104,7 +104,7 @@ void ClassMaterialChange::wireBoard(bool on)
     wire(on, board, &WidgetWhiteBoard::returnPageNum, this, &M::showPageNum);
     wire(on, m_session.dispatcher(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
         &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
-    if (m_session.isStudent())
+    if (!m_session.capabilities().turnsPagesForClass)
         return;
     wire(on, board, &WidgetWhiteBoard::signal_turnPage, this, &M::turnPage);
     wire(on, board, &WidgetWhiteBoard::pageTurnRequested, this, &M::turnClassPage);
@@ -115,7 +115,7 @@ void ClassMaterialChange::wireBoard(bool on)
 void ClassMaterialChange::switchClicked()
 {
     int type = 0;
-    if (!m_session.isStudent()) {
+    if (m_session.capabilities().leadsClassMaterial) {
         switchClassMaterial(m_session.showsCourseware() ? 0 : 1);
         type = m_session.materialType();
     }
@@ -135,6 +135,14 @@ void ClassMaterialChange::setZoomAndPageButtons(bool enabled)
         button->setEnabled(enabled);
 }
 
+void ClassMaterialChange::showCoursewarePageTools()
+{
+    if (m_session.capabilities().turnsPagesForClass)
+        m_widgets.turnPageLock->hide();
+    else
+        setZoomAndPageButtons(false);
+}
+
 void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
 {
     UserList *roster = m_session.roster();
@@ -145,14 +153,15 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
         pallet->setDefaultColor(own.penColor);
     const int materialType = m_session.materialType();
     // Read before the material shows its first page, which counts as a turn to page 1.
-    m_pageToRestore = m_session.isStudent() ? 0 : m_session.pageToGoBackTo();
+    m_pageToRestore = m_session.capabilities().restoresPageOnReentry ? m_session.pageToGoBackTo() : 0;
     qInfo().noquote() << QStringLiteral("This class init material type: ")
             + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
     if (materialType == 1)
         loadAnimation(classInfo);
     else
         showPdf();
-    emit tipsPanelRequested();
+    if (m_session.capabilities().usesTeachingTips)
+        emit tipsPanelRequested();
     SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(materialType));
     switchBrushTarget(materialType);
     startBoard(classInfo);
@@ -205,12 +214,9 @@ void ClassMaterialChange::showAnimation()
     m_widgets.materialArea->addWidget(view);
     view->show();
     wireCourseware(true);
-    if (m_session.isStudent()) {
-        setZoomAndPageButtons(false);
-    } else {
-        m_widgets.turnPageLock->hide();
+    showCoursewarePageTools();
+    if (m_session.capabilities().leadsClassMaterial)
         emit classEventReportRequested(kAnimationClassOpenEvent);
-    }
 }
 
 void ClassMaterialChange::showPdf()
@@ -227,21 +233,21 @@ void ClassMaterialChange::showPdf()
 void ClassMaterialChange::switchClassMaterial(int type)
 {
     m_session.showMaterial(type);
-    const bool teacher = !m_session.isStudent();
+    const bool tips = m_session.capabilities().usesTeachingTips;
     if (type == 1) {
         ++m_switchesToAnimation;
         useAnimation();
         AnimationCoursewareView *view = m_widgets.coursewareView;
-        if (teacher && (view == nullptr || !view->isCompleteDownload())) {
+        if (tips && (view == nullptr || !view->isCompleteDownload())) {
             emit materialNotReady();
         }
     } else if (type == 0) {
         usePdf();
         loadBoardMaterial();
         WidgetWhiteBoard *board = m_widgets.board;
-        if (teacher && board != nullptr && board->isCompleteDownload() && !m_widgets.tips->isEnabled()) {
+        if (tips && board != nullptr && board->isCompleteDownload() && !m_widgets.tips->isEnabled()) {
             completeDownload();
-        } else if (teacher && (board == nullptr || !board->isCompleteDownload())) {
+        } else if (tips && (board == nullptr || !board->isCompleteDownload())) {
             emit materialNotReady();
         }
     }
@@ -268,12 +274,9 @@ void ClassMaterialChange::useAnimation()
     AnimationCoursewareView *view = m_widgets.coursewareView;
     setDrawingSurface(board, false);
     setDrawingSurface(view, true);
-    if (m_session.isStudent()) {
-        setZoomAndPageButtons(false);
-    } else {
-        m_widgets.turnPageLock->hide();
+    showCoursewarePageTools();
+    if (m_session.capabilities().leadsClassMaterial)
         emit classEventReportRequested(kAnimationClassEvent);
-    }
     if (board != nullptr)
         board->resetPaintTool();
     // The repaint is only asked for here; it comes after the switch has ended.
@@ -288,12 +291,12 @@ void ClassMaterialChange::usePdf()
     AnimationCoursewareView *view = m_widgets.coursewareView;
     setDrawingSurface(view, false);
     setDrawingSurface(board, true);
-    if (!m_session.isStudent()) {
+    if (m_session.capabilities().turnsPagesForClass)
         m_widgets.turnPageLock->show();
-        emit classEventReportRequested(kPdfClassEvent);
-    } else if (m_session.pageTurnAllowed()) {
+    else if (m_session.pageTurnAllowed())
         setPageToolEnabled(true);
-    }
+    if (m_session.capabilities().leadsClassMaterial)
+        emit classEventReportRequested(kPdfClassEvent);
     if (view != nullptr)
         view->resetPaintTool();
 }

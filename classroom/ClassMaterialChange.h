@@ -98,6 +98,8 @@ private:
     void wireCourseware(bool on);
     void wireBoard(bool on);
     void setZoomAndPageButtons(bool enabled);
+    // On the courseware the page-turn lock goes; without turning the class's pages the zoom and page buttons wait.
+    void showCoursewarePageTools();
     // A board without its PDF yet gets the class's material and loads it.
     void loadBoardMaterial();
     // Hands the board its class and shows the lesson PDF on it (H5 lessons keep it hidden).

@@ -31,6 +31,7 @@
 ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *parent)
     : QObject(parent)
     , m_role(role)
+    , m_capabilities(ClassCapabilities::forRole(role))
     , m_services(std::move(services))
     , m_outbox({[this] { return dispatcher(); }, [this] { return m_state.classId; },
           [] { return GlobalCurrentUser::uid(); }})

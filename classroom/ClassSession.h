@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classroom/ClassArrival.h"
+#include "classroom/ClassCapabilities.h"
 #include "classroom/ClassMembers.h"
 #include "classroom/ClassRole.h"
 #include "classroom/ClassServices.h"
@@ -60,6 +61,8 @@ public:
     ~ClassSession() override;
 
     ClassRole role() const { return m_role; }
+    // What this side may do, from the role: the parts outside the session ask this, not the role.
+    const ClassCapabilities &capabilities() const { return m_capabilities; }
     bool isStudent() const { return m_role == ClassRole::Student; }
     bool isTeacher() const { return m_role == ClassRole::Teacher; }
 
@@ -348,6 +351,7 @@ private:
     void setServerOffset(qint64 ms);
 
     ClassRole m_role;
+    ClassCapabilities m_capabilities;
     ClassServices m_services;
     ClassState m_state;
     ClassOutbox m_outbox;

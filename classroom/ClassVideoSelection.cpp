@@ -347,7 +347,7 @@ int ClassVideoSelection::hideSelectVideo(WidgetVideoItem *item)
 void ClassVideoSelection::checkEnlargeVideoBeforePrizeMode(int modeType)
 {
     qInfo() << "enlargeVideo: modeType:" << modeType;
-    if (m_session.isStudent() || m_widgets.tiles == nullptr)
+    if (!m_session.capabilities().enlargesOwnVideo || m_widgets.tiles == nullptr)
         return;
     WidgetVideoItem *teacher = m_widgets.tiles->getTeacherItem();
     if (teacher == nullptr)

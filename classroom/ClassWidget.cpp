@@ -1,9 +1,7 @@
 #include "classroom/ClassWidget.h"
 
-#include "chat/WidgetChat.h"
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
-#include "chat/WidgetChatStu.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassClockView.h"
 #include "classroom/ClassDemands.h"
@@ -24,7 +22,6 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
-#include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "rtc/SDKProxy.h"
@@ -38,8 +35,6 @@
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
-#include "whiteboard/WidgetWhiteBoardStudent.h"
-#include "whiteboard/WidgetWhiteBoardTeacher.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/TranslatedText.h"
 #include "widgets/promptMessageWidget.h"
@@ -61,7 +56,7 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     , ui(std::make_unique<Ui::ClassWidget>())
     , m_session(&session)
     , m_coursewareHooks(std::move(courseware))
-    , m_videoWidgets(new WidgetVideoItemList(session.role()))
+    , m_videoWidgets(new WidgetVideoItemList(session.capabilities()))
 {
     m_modeType = kClassMode;
     // The tiles draw the session's member rows and switch the own microphone through it.
@@ -106,102 +101,6 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     connect(m_session, &ClassSession::materialTypeChanged, this,
         [this](int type) { m_videoWidgets->setCoursewareShown(type == 1); });
     connectVideoArea();
-    // What only one role's window wires and does.
-    if (m_session->isStudent())
-        connectStudentSide();
-    else
-        connectTeacherSide();
-}
-
-void ClassWidget::connectStudentSide()
-{
-    ui->btnTips->hide();
-    ui->btnSwitch->hide();
-    ui->btnTurnPageControll->hide();
-    m_clocks->hideClassClock();
-    m_roleSteps.makeChat = [this] { return new WidgetChatStu(this); };
-    // The teacher's enlarged video follows the teacher: no button of the student's takes it back.
-    m_roleSteps.makeEnlargedView = [this] { return m_videoEnlarge->createView(false); };
-    m_session->lookUpApiHost();
-    // The own join starts the wait for the teacher.
-    connect(m_engineEvents.get(), &ClassEngineEvents::ownChannelJoined, m_session, &ClassSession::startLateCountdown);
-    // Another member's leave goes into the student's event record.
-    connect(m_engineEvents.get(), &ClassEngineEvents::memberLeftChannel, this, [this](const QString &uid) {
-        EventRecord(322, QStringLiteral("other_leave_room"))
-            .text(QStringLiteral("room"), m_session->classId())
-            .number(QStringLiteral("user"), uid.toLongLong())
-            .write();
-    });
-    m_roleSteps.toolsMade = [](ClassToolButtons *tools) {
-        connect(tools, &ClassToolButtons::helpdeskRequested, tools, &ClassToolButtons::openHomeTestingWhenDue);
-    };
-    // The palette is the own one of the roster's; the helpdesk button leads to the after-class test of a class
-    // that has one.
-    m_roleSteps.classOpening = [this](const ClassInfoEntity &classInfo) {
-        if (m_colorPallet != nullptr && m_userList != nullptr)
-            m_colorPallet->changePalletType(m_userList->getCurrentUser().paletteType);
-        if (classInfo.cmc.isEmpty()) {
-            ui->btnHelpdesk->hide();
-            return;
-        }
-        ui->btnHelpdesk->setText(QStringLiteral("出门闯关"));
-        ui->labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
-        ui->labelTimeProgress->show();
-    };
-}
-
-void ClassWidget::connectTeacherSide()
-{
-    ui->btnTips->setEnabled(false);
-    m_clocks->showClassLength();
-    m_roleSteps.makeChat = [this] { return new WidgetChat(this); };
-    m_roleSteps.makeEnlargedView = [this] { return m_videoEnlarge->createView(true); };
-    m_demands->makeTipsSplitter();
-    // The demand buttons keep beside their students' tiles.
-    m_roleSteps.painting = [this] { m_demands->layout(); };
-    ClassVideoSelection *selection = m_selection.get();
-    ClassEngineEvents *engine = m_engineEvents.get();
-    ClassFunctionControl *functions = m_functions.get();
-    // The tiles' praise buttons and the students' demand sets.
-    connect(selection, &ClassVideoSelection::praiseRequested, m_praise.get(), &ClassPraise::clickePraise);
-    connect(selection, &ClassVideoSelection::demandSetAssigned, m_demands.get(), &ClassDemands::takeDemandsOf);
-    // A student in the big video has the camera on and the students' microphone buttons wait meanwhile (only
-    // the teacher's tiles have them).
-    connect(selection, &ClassVideoSelection::memberSelected, this, [this, selection](const QString &uid, bool on) {
-        if (on)
-            m_session->setMemberVideo(uid, true);
-        selection->setStudentAudioButtons(uid, on);
-    });
-    // The own join brings the guide to the enlarged video; a student joining is told the enlarged video
-    // and a page-turn lock in force.
-    connect(engine, &ClassEngineEvents::ownChannelJoined, this, [this] { m_videoEnlarge->showGuideOnce(); });
-    connect(engine, &ClassEngineEvents::studentJoinedChannel, this, [this, functions](const QString &uid) {
-        if (m_session->teacherVideoEnlarged())
-            enlargeVideo(true);
-        if (functions->isTurnPageLocked())
-            functions->lockTurnPageFor(uid);
-    });
-    // The helpdesk button opens the board's helpdesk form; the material in place gets the tips panel.
-    m_roleSteps.toolsMade = [this](ClassToolButtons *tools) {
-        connect(tools, &ClassToolButtons::helpdeskRequested, m_chatHooks.get(), &ClassChatHooks::helpdesk);
-    };
-    m_roleSteps.materialMade = [this](ClassMaterialChange *material) {
-        connect(material, &ClassMaterialChange::tipsPanelRequested, m_demands.get(), &ClassDemands::createTipsPanel);
-    };
-    m_roleSteps.classOpening = [this](const ClassInfoEntity &classInfo) {
-        m_session->startTeacherClock();
-        m_demands->initTeacherTips(classInfo.material);
-    };
-    // The heartbeat ends and the students' cameras switched off come back before the teacher leaves; an
-    // enlarged video goes back to its tile after.
-    m_roleSteps.channelLeaving = [this, functions] {
-        m_session->stopHeartbeat();
-        functions->restoreStudentVideos();
-    };
-    m_roleSteps.channelLeft = [this] {
-        if (m_session->teacherVideoEnlarged())
-            slot_ZoomOutTchVideo();
-    };
 }
 
 void ClassWidget::connectVideoArea()
@@ -283,7 +182,7 @@ void ClassWidget::init()
     connect(session, &ClassSession::selfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
     m_engineEvents->connectEngine();
 
-    m_chat = m_chatHooks->takeChat(m_roleSteps.makeChat());
+    m_chat = m_chatHooks->takeChat(makeChat());
     m_chatDisplay = m_chatHooks->createDisplay();
 
     layoutNetworkBanner();
@@ -295,7 +194,8 @@ void ClassWidget::init()
         ui->Layout_wd->addWidget(m_board);
     }
 
-    m_coursewareView = new AnimationCoursewareView(m_coursewareHooks, m_session->isTeacher(), this);
+    m_coursewareView
+        = new AnimationCoursewareView(m_coursewareHooks, m_session->capabilities().turnsPagesForClass, this);
     m_coursewareView->setMinimumHeight(kCoursewareMinHeight);
     ui->Layout_wd->addWidget(m_coursewareView);
     m_coursewareView->hide();
@@ -304,7 +204,7 @@ void ClassWidget::init()
     m_colorPallet = new WidgetColorPallet(this);
     m_colorPallet->move(m_selection->placePopup(m_colorPallet));
     m_colorPallet->hide();
-    m_pens = new WidgetPens(m_session->isStudent(), this);
+    m_pens = new WidgetPens(!m_session->capabilities().drawsWithAllPens, this);
     m_pens->hide();
     m_interaction = createInteraction();
     if (m_interaction != nullptr)
@@ -320,14 +220,13 @@ void ClassWidget::init()
     connect(tools, &ClassToolButtons::chatToggleRequested, m_chatHooks.get(), &ClassChatHooks::toggleChat);
     connect(tools, &ClassToolButtons::tipsToggleRequested, m_demands.get(), &ClassDemands::toggleTips);
     connect(tools, &ClassToolButtons::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
-    m_roleSteps.toolsMade(tools);
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
     connect(m_deviceSetting, &ClassWidgetSetting::signal_deviceSettingRequested, this,
         &WidgetClassMode::deviceSettingRequested);
 
     m_bigVideo = m_selection->createBigVideo(m_board);
-    m_enlargedVideo = m_roleSteps.makeEnlargedView();
+    m_enlargedVideo = makeEnlargedView();
     connect(m_enlargedVideo, &TeacherEnlargeVideo::signal_OriginTchWidget, this, &ClassWidget::slot_ZoomOutTchVideo);
 
     m_session->startBeijingClock();
@@ -355,12 +254,37 @@ void ClassWidget::makeMaterialChange()
     // The material's requests of the tips, the log service and the container.
     ClassMaterialChange *material = m_material.get();
     ClassDemands *demands = m_demands.get();
-    m_roleSteps.materialMade(material);
+    connect(material, &ClassMaterialChange::tipsPanelRequested, demands, &ClassDemands::createTipsPanel);
     connect(material, &ClassMaterialChange::materialDownloaded, demands, &ClassDemands::completeDownload);
     connect(material, &ClassMaterialChange::materialNotReady, demands, &ClassDemands::withdrawTips);
     connect(
         material, &ClassMaterialChange::classEventReportRequested, m_reports.get(), &ClassLogReports::postClassEvent);
     connect(material, &ClassMaterialChange::windowRefreshRequested, this, &ClassWidget::windowRefreshRequested);
+}
+
+QPushButton *ClassWidget::tipsButton() const
+{
+    return ui->btnTips;
+}
+
+QPushButton *ClassWidget::switchMaterialButton() const
+{
+    return ui->btnSwitch;
+}
+
+QPushButton *ClassWidget::turnPageLockButton() const
+{
+    return ui->btnTurnPageControll;
+}
+
+QPushButton *ClassWidget::helpdeskButton() const
+{
+    return ui->btnHelpdesk;
+}
+
+QLabel *ClassWidget::classProgressLabel() const
+{
+    return ui->labelTimeProgress;
 }
 
 void ClassWidget::setSwitchModeVisible(bool visible)
@@ -380,13 +304,6 @@ void ClassWidget::layoutNetworkBanner()
 WidgetVideoItemList *ClassWidget::getVideoItemList()
 {
     return m_videoWidgets;
-}
-
-QWidget *ClassWidget::createWhiteBoard()
-{
-    if (m_session->isStudent())
-        return new WidgetWhiteBoardStudent(this);
-    return new WidgetWhiteBoardTeacher(this);
 }
 
 WidgetInteraction *ClassWidget::createInteraction()
@@ -431,7 +348,6 @@ void ClassWidget::keyReleaseEvent(QKeyEvent *event)
 
 void ClassWidget::paintEvent(QPaintEvent *event)
 {
-    m_roleSteps.painting();
     m_videoEnlarge->followWindow();
     // A plain widget subclass paints its style-sheet background only when asked to.
     QStyleOption option;
@@ -519,7 +435,7 @@ void ClassWidget::startClass(UserList *roster, const ClassInfoEntity &classInfo)
     m_userList = roster;
     m_session->setRoster(m_userList);
 
-    m_roleSteps.classOpening(classInfo);
+    openingClass(classInfo);
 
     if (m_userList != nullptr)
         CreateVideo(m_userList);
@@ -576,11 +492,9 @@ void ClassWidget::destoryMode()
 
 void ClassWidget::leaveVideoChannel()
 {
-    m_roleSteps.channelLeaving();
     m_session->engine()->leaveClass();
     if (m_selection->leaveOwnTile())
         m_videoEnlarge->hideView();
-    m_roleSteps.channelLeft();
 }
 
 void ClassWidget::exitMode()

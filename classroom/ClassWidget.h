@@ -32,6 +32,8 @@ class WidgetColorPallet;
 class WidgetInteraction;
 class WidgetPens;
 class WidgetVideoItem;
+class QLabel;
+class QPushButton;
 
 namespace Ui {
 class ClassWidget;
@@ -57,7 +59,8 @@ public:
     virtual void startClass(UserList *roster, const ClassInfoEntity &classInfo);
     virtual void cancelSelectVideo();
     virtual void enlargeVideo(bool zoomIn);
-    virtual QWidget *createWhiteBoard();
+    // The role's board.
+    virtual QWidget *createWhiteBoard() = 0;
     virtual WidgetInteraction *createInteraction();
     // Builds the tile column; returns the number of tiles.
     virtual int CreateVideo(UserList *users);
@@ -68,7 +71,7 @@ public:
     virtual void muteVideo(const QString &uid, bool bMute);
 
     // The class leave's first step: heartbeat, engine channel, own tile.
-    void leaveVideoChannel();
+    virtual void leaveVideoChannel();
 
     void setSwitchModeVisible(bool visible);
     // The teacher's trophy list, made by the teacher's window.
@@ -143,6 +146,19 @@ protected:
     // The video area's requests to the window and to the other components.
     void connectVideoArea();
 
+    // What the window's own steps ask of the role window. The class opens, before its tiles and material:
+    virtual void openingClass(const ClassInfoEntity &classInfo) = 0;
+    // The role's chat panel and enlarged teacher video, made by init.
+    virtual WidgetChatBase *makeChat() = 0;
+    virtual TeacherEnlargeVideo *makeEnlargedView() = 0;
+
+    // The form's buttons and label that a role window hides or words its own way.
+    QPushButton *tipsButton() const;
+    QPushButton *switchMaterialButton() const;
+    QPushButton *turnPageLockButton() const;
+    QPushButton *helpdeskButton() const;
+    QLabel *classProgressLabel() const;
+
     std::unique_ptr<Ui::ClassWidget> ui;
     ClassSession *m_session; // the container's
     AnimationCoursewareView::Hooks m_coursewareHooks;
@@ -179,30 +195,7 @@ protected:
     std::unique_ptr<ClassToolButtons> m_tools;
 
 private:
-    // The steps of the window's own operations that differ by role, set once with the role's side.
-    struct RoleSteps
-    {
-        // The class opens, before its tiles and material: the teacher's clock and tips, the student's
-        // helpdesk button.
-        std::function<void(const ClassInfoEntity &classInfo)> classOpening = [](const ClassInfoEntity &) {};
-        // Around the leave of the engine channel.
-        std::function<void()> channelLeaving = [] {};
-        std::function<void()> channelLeft = [] {};
-        // The role's chat panel and enlarged teacher video, made by init.
-        std::function<WidgetChatBase *()> makeChat;
-        std::function<TeacherEnlargeVideo *()> makeEnlargedView;
-        // Every repaint of the window.
-        std::function<void()> painting = [] {};
-        // The parts made later than the window: the tool buttons (by init) and the material change.
-        std::function<void(ClassToolButtons *tools)> toolsMade = [](ClassToolButtons *) {};
-        std::function<void(ClassMaterialChange *material)> materialMade = [](ClassMaterialChange *) {};
-    };
-
     void makeMaterialChange();
-    // What only one role's window wires and does.
-    void connectStudentSide();
-    void connectTeacherSide();
 
     bool m_shiftHeld = false;
-    RoleSteps m_roleSteps;
 };

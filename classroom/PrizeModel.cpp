@@ -18,8 +18,8 @@
 PrizeModel::PrizeModel(ClassRole role, ClassSession &session, QWidget *parent)
     : WidgetClassMode(parent)
     , m_session(session)
-    , m_role(role)
-    , m_videoItems(new WidgetVideoItemList(role))
+    , m_capabilities(ClassCapabilities::forRole(role))
+    , m_videoItems(new WidgetVideoItemList(m_capabilities))
 {
     m_modeType = kPrizeMode;
     // The award tiles draw their members' rows, as the class window's do: the joined look follows the channel.
@@ -180,7 +180,7 @@ ModelWidgetVideo *PrizeModel::addAwardTile(WidgetVideoItem *item)
     Utility::UserInfo member = item->getUserInfo();
     if (const UserList *users = roster())
         users->getUserByUid(member.uid, member);
-    auto *tile = new ModelWidgetVideo(m_role == ClassRole::Teacher, m_awardArea);
+    auto *tile = new ModelWidgetVideo(m_capabilities.managesMembers, m_awardArea);
     tile->setObjectName(QStringLiteral("tileAward_%1").arg(member.uid));
     tile->addVideoItem(item);
     tile->setNickname(member.name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classroom/AwardPresentations.h"
+#include "classroom/ClassCapabilities.h"
 #include "classroom/ClassRole.h"
 #include "classroom/WidgetClassMode.h"
 
@@ -24,7 +25,8 @@ class PrizeModel : public WidgetClassMode
 {
     Q_OBJECT
 public:
-    // The role of the award window: the teacher picks tiles and sees the students' ids. The class's session
+    // The role of the award window, whose capabilities it shows: the teacher picks tiles and sees the students'
+    // ids. The class's session
     // gives the roster, the class and who is in the channel; it outlives the mode.
     PrizeModel(ClassRole role, ClassSession &session, QWidget *parent = nullptr);
     ~PrizeModel() override;
@@ -81,7 +83,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
     ClassSession &m_session;
-    const ClassRole m_role;
+    const ClassCapabilities m_capabilities;
     WidgetVideoItemList *m_videoItems = nullptr; // owned
     AwardScene *m_scene = nullptr; // a child
     QWidget *m_awardArea = nullptr; // a child of the form

@@ -1,8 +1,12 @@
 #include "classroom/StudentClassWidget.h"
 
+#include "chat/WidgetChatStu.h"
+#include "classroom/ClassClockView.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassSession.h"
+#include "classroom/ClassTeacherVideoEnlarge.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/WidgetBigVideo.h"
@@ -23,6 +27,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteractionStudent.h"
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -54,6 +59,21 @@ StudentClassWidget::StudentClassWidget(
     : ClassWidget(container, session, std::move(courseware))
     , m_videoControl(new StudentVideoControlUtil(this))
 {
+    // The teacher's tips, material switch and page-turn lock, and the class clock, are not the student's.
+    tipsButton()->hide();
+    switchMaterialButton()->hide();
+    turnPageLockButton()->hide();
+    m_clocks->hideClassClock();
+    m_session->lookUpApiHost();
+    // The own join starts the wait for the teacher.
+    connect(m_engineEvents.get(), &ClassEngineEvents::ownChannelJoined, m_session, &ClassSession::startLateCountdown);
+    // Another member's leave goes into the student's event record.
+    connect(m_engineEvents.get(), &ClassEngineEvents::memberLeftChannel, this, [this](const QString &uid) {
+        EventRecord(322, QStringLiteral("other_leave_room"))
+            .text(QStringLiteral("room"), m_session->classId())
+            .number(QStringLiteral("user"), uid.toLongLong())
+            .write();
+    });
     // The class video closes with the teacher, and its end gives the microphone back by this window's rule.
     connect(this, &StudentClassWidget::signal_teacher_offline, m_videoControl,
         &StudentVideoControlUtil::slot_teacher_offline);
@@ -83,12 +103,40 @@ StudentClassWidget::~StudentClassWidget()
 void StudentClassWidget::init()
 {
     ClassWidget::init();
+    connect(
+        toolButtons(), &ClassToolButtons::helpdeskRequested, toolButtons(), &ClassToolButtons::openHomeTestingWhenDue);
     setToolButtons(toolButtons());
     m_shareWindow = new WidgetBigVideo(this);
     m_shareWindow->setObjectName(QStringLiteral("widgetSharingVideo"));
     m_shareWindow->setShowType(0);
     connect(m_shareWindow, &WidgetBigVideo::signal_exitBigVideo, this, &StudentClassWidget::slot_exitBigVideo);
     setSwitchModeVisible(false);
+}
+
+// The palette is the own one of the roster's; the helpdesk button leads to the after-class test of a class
+// that has one.
+void StudentClassWidget::openingClass(const ClassInfoEntity &classInfo)
+{
+    if (m_colorPallet != nullptr && m_userList != nullptr)
+        m_colorPallet->changePalletType(m_userList->getCurrentUser().paletteType);
+    if (classInfo.cmc.isEmpty()) {
+        helpdeskButton()->hide();
+        return;
+    }
+    helpdeskButton()->setText(QStringLiteral("出门闯关"));
+    classProgressLabel()->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
+    classProgressLabel()->show();
+}
+
+WidgetChatBase *StudentClassWidget::makeChat()
+{
+    return new WidgetChatStu(this);
+}
+
+TeacherEnlargeVideo *StudentClassWidget::makeEnlargedView()
+{
+    // The teacher's enlarged video follows the teacher: no button of the student's takes it back.
+    return m_videoEnlarge->createView(false);
 }
 
 QWidget *StudentClassWidget::createWhiteBoard()

@@ -65,6 +65,10 @@ public slots:
     void slot_onChannelUserLeaved(QString uid) override;
 
 protected:
+    void openingClass(const ClassInfoEntity &classInfo) override;
+    WidgetChatBase *makeChat() override;
+    TeacherEnlargeVideo *makeEnlargedView() override;
+
     void setOwnDrawBit(bool enabled);
     // On a leave or an un-highlight the own microphone comes back only when nothing of the teacher's keeps it off.
     void restoreMicrophone();

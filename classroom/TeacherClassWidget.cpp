@@ -1,6 +1,15 @@
 #include "classroom/TeacherClassWidget.h"
 
+#include "chat/WidgetChat.h"
+#include "classroom/ClassChatHooks.h"
+#include "classroom/ClassClockView.h"
+#include "classroom/ClassDemands.h"
+#include "classroom/ClassEngineEvents.h"
+#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassPraise.h"
+#include "classroom/ClassTeacherVideoEnlarge.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -55,7 +64,33 @@ QString enterText(const ProtocolEnterOrLeaveClass &p)
 TeacherClassWidget::TeacherClassWidget(
     QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware)
     : ClassWidget(container, session, std::move(courseware))
-{ }
+{
+    tipsButton()->setEnabled(false);
+    m_clocks->showClassLength();
+    m_demands->makeTipsSplitter();
+    ClassVideoSelection *selection = m_selection.get();
+    ClassEngineEvents *engine = m_engineEvents.get();
+    ClassFunctionControl *functions = m_functions.get();
+    // The tiles' praise buttons and the students' demand sets.
+    connect(selection, &ClassVideoSelection::praiseRequested, m_praise.get(), &ClassPraise::clickePraise);
+    connect(selection, &ClassVideoSelection::demandSetAssigned, m_demands.get(), &ClassDemands::takeDemandsOf);
+    // A student in the big video has the camera on and the students' microphone buttons wait meanwhile (only
+    // the teacher's tiles have them).
+    connect(selection, &ClassVideoSelection::memberSelected, this, [this, selection](const QString &uid, bool on) {
+        if (on)
+            m_session->setMemberVideo(uid, true);
+        selection->setStudentAudioButtons(uid, on);
+    });
+    // The own join brings the guide to the enlarged video; a student joining is told the enlarged video
+    // and a page-turn lock in force.
+    connect(engine, &ClassEngineEvents::ownChannelJoined, this, [this] { m_videoEnlarge->showGuideOnce(); });
+    connect(engine, &ClassEngineEvents::studentJoinedChannel, this, [this, functions](const QString &uid) {
+        if (m_session->teacherVideoEnlarged())
+            enlargeVideo(true);
+        if (functions->isTurnPageLocked())
+            functions->lockTurnPageFor(uid);
+    });
+}
 
 TeacherClassWidget::~TeacherClassWidget()
 {
@@ -72,6 +107,8 @@ TeacherClassWidget::~TeacherClassWidget()
 void TeacherClassWidget::init()
 {
     ClassWidget::init();
+    // The helpdesk button opens the board's helpdesk form.
+    connect(toolButtons(), &ClassToolButtons::helpdeskRequested, m_chatHooks.get(), &ClassChatHooks::helpdesk);
     if (auto *board = qobject_cast<BoardCanvas *>(m_board))
         connectBoardCatchUp(board);
     if (m_coursewareView != nullptr && m_coursewareView->getPaintBoard() != nullptr)
@@ -122,6 +159,37 @@ void TeacherClassWidget::slot_onCurAudioSuccess_getAudioInfos(QString, int) { }
 void TeacherClassWidget::slot_onFailure_getAudioInfos(BaseEntity baseEntity)
 {
     qCritical().noquote() << "getAudioInfos error!" << baseEntity.errorCode << baseEntity.errorMsg.left(200);
+}
+
+void TeacherClassWidget::openingClass(const ClassInfoEntity &classInfo)
+{
+    m_session->startTeacherClock();
+    m_demands->initTeacherTips(classInfo.material);
+}
+
+WidgetChatBase *TeacherClassWidget::makeChat()
+{
+    return new WidgetChat(this);
+}
+
+TeacherEnlargeVideo *TeacherClassWidget::makeEnlargedView()
+{
+    return m_videoEnlarge->createView(true);
+}
+
+void TeacherClassWidget::leaveVideoChannel()
+{
+    m_session->stopHeartbeat();
+    m_functions->restoreStudentVideos();
+    ClassWidget::leaveVideoChannel();
+    if (m_session->teacherVideoEnlarged())
+        slot_ZoomOutTchVideo();
+}
+
+void TeacherClassWidget::paintEvent(QPaintEvent *event)
+{
+    m_demands->layout();
+    ClassWidget::paintEvent(event);
 }
 
 QWidget *TeacherClassWidget::createWhiteBoard()

@@ -38,6 +38,9 @@ public:
     void enlargeVideo(bool zoomIn) override;
     QWidget *createWhiteBoard() override;
     WidgetInteraction *createInteraction() override;
+    // The heartbeat ends and the students' cameras switched off come back before the teacher leaves; an
+    // enlarged video goes back to its tile after.
+    void leaveVideoChannel() override;
 
     // Roster checks for the teaching media tools.
     bool isAllStudentsCanPlayLocalVideo() override;
@@ -97,6 +100,11 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The demand buttons keep beside their students' tiles.
+    void paintEvent(QPaintEvent *event) override;
+    void openingClass(const ClassInfoEntity &classInfo) override;
+    WidgetChatBase *makeChat() override;
+    TeacherEnlargeVideo *makeEnlargedView() override;
 
 private:
     WidgetInteractionTeacher *teacherBar() const;

@@ -22,10 +22,10 @@ QString address(const void *p)
 
 } // namespace
 
-WidgetVideoItem::WidgetVideoItem(ClassRole role, QWidget *parent)
+WidgetVideoItem::WidgetVideoItem(const ClassCapabilities &capabilities, QWidget *parent)
     : IWidget(parent)
     , ui(std::make_unique<Ui::WidgetVideoItem>())
-    , m_role(role)
+    , m_capabilities(capabilities)
 {
     qInfo().noquote() << QStringLiteral("myvideo: construct WidgetVideoItem, this:%1").arg(address(this));
     ui->setupUi(this);
@@ -112,7 +112,7 @@ void WidgetVideoItem::setUserInfo(const Utility::UserInfo &info)
     if (m_members != nullptr)
         m_shown = m_members->member(info.uid);
     QString display = info.name;
-    if (m_role == ClassRole::Teacher && info.type == UserList::kStudentType) {
+    if (m_capabilities.managesMembers && info.type == UserList::kStudentType) {
         display = info.name + QLatin1Char('-') + info.uid;
         setLabelStyle(info.penColor);
     }
@@ -231,7 +231,7 @@ void WidgetVideoItem::setNetworkQuality(const QString &uid, int txQuality, int r
 
 void WidgetVideoItem::setShowEnlargeBtn(bool show)
 {
-    const bool effective = show && m_role == ClassRole::Teacher;
+    const bool effective = show && m_capabilities.enlargesOwnVideo;
     ui->btnVideoEnlarge->setVisible(effective);
     qInfo().noquote() << QStringLiteral("enlargeVideo:setShowEnlargeBtn, enbable: %1").arg(effective);
 }

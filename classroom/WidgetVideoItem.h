@@ -2,8 +2,8 @@
 // icon and the role tool bar shown on hover once the member has joined.
 #pragma once
 
+#include "classroom/ClassCapabilities.h"
 #include "classroom/ClassMembers.h"
-#include "classroom/ClassRole.h"
 #include "session/UserList.h"
 #include "widgets/IWidget.h"
 
@@ -24,8 +24,9 @@ class WidgetVideoItem : public IWidget
 {
     Q_OBJECT
 public:
-    // The role of the window that shows the tile: the teacher sees the students' ids and the enlarge button.
-    explicit WidgetVideoItem(ClassRole role, QWidget *parent = nullptr);
+    // What the window showing the tile may do: one that manages the members sees the students' ids, one that
+    // enlarges its own video the enlarge button.
+    explicit WidgetVideoItem(const ClassCapabilities &capabilities, QWidget *parent = nullptr);
     ~WidgetVideoItem() override;
 
     // The tile draws its member's row from now on: each change of it shows (the joined look, the praise
@@ -98,7 +99,7 @@ protected:
     std::unique_ptr<Ui::WidgetVideoItem> ui;
     QLabel *m_signalIcon = nullptr;
     WidgetVideoTool *m_roleTool = nullptr;
-    const ClassRole m_role;
+    const ClassCapabilities m_capabilities;
     Utility::UserInfo m_userInfo;
     bool m_joined = false;
     const ClassMembers *m_members = nullptr;

@@ -7,9 +7,9 @@
 
 #include <QtDebug>
 
-WidgetVideoItemList::WidgetVideoItemList(ClassRole role, QObject *parent)
+WidgetVideoItemList::WidgetVideoItemList(const ClassCapabilities &capabilities, QObject *parent)
     : QObject(parent)
-    , m_role(role)
+    , m_capabilities(capabilities)
 { }
 
 WidgetVideoItemList::~WidgetVideoItemList()
@@ -30,9 +30,9 @@ void WidgetVideoItemList::addWidgets(UserList *users, QWidget *parent)
         const Utility::UserInfo member = users->at(i);
         WidgetVideoItem *item = nullptr;
         if (member.type == UserList::kStudentType)
-            item = new WidgetVideoItemS(m_role, parent);
+            item = new WidgetVideoItemS(m_capabilities, parent);
         else if (member.type == UserList::kTeacherType)
-            item = new WidgetVideoItemT(m_role, parent);
+            item = new WidgetVideoItemT(m_capabilities, parent);
         if (item == nullptr) {
             // Keeps indexes in step with the roster.
             qWarning().noquote()

@@ -1,7 +1,7 @@
 // The video tiles of one class window, in roster order, with the teacher's and the own tile.
 #pragma once
 
-#include "classroom/ClassRole.h"
+#include "classroom/ClassCapabilities.h"
 
 #include <QObject>
 #include <QVector>
@@ -16,8 +16,8 @@ class QWidget;
 class WidgetVideoItemList : public QObject
 {
 public:
-    // The tiles it makes are shown in a window of this role.
-    explicit WidgetVideoItemList(ClassRole role, QObject *parent = nullptr);
+    // The tiles it makes show what a window with these capabilities shows.
+    explicit WidgetVideoItemList(const ClassCapabilities &capabilities, QObject *parent = nullptr);
     ~WidgetVideoItemList() override;
 
     // The tiles made from now on follow the class's member rows and get the own microphone's switch.
@@ -39,7 +39,7 @@ private:
     // Null, with the complaint (%1: the index) logged, for an index outside the list.
     WidgetVideoItem *itemAt(int idx, const QString &complaint) const;
 
-    const ClassRole m_role;
+    const ClassCapabilities m_capabilities;
     QVector<WidgetVideoItem *> m_items;
     int m_teacherIdx = -1;
     int m_curUserIdx = -1;

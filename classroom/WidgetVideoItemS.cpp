@@ -15,14 +15,14 @@ namespace {
 int s_tipStep = 0;
 } // namespace
 
-WidgetVideoItemS::WidgetVideoItemS(ClassRole role, QWidget *parent)
-    : WidgetVideoItem(role, parent)
+WidgetVideoItemS::WidgetVideoItemS(const ClassCapabilities &capabilities, QWidget *parent)
+    : WidgetVideoItem(capabilities, parent)
 {
     formChild("widgetPraise")->show();
     formChild("btnVideoEnlarge")->hide();
-    m_tool = new WidgetVideoToolStudentRole(role, this);
+    m_tool = new WidgetVideoToolStudentRole(capabilities, this);
     addTool(m_tool);
-    if (role == ClassRole::Teacher) {
+    if (capabilities.managesMembers) {
         m_tipTimer = new QTimer;
         connect(m_tipTimer, &QTimer::timeout, this, &WidgetVideoItemS::priseTipShowTimeout);
         m_joinWatchTimer = new QTimer;
@@ -68,8 +68,8 @@ void WidgetVideoItemS::updateTools(bool hovered)
 void WidgetVideoItemS::showMember(const ClassMember &row, const ClassMember &before)
 {
     WidgetVideoItem::showMember(row, before);
-    // Only the teacher's window switches a student's functions on its tile.
-    if (m_role == ClassRole::Teacher)
+    // Only a window that manages the members switches a student's functions on its tile.
+    if (m_capabilities.managesMembers)
         m_tool->showSwitches(row, before);
 }
 

@@ -16,7 +16,7 @@ public:
     static constexpr int kTipIntervalMs = 1000;
     static constexpr int kJoinWatchMs = 500;
 
-    explicit WidgetVideoItemS(ClassRole role, QWidget *parent = nullptr);
+    explicit WidgetVideoItemS(const ClassCapabilities &capabilities, QWidget *parent = nullptr);
     ~WidgetVideoItemS() override;
 
     void updateTools(bool hovered) override;

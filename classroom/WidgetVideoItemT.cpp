@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QtDebug>
 
-WidgetVideoItemT::WidgetVideoItemT(ClassRole role, QWidget *parent)
-    : WidgetVideoItem(role, parent)
+WidgetVideoItemT::WidgetVideoItemT(const ClassCapabilities &capabilities, QWidget *parent)
+    : WidgetVideoItem(capabilities, parent)
 {
     formChild("widgetPraise")->hide();
-    formChild("btnVideoEnlarge")->setVisible(role == ClassRole::Teacher);
-    m_tool = new WidgetVideoToolTeacherRole(role, this);
+    formChild("btnVideoEnlarge")->setVisible(capabilities.enlargesOwnVideo);
+    m_tool = new WidgetVideoToolTeacherRole(capabilities, this);
     addTool(m_tool);
     m_tool->updateButtons(false, m_joined);
     connect(m_tool, &WidgetVideoToolTeacherRole::signal_setEnableVideo, this, &WidgetVideoItemT::slot_setEnableVideo);

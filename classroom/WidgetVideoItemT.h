@@ -9,7 +9,7 @@ class WidgetVideoItemT : public WidgetVideoItem
 {
     Q_OBJECT
 public:
-    explicit WidgetVideoItemT(ClassRole role, QWidget *parent = nullptr);
+    explicit WidgetVideoItemT(const ClassCapabilities &capabilities, QWidget *parent = nullptr);
 
     void setLocalAudioSwitch(std::function<int(bool)> localAudio) override;
     void setAudioMuted(bool muted) override;

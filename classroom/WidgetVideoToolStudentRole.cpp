@@ -11,14 +11,14 @@
 #include <QTimer>
 #include <QtDebug>
 
-WidgetVideoToolStudentRole::WidgetVideoToolStudentRole(ClassRole role, QWidget *parent)
+WidgetVideoToolStudentRole::WidgetVideoToolStudentRole(const ClassCapabilities &capabilities, QWidget *parent)
     : WidgetVideoTool(parent)
     , ui(std::make_unique<Ui::WidgetVideoToolStudentRole>())
-    , m_role(role)
+    , m_managesMembers(capabilities.managesMembers)
 {
     ui->setupUi(this);
     ui->btnVideo->hide();
-    if (role == ClassRole::Teacher) {
+    if (m_managesMembers) {
         AppContext *context = AppContext::instance();
         m_classBegin = context->classBeginTime() - context->timeOffset() / 1000;
         m_encourageTimer = new QTimer;
@@ -47,7 +47,7 @@ void WidgetVideoToolStudentRole::updateButtons(bool hovered, bool joined)
         ui->btnTriggerWeb->hide();
         return;
     }
-    if (m_role == ClassRole::Student) {
+    if (!m_managesMembers) {
         ui->widget_bg->show();
         ui->btnDraw->hide();
         ui->btnTriggerWeb->hide();

@@ -2,8 +2,8 @@
 // controls for that student and the five-minute encourage count.
 #pragma once
 
+#include "classroom/ClassCapabilities.h"
 #include "classroom/ClassMembers.h"
-#include "classroom/ClassRole.h"
 #include "classroom/WidgetVideoTool.h"
 
 #include <memory>
@@ -20,8 +20,8 @@ class WidgetVideoToolStudentRole : public WidgetVideoTool
 public:
     static constexpr int kEncourageLimit = 300;
 
-    // The teacher's window gets the class controls for the student and the encourage count.
-    explicit WidgetVideoToolStudentRole(ClassRole role, QWidget *parent = nullptr);
+    // A window that manages the members gets the class controls for the student and the encourage count.
+    explicit WidgetVideoToolStudentRole(const ClassCapabilities &capabilities, QWidget *parent = nullptr);
     ~WidgetVideoToolStudentRole() override;
 
     void setVolume(int volume) override;
@@ -62,7 +62,7 @@ private:
     void writeHighlightEvent(int mode) const;
 
     std::unique_ptr<Ui::WidgetVideoToolStudentRole> ui;
-    const ClassRole m_role;
+    const bool m_managesMembers;
     bool m_audioEnabled = true;
     bool m_drawEnabled = true;
     bool m_zoomed = false;

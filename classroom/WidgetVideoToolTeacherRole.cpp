@@ -4,10 +4,10 @@
 
 #include <QtDebug>
 
-WidgetVideoToolTeacherRole::WidgetVideoToolTeacherRole(ClassRole role, QWidget *parent)
+WidgetVideoToolTeacherRole::WidgetVideoToolTeacherRole(const ClassCapabilities &capabilities, QWidget *parent)
     : WidgetVideoTool(parent)
     , ui(std::make_unique<Ui::WidgetVideoToolTeacherRole>())
-    , m_role(role)
+    , m_managesMembers(capabilities.managesMembers)
 {
     ui->setupUi(this);
 }
@@ -27,7 +27,7 @@ void WidgetVideoToolTeacherRole::updateButtons(bool hovered, bool joined)
         return;
     }
     ui->widget_bg->show();
-    if (m_role == ClassRole::Student) {
+    if (!m_managesMembers) {
         ui->btnVideo->hide();
         ui->btnAudio->setEnabled(false);
     } else {

@@ -2,7 +2,7 @@
 // herself, switches for her own microphone and camera.
 #pragma once
 
-#include "classroom/ClassRole.h"
+#include "classroom/ClassCapabilities.h"
 #include "classroom/WidgetVideoTool.h"
 
 #include <functional>
@@ -16,8 +16,8 @@ class WidgetVideoToolTeacherRole : public WidgetVideoTool
 {
     Q_OBJECT
 public:
-    // Only the teacher's window has the teacher's own switches.
-    explicit WidgetVideoToolTeacherRole(ClassRole role, QWidget *parent = nullptr);
+    // Only a window that manages the members has the teacher's own switches: it is the teacher's.
+    explicit WidgetVideoToolTeacherRole(const ClassCapabilities &capabilities, QWidget *parent = nullptr);
     ~WidgetVideoToolTeacherRole() override;
 
     void setVolume(int volume) override;
@@ -40,7 +40,7 @@ public slots:
 
 private:
     std::unique_ptr<Ui::WidgetVideoToolTeacherRole> ui;
-    const ClassRole m_role;
+    const bool m_managesMembers;
     bool m_videoEnabled = true;
     bool m_audioEnabled = true;
     std::function<int(bool)> m_localAudio;

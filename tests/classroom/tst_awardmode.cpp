@@ -184,7 +184,7 @@ private slots:
         // Mia is in the channel, Leo is not.
         room->session().showMemberInChannel(QStringLiteral("1001"), true);
         mode.exitMode();
-        WidgetVideoItemList other(pelto::test::programClassRole());
+        WidgetVideoItemList other(pelto::test::programCapabilities());
         mode.enterMode(&other);
         QCOMPARE(mode.created, 1);
         QCOMPARE(mode.refreshed, (QStringList {"9001", "1001", "1002"}));
@@ -209,7 +209,7 @@ private slots:
         ProbePrizeModel mode(pelto::test::programClassRole(), room->session(), room.get());
         recordViewsIn(mode, *room);
         mode.enterMode(nullptr);
-        WidgetVideoItemList other(pelto::test::programClassRole());
+        WidgetVideoItemList other(pelto::test::programCapabilities());
         WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
         leo->setAlertMsg(QStringLiteral("before"));
         const bool mutedBefore = leo->getVideoWidget()->isVideoMuted();
@@ -228,7 +228,7 @@ private slots:
         ProbePrizeModel mode(pelto::test::programClassRole(), room->session(), room.get());
         recordViewsIn(mode, *room);
         mode.enterMode(nullptr);
-        WidgetVideoItemList other(pelto::test::programClassRole());
+        WidgetVideoItemList other(pelto::test::programCapabilities());
         mode.enterMode(&other);
         WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
         QCOMPARE(alertOf(leo), text("notcomingyet"));

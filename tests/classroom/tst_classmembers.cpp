@@ -370,7 +370,7 @@ void TestClassMembers::everyReaderSeesTheRow()
     std::unique_ptr<ClassSession> session = openSession(ClassRole::Teacher);
     QVERIFY(session);
     QWidget window;
-    WidgetVideoItemS tile(ClassRole::Teacher);
+    WidgetVideoItemS tile(ClassCapabilities::forRole(ClassRole::Teacher));
     Utility::UserInfo leo;
     m_roster.getUserByUid(kLeoUid, leo);
     tile.setUserInfo(leo);
@@ -402,7 +402,7 @@ void TestClassMembers::tileDrawsItsMembersRow()
 {
     std::unique_ptr<ClassSession> session = openSession(ClassRole::Teacher);
     QVERIFY(session);
-    WidgetVideoItemS tile(ClassRole::Teacher);
+    WidgetVideoItemS tile(ClassCapabilities::forRole(ClassRole::Teacher));
     Utility::UserInfo leo;
     m_roster.getUserByUid(kLeoUid, leo);
     tile.setUserInfo(leo);

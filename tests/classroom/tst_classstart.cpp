@@ -101,18 +101,17 @@ QStringList toList(const std::vector<std::string> &entries)
     return out;
 }
 
-// Reaches the state that the class timers and the video selection set in a running class.
-class ProbeClassWidget : public ClassWidget
+// Reach the state that the class timers and the video selection set in a running class.
+void setHeartbeat(ClassWidget &window, int classDuration)
 {
-public:
-    using ClassWidget::ClassWidget;
-    void setHeartbeat(int classDuration)
-    {
-        ClassProbe::clocks(session()).heartbeatStarted = true;
-        ClassProbe::clocks(session()).classDuration = classDuration;
-    }
-    void select(WidgetVideoItem *item) { ClassProbe::select(*selection(), item); }
-};
+    ClassProbe::clocks(window.session()).heartbeatStarted = true;
+    ClassProbe::clocks(window.session()).classDuration = classDuration;
+}
+
+void select(ClassWidget &window, WidgetVideoItem *item)
+{
+    ClassProbe::select(*window.selection(), item);
+}
 
 } // namespace
 
@@ -361,7 +360,7 @@ void TestClassStart::leave()
     const QString ownUid = teacher ? kTeacherUid : kMiaUid;
     useOnlineRole(m_server->baseUrl(), role, ownUid);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
+    auto *window = makeOwnClassWindow(*m_room);
     window->init();
     const ClassInfoEntity info = classInfo(kind);
     m_room->initUserList(info);
@@ -369,9 +368,9 @@ void TestClassStart::leave()
     WidgetVideoItem *own = window->getVideoItemList()->getItemByUid(ownUid);
     QVERIFY(own && own->isJoined());
     if (classDuration >= 0)
-        window->setHeartbeat(classDuration);
+        setHeartbeat(*window, classDuration);
     if (selected)
-        window->select(window->getVideoItemList()->getItemByUid(QStringLiteral("1002")));
+        select(*window, window->getVideoItemList()->getItemByUid(QStringLiteral("1002")));
     m_script->journal.clear();
     m_loopback->rtm().clearJournal();
     // The teacher's entry asked the real begin time the class information lacks: that report first.
@@ -437,8 +436,6 @@ void TestClassStart::teacherTipsAndDuration()
     QCOMPARE(ClassProbe::clocks(window->session()).totalLeaveTime, qint64(0));
 
     // A teacher coming back: the time away since the last leave is added to the stored total.
-    ProbeClassWidget *probe = nullptr;
-    Q_UNUSED(probe)
     TestServices::clock().stop();
     const qint64 now = TestServices::clock().nowSecs();
     info.real_begin_time = int(now - 900);

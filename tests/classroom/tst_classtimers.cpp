@@ -83,22 +83,36 @@ QString formField(const HttpRecordedRequest &request, const QString &name)
     return QString();
 }
 
-// Sets the state a class start and earlier ticks leave behind.
-class ProbeClassWidget : public ClassWidget
+// Set the state a class start and earlier ticks leave behind.
+void setRealBegin(ClassWidget &window, qint64 secs)
 {
-public:
-    using ClassWidget::ClassWidget;
-    void setRealBegin(qint64 secs) { ClassProbe::state(session()).realBeginTime = secs; }
-    void setTotalLeave(qint64 secs) { ClassProbe::clocks(session()).totalLeaveTime = secs; }
-    void setDuration(int secs) { ClassProbe::clocks(session()).classDuration = secs; }
-    int preClassReportCount() const { return ClassProbe::clocks(session()).preClassReportCount; }
-    bool heartbeatStarted() const { return ClassProbe::clocks(session()).heartbeatStarted; }
-    void openRunData()
-    {
-        ClassProbe::state(session()).runData = std::make_unique<ClassRunData>(classId(), kTeacherUid);
-    }
-    template<typename T> T *formChild(const char *name) const { return findChild<T *>(QLatin1String(name)); }
-};
+    ClassProbe::state(window.session()).realBeginTime = secs;
+}
+
+void setTotalLeave(ClassWidget &window, qint64 secs)
+{
+    ClassProbe::clocks(window.session()).totalLeaveTime = secs;
+}
+
+int preClassReportCount(const ClassWidget &window)
+{
+    return ClassProbe::clocks(window.session()).preClassReportCount;
+}
+
+bool heartbeatStarted(const ClassWidget &window)
+{
+    return ClassProbe::clocks(window.session()).heartbeatStarted;
+}
+
+void openRunData(ClassWidget &window)
+{
+    ClassProbe::state(window.session()).runData = std::make_unique<ClassRunData>(window.classId(), kTeacherUid);
+}
+
+template<typename T> T *formChild(const ClassWidget &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
 
 QList<QMessageBox *> finishNotices()
 {
@@ -140,7 +154,7 @@ private slots:
 private:
     // A started window of the role on the fake clock; tiles built, channel joined by the fake engine.
     // Entered an hour before the begin time unless said: the clock's own tick asks the real begin time.
-    ProbeClassWidget *openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt = kBegin - 3600);
+    ClassWidget *openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt = kBegin - 3600);
     void setNow(qint64 secs) { TestServices::clock().set(secs * 1000); }
 
     std::unique_ptr<LocalHttpServer> m_server;
@@ -193,13 +207,13 @@ void TestClassTimers::cleanup()
     TestServices::clock().followSystem();
 }
 
-ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt)
+ClassWidget *TestClassTimers::openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt)
 {
     const qint64 nowMs = TestServices::clock().nowMs();
     setNow(enteredAt);
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
+    auto *window = makeOwnClassWindow(*m_room);
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room->getUserList(), info);
@@ -230,11 +244,11 @@ void TestClassTimers::durationHeartbeat()
     QFETCH(qint64, totalLeave);
     QFETCH(QString, line);
     QFETCH(int, duration);
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     const qint64 now = kBegin + 2000;
     setNow(now);
-    window->setRealBegin(realBeginAgo == 0 ? 0 : now - realBeginAgo);
-    window->setTotalLeave(totalLeave);
+    setRealBegin(*window, realBeginAgo == 0 ? 0 : now - realBeginAgo);
+    setTotalLeave(*window, totalLeave);
     MessageCapture capture;
     window->session().timers()->reportClassDuration();
     const QStringList lines = capture.messages(QtInfoMsg).filter(QStringLiteral("slot_reportClassDuration"));
@@ -246,9 +260,9 @@ void TestClassTimers::durationHeartbeat()
 
 void TestClassTimers::recordTick()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
-    window->openRunData();
-    auto *bar = window->formChild<QProgressBar>("progressBarCourseTiming");
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    openRunData(*window);
+    auto *bar = formChild<QProgressBar>(*window, "progressBarCourseTiming");
     const qint64 now = kBegin + 1500;
     setNow(now);
 
@@ -257,7 +271,7 @@ void TestClassTimers::recordTick()
     QCOMPARE(ClassProbe::state(window->session()).runData->value(QStringLiteral("last-leave")).toLongLong(), qint64(0));
     QCOMPARE(bar->value(), 0);
 
-    window->setRealBegin(now - 1500);
+    setRealBegin(*window, now - 1500);
     window->session().timers()->reportClassDuration();
     window->session().timers()->recordClassNowTime();
     window->session().timers()->recordClassNowTime();
@@ -303,14 +317,14 @@ void TestClassTimers::preClassReport()
     QFETCH(bool, heartbeat);
     // No answer ever comes, so the counter alone stops a second report.
     m_server->reply(kHeartbeatPath, HttpCannedAnswer::hang());
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
-    auto *label = window->formChild<QLabel>("labelTimeProgress");
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    auto *label = formChild<QLabel>(*window, "labelTimeProgress");
     for (int h : secondsBefore) {
         setNow(kBegin - h);
         window->session().timers()->updateTchTime();
     }
-    QCOMPARE(window->preClassReportCount(), reports);
-    QCOMPARE(window->heartbeatStarted(), heartbeat);
+    QCOMPARE(preClassReportCount(*window), reports);
+    QCOMPARE(heartbeatStarted(*window), heartbeat);
     QCOMPARE(window->session().timers()->durationReportTimer->isActive(), heartbeat);
     QCOMPARE(window->session().timers()->recordNowTimer->isActive(), heartbeat);
     QCOMPARE(label->text(), QStringLiteral(" This class will start in ") + formatClockTime(uint(secondsBefore.last())));
@@ -324,7 +338,7 @@ void TestClassTimers::preClassReport()
     setNow(kBegin);
     window->session().timers()->updateTchTime();
     QVERIFY(label->isHidden());
-    QVERIFY(!window->formChild<QProgressBar>("progressBarCourseTiming")->isHidden());
+    QVERIFY(!formChild<QProgressBar>(*window, "progressBarCourseTiming")->isHidden());
     QVERIFY(!window->session().timers()->teacherClockTimer->isActive());
     QVERIFY(window->session().timers()->durationReportTimer->isActive());
 }
@@ -333,11 +347,11 @@ void TestClassTimers::preClassAnswer()
 {
     m_server->reply(kHeartbeatPath,
         HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"real_begin_time":1700000042}})"));
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     setNow(kBegin - 3400);
     window->session().timers()->updateTchTime();
     QTRY_COMPARE_WITH_TIMEOUT(ClassProbe::state(window->session()).realBeginTime, qint64(1700000042), kWait);
-    QCOMPARE(window->preClassReportCount(), 61);
+    QCOMPARE(preClassReportCount(*window), 61);
 
     // Not JSON: the real begin time stays.
     MessageCapture capture;
@@ -365,25 +379,25 @@ void TestClassTimers::realBeginTimeOnEntry()
     QFETCH(bool, asks);
     m_server->reply(kHeartbeatPath,
         HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"real_begin_time":1700000060}})"));
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(knownRealBegin), enteredAt);
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(knownRealBegin), enteredAt);
     const qint64 realBegin = asks ? qint64(1700000060) : knownRealBegin;
     if (asks) {
         QTRY_COMPARE_WITH_TIMEOUT(ClassProbe::state(window->session()).realBeginTime, realBegin, kWait);
         QCOMPARE(m_server->requests(kHeartbeatPath).size(), 1);
         QCOMPARE(
             formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("0"));
-        QCOMPARE(window->preClassReportCount(), 61);
+        QCOMPARE(preClassReportCount(*window), 61);
     } else {
-        QCOMPARE(window->preClassReportCount(), 0);
+        QCOMPARE(preClassReportCount(*window), 0);
         QCOMPARE(ClassProbe::state(window->session()).realBeginTime, realBegin);
     }
     // The class clock counts from what it learnt: ten minutes in, fifteen are left.
     if (realBegin != 0) {
-        window->setTotalLeave(0); // earlier rows leave their run data behind
+        setTotalLeave(*window, 0); // earlier rows leave their run data behind
         setNow(realBegin + 600);
         window->session().timers()->recordClassNowTime();
-        QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), QStringLiteral("15:00"));
-        QCOMPARE(window->formChild<QProgressBar>("progressBarCourseTiming")->value(), 600);
+        QCOMPARE(formChild<QLabel>(*window, "labelCourseTiming")->text(), QStringLiteral("15:00"));
+        QCOMPARE(formChild<QProgressBar>(*window, "progressBarCourseTiming")->value(), 600);
     }
     if (!asks)
         QCOMPARE(m_server->requests(kHeartbeatPath).size(), 0);
@@ -409,7 +423,7 @@ void TestClassTimers::lateCountdown()
     QFETCH(bool, running);
     AppContext::instance()->setShowLateCountDown(1);
     AppContext::instance()->setLateLimitTime(limit);
-    ProbeClassWidget *window
+    ClassWidget *window
         = openWindow(QStringLiteral("student"), classInfo(realBeginLate == 0 ? 0 : kBegin + realBeginLate));
     window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
     QVERIFY(window->session().timers()->lateCountdownTimer->isActive());
@@ -453,7 +467,7 @@ void TestClassTimers::classCancel()
     leo.sid = QStringLiteral("1003");
     info.students << leo;
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
+    auto *window = makeOwnClassWindow(*m_room);
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room->getUserList(), info);
@@ -495,11 +509,11 @@ void TestClassTimers::progress()
     QFETCH(int, value);
     QFETCH(QString, left);
     QFETCH(bool, nearEnd);
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
-    auto *bar = window->formChild<QProgressBar>("progressBarCourseTiming");
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    auto *bar = formChild<QProgressBar>(*window, "progressBarCourseTiming");
     window->session().timers()->updateClassProgress(seconds);
     QCOMPARE(bar->value(), value);
-    QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), left);
+    QCOMPARE(formChild<QLabel>(*window, "labelCourseTiming")->text(), left);
     const QString nearEndSheet
         = QStringLiteral("QProgressBar {\n    border: 2px;\n   border-radius: 10px;\n   "
                          "background-color: #797979;\n}\n QProgressBar::chunk {\nborder-radius:10px;\n"
@@ -530,7 +544,7 @@ void TestClassTimers::serverOffset()
     m_server->reply(QStringLiteral("/PTV1/Time/now"), HttpCannedAnswer::json(answer));
     // The clock is set before the class opens and asks, so the answer is read on it.
     TestServices::clock().set(1700000000000);
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(), kBegin);
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(), kBegin);
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(ClassProbe::state(window->session()).serverTimeOffsetMs, offset, kWait);
     // The logs' stamps and the class context read the class's offset, not the join's estimate.
@@ -542,13 +556,13 @@ void TestClassTimers::serverOffset()
 
 void TestClassTimers::beijingClock()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     TestServices::clock().set(3600000); // 01:00:00 UTC, 09:00:00 in Beijing
     window->session().timers()->onServerTime(QStringLiteral(
         R"({"errorCode":200,"data":{"client_local_ts":3600000,"server_local_ts":3604000,"server_delay":0}})"));
     QCOMPARE(ClassProbe::state(window->session()).serverTimeOffsetMs, qint64(4000));
     window->session().timers()->updateBeijingClock();
-    QCOMPARE(window->formChild<QLabel>("beiJingTimeLable")->text(), QStringLiteral("BJT 09:00:04  "));
+    QCOMPARE(formChild<QLabel>(*window, "beiJingTimeLable")->text(), QStringLiteral("BJT 09:00:04  "));
     QVERIFY(window->session().timers()->beijingClockTimer.isActive());
 }
 

@@ -99,17 +99,23 @@ QJsonObject trackData(const HttpRecordedRequest &request)
     return QJsonDocument::fromJson(queryValue(request, QStringLiteral("data")).toUtf8()).object();
 }
 
-class ProbeClassWidget : public ClassWidget
+// The window's hold of the roster, which only the modes themselves reach.
+struct RosterHold : WidgetClassMode
 {
-public:
-    using ClassWidget::ClassWidget;
-    void releaseRoster()
-    {
-        m_userList = nullptr;
-        session().setRoster(nullptr);
-    }
-    void setHostIp(const QString &ip) { ClassProbe::state(session()).hostIpAddress = ip; }
+    static void drop(WidgetClassMode &mode) { mode.*(&RosterHold::m_userList) = nullptr; }
 };
+
+// The roster gone from the window and its session, without the session's release steps.
+void releaseRoster(ClassWidget &window)
+{
+    RosterHold::drop(window);
+    window.session().setRoster(nullptr);
+}
+
+void setHostIp(ClassWidget &window, const QString &ip)
+{
+    ClassProbe::state(window.session()).hostIpAddress = ip;
+}
 
 // Answers every echo after the given round trip.
 class FixedPing : public IPingEngine
@@ -172,7 +178,7 @@ private slots:
 
 private:
     // A class of material type 1 opens on its H5 courseware.
-    ProbeClassWidget *openWindow(const QString &role, const QString &broker = QString(), int materialType = 0);
+    ClassWidget *openWindow(const QString &role, const QString &broker = QString(), int materialType = 0);
 
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeSdkScript> m_script;
@@ -230,11 +236,11 @@ void TestClassUpkeep::cleanup()
     TestServices::clock().followSystem();
 }
 
-ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString &broker, int materialType)
+ClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString &broker, int materialType)
 {
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
+    auto *window = makeOwnClassWindow(*m_room);
     window->init();
     ClassInfoEntity info = classInfo();
     if (materialType == 1)
@@ -260,7 +266,7 @@ void TestClassUpkeep::brokerUpkeep()
     QVERIFY(peer.subscribe(serverTopic));
 
     QSignalSpy joined(MqttImSdk::instance(), &MqttImSdk::signal_joinChannelSuccess);
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), broker.uri());
+    ClassWidget *window = openWindow(QStringLiteral("teacher"), broker.uri());
     QVERIFY(joined.wait(kWait) || joined.count() > 0);
 
     // The duration heartbeat (630) and a detector's result (612) reach the broker.
@@ -332,7 +338,7 @@ void TestClassUpkeep::brokerUpkeep()
 
 void TestClassUpkeep::rtmRelogin()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     upkeep->setRetryDelayMs(50);
     m_loopback->rtm().clearJournal();
@@ -350,7 +356,7 @@ void TestClassUpkeep::rtmRelogin()
     QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":455")).size(), 1);
 
     // The roster released: nothing is scheduled.
-    window->releaseRoster();
+    releaseRoster(*window);
     capture.clear();
     upkeep->slot_ontRtmDisconnected(3);
     QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("User relogin")));
@@ -366,7 +372,7 @@ void TestClassUpkeep::rtmRelogin()
 
 void TestClassUpkeep::reEnterAgainstReconnects()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     QSignalSpy reEnter(&window->session(), &ClassSession::reEnterRequested);
 
@@ -402,7 +408,7 @@ void TestClassUpkeep::reEnterAgainstReconnects()
 
 void TestClassUpkeep::transportConnections()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
     // Logging in again does not connect the RTM signals twice.
     window->session().transportUpkeep()->rtmLogin(true, QStringLiteral("rtm-token"));
@@ -438,7 +444,7 @@ void TestClassUpkeep::memberEvents()
 {
     AppContext::instance()->setShowLateCountDown(1);
     AppContext::instance()->setLateLimitTime(120);
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
     QVERIFY(window->session().timers()->lateCountdownTimer->isActive());
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
@@ -468,7 +474,7 @@ void TestClassUpkeep::memberEvents()
     QCOMPARE(events.filter(QStringLiteral("\"event_id\":234")).size(), 1);
 
     // Without a roster the tile work still runs; the roster steps are skipped.
-    window->releaseRoster();
+    releaseRoster(*window);
     MessageCapture capture;
     window->slot_onChannelUserJoined(kTeacherUid);
     QVERIFY(teacher->isJoined());
@@ -496,7 +502,7 @@ void TestClassUpkeep::errorClassification()
 
 void TestClassUpkeep::sdkReports()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     // Two errors in quick succession: both reports reach the log service.
     window->engineEvents()->sdkError(1, 17, QStringLiteral("first"));
     window->engineEvents()->sdkError(5, 17, QStringLiteral("second"));
@@ -669,7 +675,7 @@ void TestClassUpkeep::networkToasts()
     QFETCH(QList<int>, rtimes);
     QFETCH(QList<int>, atSeconds);
     QFETCH(QStringList, shown);
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     QStringList seen;
     for (int i = 0; i < rtimes.size(); ++i) {
         TestServices::clock().set((kBegin + atSeconds.at(i)) * 1000);
@@ -689,7 +695,7 @@ void TestClassUpkeep::networkToasts()
 
 void TestClassUpkeep::pingProbe()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     ClassEngineEvents *events = window->engineEvents();
     int made = 0;
     events->setProbeFactory([&made] {
@@ -701,10 +707,10 @@ void TestClassUpkeep::pingProbe()
     });
     MessageCapture capture;
     // Good quality, another member, or no address: no probe.
-    window->setHostIp(QString());
+    setHostIp(*window, QString());
     events->slot_currentNetworkQuality(kMiaUid, 1, 6);
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("Test local ip address is null.")));
-    window->setHostIp(QStringLiteral("127.0.0.1"));
+    setHostIp(*window, QStringLiteral("127.0.0.1"));
     events->slot_currentNetworkQuality(kMiaUid, 1, 2);
     events->slot_currentNetworkQuality(kTeacherUid, 1, 6);
     QCOMPARE(made, 0);
@@ -723,7 +729,7 @@ void TestClassUpkeep::pingProbe()
 
 void TestClassUpkeep::failedTrackUrls()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     ClassEngineEvents *events = window->engineEvents();
     bool empty = false;
     // A failure is a server error: a dropped connection could leave the client a closed keep-alive
@@ -807,7 +813,7 @@ void TestClassUpkeep::everyBrokerRefused()
     // retrying in vain every two seconds.
     QFETCH(QStringList, brokers);
     QFETCH(bool, told);
-    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassWidget *window = openWindow(QStringLiteral("student"));
     ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     upkeep->setRetryDelayMs(60000);
     TestDevConfig::useBuiltin(QStringLiteral("master"), QStringLiteral("student"));
@@ -825,7 +831,7 @@ void TestClassUpkeep::everyBrokerRefused()
 
 void TestClassUpkeep::cameraBusy()
 {
-    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"));
+    ClassWidget *window = openWindow(QStringLiteral("teacher"));
     window->engineEvents()->cameraUsedError();
     window->engineEvents()->cameraUsedError();
     const auto openBoxes = [window] {

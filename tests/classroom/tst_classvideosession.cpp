@@ -23,7 +23,7 @@ struct BareVideoArea
 {
     explicit BareVideoArea(bool teacher)
         : session(teacher ? ClassRole::Teacher : ClassRole::Student, ClassServices::program())
-        , tiles(session.role())
+        , tiles(session.capabilities())
     {
         const ClassInfoEntity info = sampleClass();
         ClassProbe::state(session).classInfo = info;

@@ -45,6 +45,7 @@
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/PenButton.h"
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
 
@@ -111,12 +112,10 @@ template<typename T> T *child(QObject *parent, const char *name)
 }
 
 // Reaches the selection state that the video selection sets in a running class.
-class ProbeClassWidget : public ClassWidget
+void select(ClassWidget &window, WidgetVideoItem *item)
 {
-public:
-    using ClassWidget::ClassWidget;
-    void select(WidgetVideoItem *item) { ClassProbe::select(*selection(), item); }
-};
+    ClassProbe::select(*window.selection(), item);
+}
 
 } // namespace
 
@@ -218,7 +217,8 @@ void TestClassWidget::constructionByRole()
     WidgetClassRoom room;
     MessageCapture opened;
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(&room, session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(&room, session);
+    ClassWidget &window = *owned;
 
     QCOMPARE(window.parentWidget(), &room);
     QCOMPARE(window.modeType(), 0);
@@ -274,7 +274,8 @@ void TestClassWidget::initBuildsChildren()
     WidgetClassRoom room;
     MessageCapture capture;
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(&room, session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(&room, session);
+    ClassWidget &window = *owned;
     window.init();
     QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.text()));
     QVERIFY2(capture.messages(QtCriticalMsg).isEmpty(), qPrintable(capture.text()));
@@ -294,13 +295,16 @@ void TestClassWidget::initBuildsChildren()
     QCOMPARE(window.bigVideo()->showType(), 0);
     QVERIFY(window.enlargedTeacherVideo() && window.enlargedTeacherVideo()->isHidden());
     QVERIFY(window.pensPopup() && window.pensPopup()->isHidden());
+    // The teacher draws with all the pens, a student with seven of them.
+    QCOMPARE(window.pensPopup()->findChildren<PenButton *>().size(), student ? 7 : WidgetPens::kPenCount);
     QCOMPARE(window.session().timers()->beijingClockTimer.isActive(), !student);
     if (student)
         QCOMPARE(child<QLabel>(&window, "beiJingTimeLable")->text(), QString());
     QVERIFY(child<QWidget>(&window, "ClassWidgetSetting"));
-    // The awards list is the teacher window's, made on request.
-    QVERIFY(!window.awardsList());
-    window.createAwardsList();
+    // The awards list is the teacher window's, made by its init; the student's is made only on request.
+    QCOMPARE(window.awardsList() != nullptr, !student);
+    if (student)
+        window.createAwardsList();
     QVERIFY(window.awardsList() && window.awardsList()->isHidden());
 }
 
@@ -330,7 +334,8 @@ void TestClassWidget::adjustVideoWidget()
     const ClassInfoEntity info = classWith(list);
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     window.startClass(room->getUserList(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students + 1);
     window.resize(1024, windowHeight);
@@ -408,7 +413,8 @@ void TestClassWidget::createVideoDemands()
     const ClassInfoEntity info = classWith(students);
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     window.startClass(room->getUserList(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students.size() + 1);
 
@@ -427,6 +433,12 @@ void TestClassWidget::createVideoDemands()
     auto *column = child<QWidget>(&window, "widget_videos")->layout();
     QCOMPARE(column->count(), students.size() + 1);
     QCOMPARE(column->itemAt(0)->widget(), window.getVideoItemList()->getTeacherItem());
+    // Only the teacher's window names each student with the id (the student's own tile says "me").
+    const ClassUserInfo &other = students.last();
+    WidgetVideoItem *tile = window.getVideoItemList()->getItemByUid(other.sid);
+    QVERIFY(tile);
+    QCOMPARE(child<QLabel>(tile, "nickName")->text(),
+        role == QLatin1String("teacher") ? other.nickname + QLatin1Char('-') + other.sid : other.nickname);
 }
 
 void TestClassWidget::createVideoTwiceEmptiesColumn()
@@ -436,7 +448,8 @@ void TestClassWidget::createVideoTwiceEmptiesColumn()
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
     QPointer<WidgetVideoItem> oldTile = window.getVideoItemList()->at(1);
@@ -487,7 +500,8 @@ void TestClassWidget::enterMode()
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     window.init();
     connect(&window, &ClassWidget::userVideoViewChanged, room.get(), &WidgetClassRoom::setUserVideoWidget);
     window.startClass(room->getUserList(), info);
@@ -528,7 +542,8 @@ void TestClassWidget::hideSelectVideo()
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ProbeClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     window.init();
     window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
@@ -539,7 +554,7 @@ void TestClassWidget::hideSelectVideo()
     record.disabledFunctions = 16 | 1;
     room->getUserList()->fillUserByUid(record);
     window.bigVideo()->setShowType(1);
-    window.select(mia);
+    select(window, mia);
 
     {
         MessageCapture capture;
@@ -566,7 +581,8 @@ void TestClassWidget::enlargeButtonAroundPrizeMode()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
     auto *enlarge = child<QPushButton>(window.getVideoItemList()->getTeacherItem(), "btnVideoEnlarge");
@@ -583,7 +599,8 @@ void TestClassWidget::muteVideoStudentsOnly()
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     WidgetVideoItemList *tiles = window.getVideoItemList();
     // Before the class starts there is no roster: nothing is changed.
     window.CreateVideo(room->getUserList());
@@ -633,7 +650,8 @@ void TestClassWidget::modeSwitch()
     const ClassInfoEntity info = classWith({});
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     QSignalSpy windowSwitched(&window, &WidgetClassMode::switchModeRequested);
     window.enterMode(nullptr);
     QVERIFY(windowSwitched.isEmpty());
@@ -651,7 +669,8 @@ void TestClassWidget::keysAndPenPopup()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     WidgetClassRoom room;
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(&room, session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(&room, session);
+    ClassWidget &window = *owned;
     window.init();
     {
         MessageCapture capture;
@@ -691,7 +710,7 @@ void TestClassWidget::destructorTakesViewsOutOfEngine()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
-    auto *window = makeOwnClassWindow<ClassWidget>(*room);
+    auto *window = makeOwnClassWindow(*room);
     window->init();
     window->startClass(room->getUserList(), info);
     window->CreateVideo(room->getUserList());
@@ -760,7 +779,8 @@ void TestClassWidget::chatRowsByRole()
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
     ClassSession session(pelto::test::programClassRole(), ClassServices::program());
-    ClassWidget window(room.get(), session);
+    const std::unique_ptr<ClassWidget> owned = makeRoleWindow(room.get(), session);
+    ClassWidget &window = *owned;
     window.init();
     window.resize(1280, 800);
     window.startClass(room->getUserList(), info);

@@ -89,7 +89,7 @@ struct Class
         *updateClass;
     QLabel *pageNum;
     QVBoxLayout *area;
-    WidgetVideoItemList tiles {session.role()};
+    WidgetVideoItemList tiles {session.capabilities()};
     std::shared_ptr<QList<SentMessage>> sent = std::make_shared<QList<SentMessage>>();
 };
 

@@ -130,9 +130,9 @@ void TestTileOverlays::marksLeaveDigitsReadable()
     const ClassRole role = teacherRole ? ClassRole::Teacher : ClassRole::Student;
     std::unique_ptr<WidgetVideoItem> tile;
     if (studentTile)
-        tile = std::make_unique<WidgetVideoItemS>(role);
+        tile = std::make_unique<WidgetVideoItemS>(ClassCapabilities::forRole(role));
     else
-        tile = std::make_unique<WidgetVideoItemT>(role);
+        tile = std::make_unique<WidgetVideoItemT>(ClassCapabilities::forRole(role));
     const Utility::UserInfo shown = studentTile ? member(QStringLiteral("Mia"), QStringLiteral("20001"), 1)
                                                 : member(QStringLiteral("Olsen"), QStringLiteral("30001"), 2);
     tile->setUserInfo(shown);

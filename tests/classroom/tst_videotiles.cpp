@@ -90,7 +90,7 @@ private slots:
         QFETCH(bool, show);
         QFETCH(QString, text);
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
-        WidgetVideoItemS tile(pelto::test::programClassRole());
+        WidgetVideoItemS tile(pelto::test::programCapabilities());
         tile.setCountDown(seconds, show);
         QCOMPARE(labelText(&tile, "labelCounter"), text);
     }
@@ -115,7 +115,7 @@ private slots:
         QFETCH(int, rx);
         QFETCH(QString, icon);
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
-        WidgetVideoItemS tile(pelto::test::programClassRole());
+        WidgetVideoItemS tile(pelto::test::programCapabilities());
         tile.setNetworkQuality(QStringLiteral("77"), 4, 0); // a known starting icon
         tile.setNetworkQuality(uid, tx, rx);
         auto *signal = tile.findChild<QLabel *>(QStringLiteral("labelSignal"));
@@ -126,7 +126,7 @@ private slots:
     void namesByRole()
     {
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
-        WidgetVideoItemS teacherView(pelto::test::programClassRole());
+        WidgetVideoItemS teacherView(pelto::test::programCapabilities());
         teacherView.setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         QCOMPARE(labelText(&teacherView, "nickName"), QStringLiteral("Ann-1234"));
         QVERIFY(teacherView.findChild<QLabel *>(QStringLiteral("nickName"))
@@ -134,7 +134,7 @@ private slots:
                     .contains(QStringLiteral("rgba(0,0,255,255)")));
 
         useRole(m_tmp.path(), true, QStringLiteral("555"), SignedIn::Both);
-        WidgetVideoItemS studentView(pelto::test::programClassRole());
+        WidgetVideoItemS studentView(pelto::test::programCapabilities());
         studentView.setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         QCOMPARE(labelText(&studentView, "nickName"), QStringLiteral("Ann"));
     }
@@ -143,7 +143,7 @@ private slots:
     {
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         QWidget window;
-        auto *tile = new WidgetVideoItemS(pelto::test::programClassRole(), &window);
+        auto *tile = new WidgetVideoItemS(pelto::test::programCapabilities(), &window);
         tile->setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         tile->show(); // a tile is a frameless window of its own until the class window lays it out
         QVERIFY(tile->getVideoWidget()->isVideoMuted());
@@ -162,7 +162,7 @@ private slots:
     void studentVideoSwitchByEngine()
     {
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
-        WidgetVideoItemS tile(pelto::test::programClassRole());
+        WidgetVideoItemS tile(pelto::test::programCapabilities());
         tile.setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         QSignalSpy video(&tile, &WidgetVideoItem::signal_setEnableVideo);
         GlobalDataMgr::instance()->setSdkType(5);
@@ -181,7 +181,7 @@ private slots:
     void teacherOwnCameraOff()
     {
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
-        WidgetVideoItemT tile(pelto::test::programClassRole());
+        WidgetVideoItemT tile(pelto::test::programCapabilities());
         tile.setUserInfo(member(QStringLiteral("Tom"), QStringLiteral("900"), 2));
         QCOMPARE(labelText(&tile, "labelAlertMsg"), QStringLiteral("Loading the camera..."));
         QSignalSpy self(&tile, &WidgetVideoItem::signal_onSelfEnableVideo);
@@ -193,7 +193,7 @@ private slots:
     void praiseTip()
     {
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
-        WidgetVideoItemS tile(pelto::test::programClassRole());
+        WidgetVideoItemS tile(pelto::test::programCapabilities());
         tile.setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         // Not joined: only the join watch restarts.
         tile.slot_fromWidgetToolMsg();
@@ -242,7 +242,7 @@ private slots:
         users.setCurUserIdx(1);
         QWidget window;
         {
-            WidgetVideoItemList tiles(pelto::test::programClassRole());
+            WidgetVideoItemList tiles(pelto::test::programCapabilities());
             pelto::test::MessageCapture capture;
             QVERIFY(tiles.getTeacherItem() == nullptr); // before the fill
             tiles.addWidgets(&users, &window);

@@ -69,7 +69,7 @@ private slots:
         QFETCH(QString, image);
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         GlobalDataMgr::instance()->setSdkType(sdkType);
-        WidgetVideoToolStudentRole bar(pelto::test::programClassRole());
+        WidgetVideoToolStudentRole bar(pelto::test::programCapabilities());
         bar.setVolume(volume);
         const QString sheet = child(&bar, "btnAudio")->styleSheet();
         QVERIFY2(sheet.startsWith(
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, visible);
         useRole(m_tmp.path(), studentRole, QStringLiteral("900"), SignedIn::Both);
         QWidget host;
-        auto *bar = new WidgetVideoToolStudentRole(pelto::test::programClassRole(), &host);
+        auto *bar = new WidgetVideoToolStudentRole(pelto::test::programCapabilities(), &host);
         bar->setCoursewareShown(material == 1);
         bar->setUserInfo(member(QStringLiteral("1234"), 1));
         host.show();
@@ -127,9 +127,9 @@ private slots:
     {
         useRole(m_tmp.path(), true, QStringLiteral("1234"), SignedIn::Both);
         QWidget host;
-        auto *own = new WidgetVideoToolStudentRole(pelto::test::programClassRole(), &host);
+        auto *own = new WidgetVideoToolStudentRole(pelto::test::programCapabilities(), &host);
         own->setUserInfo(member(QStringLiteral("1234"), 1));
-        auto *other = new WidgetVideoToolStudentRole(pelto::test::programClassRole(), &host);
+        auto *other = new WidgetVideoToolStudentRole(pelto::test::programCapabilities(), &host);
         other->setUserInfo(member(QStringLiteral("77"), 1));
         own->updateButtons(false, true);
         other->updateButtons(false, true);
@@ -161,7 +161,7 @@ private slots:
         QFETCH(bool, audioEnabled);
         useRole(m_tmp.path(), studentRole, QStringLiteral("900"), SignedIn::Both);
         QWidget host;
-        auto *bar = new WidgetVideoToolTeacherRole(pelto::test::programClassRole(), &host);
+        auto *bar = new WidgetVideoToolTeacherRole(pelto::test::programCapabilities(), &host);
         host.show();
         bar->updateButtons(hovered, joined);
         QCOMPARE(child(bar, "widget_bg")->isVisible(), audioShown);
@@ -174,7 +174,7 @@ private slots:
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setCurClassId(QStringLiteral("c77"));
         pelto::test::ActionEventLogFiles logs;
-        WidgetVideoToolStudentRole bar(pelto::test::programClassRole());
+        WidgetVideoToolStudentRole bar(pelto::test::programCapabilities());
         bar.setUserInfo(member(QStringLiteral("1234"), 1));
         QSignalSpy audio(&bar, &WidgetVideoToolStudentRole::signal_setEnableAudio);
         QTest::mouseClick(static_cast<QPushButton *>(child(&bar, "btnAudio")), Qt::LeftButton);
@@ -197,7 +197,7 @@ private slots:
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setCurClassId(QStringLiteral("c77"));
         pelto::test::ActionEventLogFiles logs;
-        WidgetVideoToolStudentRole bar(pelto::test::programClassRole());
+        WidgetVideoToolStudentRole bar(pelto::test::programCapabilities());
         bar.setUserInfo(member(QStringLiteral("1234"), 1));
         QSignalSpy big(&bar, &WidgetVideoToolStudentRole::signal_switchBigVideo);
         QSignalSpy small(&bar, &WidgetVideoToolStudentRole::signal_switchSmallVideo);
@@ -229,7 +229,7 @@ private slots:
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         pelto::test::ActionEventLogFiles logs;
         pelto::test::MessageCapture capture;
-        WidgetVideoToolTeacherRole bar(pelto::test::programClassRole());
+        WidgetVideoToolTeacherRole bar(pelto::test::programCapabilities());
         bar.setUserInfo(member(QStringLiteral("900"), 2));
         QList<bool> asked;
         bar.setLocalAudioSwitch([&asked](bool enabled) {
@@ -254,7 +254,7 @@ private slots:
         AppContext::instance()->setTimeOffset(0);
         pelto::test::FakeClock &clock = pelto::test::TestServices::clock();
         clock.set(990 * 1000);
-        WidgetVideoToolStudentRole bar(pelto::test::programClassRole(), nullptr);
+        WidgetVideoToolStudentRole bar(pelto::test::programCapabilities(), nullptr);
         QSignalSpy tip(&bar, &WidgetVideoToolStudentRole::signal_notifyToShowPriseTip);
         QVERIFY(bar.encourageTimer()->isActive());
         for (int i = 0; i < 20; ++i)
