@@ -44,7 +44,7 @@ void ClassChat::connectMessages()
 
 bool ClassChat::isOfOpenClass(const ImMsgInfo &info, const QString &classId, int type)
 {
-    // Nothing shows once the class is left; a line naming another class (a late one of the last class, a member
+    // Nothing shows before a class is open; a line naming another class (a late one of the last class, a member
     // of two classes) is not this class's.
     const QString open = m_outbox.classId();
     if (!open.isEmpty() && (classId.isEmpty() || classId == open))

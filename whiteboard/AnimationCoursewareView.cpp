@@ -200,7 +200,7 @@ void AnimationCoursewareView::slot_keyPressEvent(QKeyEvent *event)
 
 bool AnimationCoursewareView::sendsToClass() const
 {
-    // A view still busy as the class is left says nothing in its name.
+    // A view outside a class (before the class opens) says nothing.
     return userList && m_outbox && m_outbox->isOpen();
 }
 

@@ -177,7 +177,7 @@ QString BoardCanvas::ownUid() const
 
 bool BoardCanvas::sendsToClass() const
 {
-    // A board still busy as the class is left says nothing in its name.
+    // A board outside a class (a preview, a board before the class opens) says nothing.
     return m_userList && m_outbox && m_outbox->isOpen();
 }
 

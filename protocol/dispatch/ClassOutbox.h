@@ -15,7 +15,7 @@ public:
     {
         // Read at each send: a test may make the dispatcher anew while a class lives.
         std::function<SendAndReceiveMsg *()> dispatcher;
-        // The open class's id; empty once the class is left.
+        // The open class's id; empty until a class is opened.
         std::function<QString()> classId;
         // The logged-in user, the sender of every message.
         std::function<QString()> sender;
@@ -27,7 +27,7 @@ public:
 
     QString classId() const { return m_source.classId(); }
     QString sender() const { return m_source.sender(); }
-    // Whether a class is open: a part still busy as the class is left sends nothing in its name.
+    // Whether a class is open: a part made before or outside a class sends nothing in its name.
     bool isOpen() const { return !classId().isEmpty(); }
     SendAndReceiveMsg *dispatcher() const { return m_source.dispatcher(); }
 

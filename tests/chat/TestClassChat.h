@@ -48,7 +48,7 @@ public:
         chat.connectMessages();
     }
 
-    // The class left (empty) or another one opened.
+    // No class open yet (empty) or another one opened.
     QString classId;
     UserList *roster = nullptr;
     ClassOutbox outbox;

@@ -172,7 +172,7 @@ void TestClassChatLines::keepsTheOpenClassLines_data()
         << QList<Arrival> {{3, kTeacherUid, phrase(kClassId, kLeoUid, QStringLiteral("For Leo"))},
                {3, kTeacherUid, phrase(kClassId, kMiaUid, QStringLiteral("For Mia"))}}
         << QStringList {"For Mia"};
-    QTest::newRow("nothing once the class is left") << false << true << mixed << QStringList {};
+    QTest::newRow("nothing before a class is open") << false << true << mixed << QStringList {};
 }
 
 void TestClassChatLines::keepsTheOpenClassLines()

@@ -48,7 +48,7 @@ enum class Handed
     Outbox, // a roster and the class's outbox, as the class window hands them
     NoOutbox, // a roster only: a board outside the class session
     Released, // both, then the class's roster released as the class closes
-    ClassLeft, // both, but the outbox's class is left already
+    NoClassOpen, // both, but no class is open in the outbox
 };
 
 } // namespace
@@ -79,7 +79,7 @@ private:
     UserList m_roster;
     ClassOutbox m_outbox = classOutbox();
     // The same dispatcher and sender, the class already left.
-    ClassOutbox m_leftOutbox = classOutbox(QString(), QString());
+    ClassOutbox m_closedOutbox = classOutbox(QString(), QString());
     std::shared_ptr<QStringList> m_sent;
 };
 
@@ -116,7 +116,7 @@ const ClassOutbox *TestBoardOutbox::outboxFor(Handed handed) const
 {
     if (handed == Handed::NoOutbox)
         return nullptr;
-    return handed == Handed::ClassLeft ? &m_leftOutbox : &m_outbox;
+    return handed == Handed::NoClassOpen ? &m_closedOutbox : &m_outbox;
 }
 
 std::unique_ptr<DrawCurveUnit> TestBoardOutbox::stroke()
@@ -146,7 +146,7 @@ void addHandedRows(const QString &action, int type)
     QTest::newRow(qPrintable(action + QStringLiteral(", outbox handed"))) << action << Handed::Outbox << type << 1;
     QTest::newRow(qPrintable(action + QStringLiteral(", no outbox"))) << action << Handed::NoOutbox << type << 0;
     QTest::newRow(qPrintable(action + QStringLiteral(", roster released"))) << action << Handed::Released << type << 0;
-    QTest::newRow(qPrintable(action + QStringLiteral(", class left"))) << action << Handed::ClassLeft << type << 0;
+    QTest::newRow(qPrintable(action + QStringLiteral(", no class open"))) << action << Handed::NoClassOpen << type << 0;
 }
 
 void addColumns()
