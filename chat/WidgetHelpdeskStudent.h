@@ -33,6 +33,7 @@ public:
     void setSubmitTimeout(int ms);
     // The class's chat the report goes through; not owned.
     void setClassChat(ClassChat *chat) { m_submission->setChat(chat); }
+    ClassChat *classChat() const { return m_submission->chat(); }
 
     static QList<IssueTag> issueTable();
 

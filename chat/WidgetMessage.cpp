@@ -113,12 +113,20 @@ void WidgetMessage::addMessageRow(QWidget *row)
 QString WidgetMessage::sendTextMsg(const TextMessage &message)
 {
     // The own row comes with the chat's new line.
-    return m_chat != nullptr ? m_chat->sendText(message) : QString();
+    if (m_chat == nullptr) {
+        qWarning() << "newchat: no class chat, the text is not sent";
+        return QString();
+    }
+    return m_chat->sendText(message);
 }
 
 QString WidgetMessage::sendImageMsg(const ImageMessage &message, const QString &localFile)
 {
-    return m_chat != nullptr ? m_chat->sendPicture(message, localFile) : QString();
+    if (m_chat == nullptr) {
+        qWarning() << "newchat: no class chat, the picture is not sent";
+        return QString();
+    }
+    return m_chat->sendPicture(message, localFile);
 }
 
 void WidgetMessage::uploadChatPic(const QString &filePath)
@@ -191,8 +199,7 @@ void WidgetMessage::slot_send()
     message.nickname = m_userList->getCurrentUser().name;
     message.classid = m_classId;
     message.content = text;
-    if (sendTextMsg(message).isEmpty())
-        qWarning() << "newchat: no class chat, the text is not sent";
+    sendTextMsg(message);
     ui->textInput->clear();
     activateWindow();
 }
@@ -273,8 +280,7 @@ void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &
     message.classid = m_classId;
     message.type = filePath.right(4);
     message.url = answer.url;
-    if (sendImageMsg(message, filePath).isEmpty())
-        qWarning() << "newchat: no class chat, the picture is not sent";
+    sendImageMsg(message, filePath);
     qInfo().noquote() << QStringLiteral("slot_onSuccess_getChatPicUrl url:") + answer.url;
 }
 

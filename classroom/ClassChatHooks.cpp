@@ -2,7 +2,6 @@
 
 #include "chat/ChatEventRecord.h"
 #include "chat/ClassChat.h"
-#include "chat/HelpdeskSubmission.h"
 #include "chat/WidgetChat.h"
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
@@ -44,11 +43,9 @@ void ClassChatHooks::setTools(const Tools &tools)
 {
     m_toolBar = tools.toolBar;
     m_board = tools.board;
-    // The board makes its helpdesk form; the form's report goes out through the class's chat.
-    if (tools.board != nullptr) {
-        for (HelpdeskSubmission *submission : tools.board->findChildren<HelpdeskSubmission *>())
-            submission->setChat(&m_session.chat());
-    }
+    // The board's helpdesk form reports through the class's chat.
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(tools.board))
+        board->setClassChat(&m_session.chat());
     // A window that is the tool bar's host gets the click through that interface already.
     if (tools.toolBar == nullptr || !tools.wireChatButton)
         return;
@@ -184,16 +181,6 @@ void ClassChatHooks::helpdesk()
         return;
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board.data()))
         board->showHelpdesk();
-}
-
-void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &message)
-{
-    m_session.chat().receivePhrase(info, message);
-}
-
-void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity)
-{
-    m_session.chat().receiveHelpdeskNotice(info, entity);
 }
 
 void ClassChatHooks::showPhrase(const ImMsgInfo &info, const ChatMessage &message)

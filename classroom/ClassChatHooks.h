@@ -53,9 +53,6 @@ public:
     void toggleChat();
     void chatClosed();
     void helpdesk();
-    // A phrase or a helpdesk notice arrived: handed to the session's chat, whose line comes back as a row.
-    void receivePhrase(const ImMsgInfo &info, const ChatMessage &message);
-    void receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity);
     // The row of a phrase or an "OK" reply of the own user.
     void ownPhraseSent(const QString &content, const QString &msgId);
     void place();

@@ -163,6 +163,8 @@ void WidgetWhiteBoard::setAnnouncesMaterialOpen(bool on)
 
 void WidgetWhiteBoard::showHelpdesk() { }
 
+void WidgetWhiteBoard::setClassChat(ClassChat *) { }
+
 void WidgetWhiteBoard::setPreviewFlag(bool preview)
 {
     qInfo().noquote() << QStringLiteral("preview: setPreviewFlag: ") << preview;

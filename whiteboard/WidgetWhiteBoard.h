@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class ClassChat;
 class LoadingWidget;
 class PagePrefetcher;
 class PdfMaterialLoader;
@@ -51,6 +52,8 @@ public:
     // board that turns the pages.
     void setAnnouncesMaterialOpen(bool on);
     virtual void showHelpdesk();
+    // The class's chat the board's helpdesk form sends its report through; not owned.
+    virtual void setClassChat(ClassChat *chat);
 
     void setPreviewFlag(bool preview);
     bool isPreviewMode() const { return m_previewMode; }

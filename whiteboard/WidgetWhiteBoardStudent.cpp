@@ -46,6 +46,12 @@ void WidgetWhiteBoardStudent::setUserList(UserList *roster, const QString &class
         m_helpdesk->setClassId(classId);
 }
 
+void WidgetWhiteBoardStudent::setClassChat(ClassChat *chat)
+{
+    if (m_helpdesk)
+        m_helpdesk->setClassChat(chat);
+}
+
 void WidgetWhiteBoardStudent::showHelpdesk()
 {
     if (!m_helpdesk)

@@ -20,6 +20,7 @@ public:
 
     void setUserList(UserList *roster, const QString &classId) override;
     void showHelpdesk() override;
+    void setClassChat(ClassChat *chat) override;
 
     // Page index 0..2 -> the HTML of that self-help page; missing or empty files leave no entry.
     void loadSelfRescuePages();

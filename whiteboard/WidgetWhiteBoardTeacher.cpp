@@ -36,6 +36,12 @@ void WidgetWhiteBoardTeacher::setUserList(UserList *roster, const QString &class
         m_helpdesk->setUserList(roster, classId);
 }
 
+void WidgetWhiteBoardTeacher::setClassChat(ClassChat *chat)
+{
+    if (m_helpdesk)
+        m_helpdesk->setClassChat(chat);
+}
+
 void WidgetWhiteBoardTeacher::showHelpdesk()
 {
     if (!m_helpdesk)

@@ -18,6 +18,7 @@ public:
 
     void setUserList(UserList *roster, const QString &classId) override;
     void showHelpdesk() override;
+    void setClassChat(ClassChat *chat) override;
 
     WidgetHelpdeskTeacher *helpdesk() const;
     WidgetSendHelpdeskMsgSuccess *sentNotice() const;

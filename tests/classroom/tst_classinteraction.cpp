@@ -1,6 +1,7 @@
 // The interactive class: the container's answers to the monitoring commands and its close with the question,
 // the received chat, helpdesk and praise messages as rows, the teacher's switches of the students' functions,
 // and the tool bar, page label and material switch of the class window.
+#include "chat/ClassChat.h"
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
@@ -568,7 +569,7 @@ void TestClassInteraction::chatRows()
     notice.status = 5;
     notice.issue_tag = 999;
     notice.user_id = kLeoUid;
-    student->chatHooks()->receiveHelpdeskNotice(info, notice);
+    student->session().chat().receiveHelpdeskNotice(info, notice);
     QCOMPARE(rowTexts(student).last(), QStringLiteral("Customer Service: Leo 1002 -  - "));
     QVERIFY(student->chatDisplay()->isHidden());
     m_f.tearDown();
@@ -579,7 +580,7 @@ void TestClassInteraction::chatRows()
     teacher->chatHooks()->ownPhraseSent(QStringLiteral("Well done"), QStringLiteral("m-2"));
     notice.status = 2;
     notice.issue_tag = 1;
-    teacher->chatHooks()->receiveHelpdeskNotice(info, notice);
+    teacher->session().chat().receiveHelpdeskNotice(info, notice);
     QCOMPARE(rowTexts(teacher),
         (QStringList {QStringLiteral("Mia: Good"), QStringLiteral("Me: Well done"),
             QStringLiteral("Customer Service: Leo 1002 - %1 - The problem has been solved")

@@ -1,9 +1,11 @@
 // The class window skeleton: construction by role, init, the tile column (sizes, demands, mode
 // entry, selection, enlarge button, audio buttons), the mode switch and the views leaving the engine.
+#include "chat/ClassChat.h"
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
 #include "chat/WidgetCommonExpression.h"
+#include "chat/WidgetHelpdeskStudent.h"
 #include "chat/WidgetHelpdeskTeacher.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassDemands.h"
@@ -47,6 +49,7 @@
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/PenButton.h"
 #include "whiteboard/WidgetPens.h"
+#include "whiteboard/WidgetWhiteBoardStudent.h"
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
 
 #include <QComboBox>
@@ -809,7 +812,7 @@ void TestClassWidget::chatRowsByRole()
     message.to_user = studentRole ? QLatin1String(kMiaUid) : QLatin1String(kTeacherUid);
     message.need_reply = 1;
     const ImMsgInfo from {studentRole ? QLatin1String(kTeacherUid) : QStringLiteral("1002")};
-    window.chatHooks()->receivePhrase(from, message);
+    window.session().chat().receivePhrase(from, message);
     WidgetChatDisplay *display = window.chatDisplay();
     QVERIFY(!display->isHidden());
     QCOMPARE(display->rowCount(), 1);
@@ -822,8 +825,8 @@ void TestClassWidget::chatRowsByRole()
     ChatMessage other = message;
     other.to_user = studentRole ? QStringLiteral("1002") : other.to_user;
     if (studentRole)
-        window.chatHooks()->receivePhrase(from, other);
-    window.chatHooks()->receivePhrase(ImMsgInfo {QStringLiteral("4242")}, message);
+        window.session().chat().receivePhrase(from, other);
+    window.session().chat().receivePhrase(ImMsgInfo {QStringLiteral("4242")}, message);
     QCOMPARE(display->rowCount(), 1);
 
     // The row's "OK" reply gets an own row of its own.
@@ -834,9 +837,15 @@ void TestClassWidget::chatRowsByRole()
     QCOMPARE(own->messageLabel()->text(), echo);
     QVERIFY(own->okButton()->isHidden());
 
-    // The chat's helpdesk: the teacher's board shows its form, the student's chat leaves it.
+    // The chat's helpdesk: the teacher's board shows its form, the student's chat leaves it. Either board's form
+    // reports through the class's chat.
     auto *teacherBoard = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard());
     QCOMPARE(teacherBoard == nullptr, studentRole);
+    if (teacherBoard != nullptr)
+        QCOMPARE(teacherBoard->helpdesk()->classChat(), &window.session().chat());
+    else
+        QCOMPARE(qobject_cast<WidgetWhiteBoardStudent *>(window.whiteBoard())->helpdesk()->classChat(),
+            &window.session().chat());
     window.chatHooks()->helpdesk();
     if (teacherBoard != nullptr) {
         QVERIFY(!teacherBoard->helpdesk()->isHidden());

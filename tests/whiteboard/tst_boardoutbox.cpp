@@ -78,7 +78,7 @@ private:
     QTemporaryDir m_tmp;
     UserList m_roster;
     ClassOutbox m_outbox = classOutbox();
-    // The same dispatcher and sender, the class already left.
+    // The same dispatcher and sender, no class open.
     ClassOutbox m_closedOutbox = classOutbox(QString(), QString());
     std::shared_ptr<QStringList> m_sent;
 };
@@ -157,8 +157,19 @@ void addColumns()
     QTest::addColumn<int>("count");
 }
 
-// The one message's envelope and payload as the members' boards read them.
-void checkSent(const QList<QJsonObject> &sent, int type, int count)
+// The drawing actions both boards send, each in every way the board may have been handed its outbox.
+void addDrawingRows()
+{
+    addColumns();
+    addHandedRows(QStringLiteral("stroke"), SendAndReceiveMsg::MsgType_WBDraw_New);
+    addHandedRows(QStringLiteral("stroke to an old member"), SendAndReceiveMsg::MsgType_WBDraw);
+    addHandedRows(QStringLiteral("erase"), SendAndReceiveMsg::MsgType_WBErasure);
+    addHandedRows(QStringLiteral("undo"), SendAndReceiveMsg::MsgType_WBUndo);
+    addHandedRows(QStringLiteral("text"), SendAndReceiveMsg::MsgType_WBText);
+}
+
+// The one message's envelope and payload as the members' boards read them; page is the 1-based page drawn on.
+void checkSent(const QList<QJsonObject> &sent, int type, int count, int page)
 {
     QCOMPARE(sent.size(), count);
     if (count == 0)
@@ -168,18 +179,29 @@ void checkSent(const QList<QJsonObject> &sent, int type, int count)
     QCOMPARE(envelope.value(QLatin1String("sender")).toString(), kOwnUid);
     const QJsonObject data = envelope.value(QLatin1String("data")).toObject();
     QCOMPARE(data.value(QLatin1String("classid")).toString(), kClassId);
+    switch (type) {
+    case SendAndReceiveMsg::MsgType_WebPageTrigger:
+        QCOMPARE(data.value(QLatin1String("data")).toString(), QStringLiteral(R"({"action":"open","id":3})"));
+        Q_FALLTHROUGH();
+    case SendAndReceiveMsg::MsgType_WBErasure:
+        QCOMPARE(data.value(QLatin1String("mtlid")).toString(), QStringLiteral("m7"));
+        Q_FALLTHROUGH();
+    case SendAndReceiveMsg::MsgType_WBUndo:
+        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), page);
+        break;
+    case SendAndReceiveMsg::MsgType_WBText:
+        QCOMPARE(data.value(QLatin1String("text")).toString(), QStringLiteral("hello"));
+        break;
+    default:
+        QCOMPARE(strokePoints(data, type == SendAndReceiveMsg::MsgType_WBDraw_New).size(), 3);
+    }
 }
 
 } // namespace
 
 void TestBoardOutbox::boardSendsOnceThroughItsOutbox_data()
 {
-    addColumns();
-    addHandedRows(QStringLiteral("stroke"), SendAndReceiveMsg::MsgType_WBDraw_New);
-    addHandedRows(QStringLiteral("stroke to an old member"), SendAndReceiveMsg::MsgType_WBDraw);
-    addHandedRows(QStringLiteral("erase"), SendAndReceiveMsg::MsgType_WBErasure);
-    addHandedRows(QStringLiteral("undo"), SendAndReceiveMsg::MsgType_WBUndo);
-    addHandedRows(QStringLiteral("text"), SendAndReceiveMsg::MsgType_WBText);
+    addDrawingRows();
 }
 
 void TestBoardOutbox::boardSendsOnceThroughItsOutbox()
@@ -210,31 +232,12 @@ void TestBoardOutbox::boardSendsOnceThroughItsOutbox()
     } else {
         emit board->signal_sendInputTextMsg(text());
     }
-    const QList<QJsonObject> sent = takeSent();
-    checkSent(sent, type, count);
-    if (count == 0)
-        return;
-    const QJsonObject data = sent.first().value(QLatin1String("data")).toObject();
-    if (type == SendAndReceiveMsg::MsgType_WBErasure) {
-        QCOMPARE(data.value(QLatin1String("mtlid")).toString(), QStringLiteral("m7"));
-        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 2);
-    } else if (type == SendAndReceiveMsg::MsgType_WBUndo) {
-        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 2);
-    } else if (type == SendAndReceiveMsg::MsgType_WBText) {
-        QCOMPARE(data.value(QLatin1String("text")).toString(), QStringLiteral("hello"));
-    } else {
-        QCOMPARE(strokePoints(data, type == SendAndReceiveMsg::MsgType_WBDraw_New).size(), 3);
-    }
+    checkSent(takeSent(), type, count, 2);
 }
 
 void TestBoardOutbox::coursewareSendsOnceThroughItsOutbox_data()
 {
-    addColumns();
-    addHandedRows(QStringLiteral("stroke"), SendAndReceiveMsg::MsgType_WBDraw_New);
-    addHandedRows(QStringLiteral("stroke to an old member"), SendAndReceiveMsg::MsgType_WBDraw);
-    addHandedRows(QStringLiteral("erase"), SendAndReceiveMsg::MsgType_WBErasure);
-    addHandedRows(QStringLiteral("undo"), SendAndReceiveMsg::MsgType_WBUndo);
-    addHandedRows(QStringLiteral("text"), SendAndReceiveMsg::MsgType_WBText);
+    addDrawingRows();
     addHandedRows(QStringLiteral("page trigger"), SendAndReceiveMsg::MsgType_WebPageTrigger);
 }
 
@@ -272,21 +275,7 @@ void TestBoardOutbox::coursewareSendsOnceThroughItsOutbox()
     } else {
         view->slot_onWebTrigger(QStringLiteral(R"({"action":"open","id":3})"));
     }
-    const QList<QJsonObject> sent = takeSent();
-    checkSent(sent, type, count);
-    if (count == 0)
-        return;
-    const QJsonObject data = sent.first().value(QLatin1String("data")).toObject();
-    if (type == SendAndReceiveMsg::MsgType_WebPageTrigger) {
-        QCOMPARE(data.value(QLatin1String("mtlid")).toString(), QStringLiteral("m7"));
-        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 1);
-        QCOMPARE(data.value(QLatin1String("data")).toString(), QStringLiteral(R"({"action":"open","id":3})"));
-    } else if (type == SendAndReceiveMsg::MsgType_WBErasure) {
-        QCOMPARE(data.value(QLatin1String("mtlid")).toString(), QStringLiteral("m7"));
-        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 1);
-    } else if (type == SendAndReceiveMsg::MsgType_WBUndo) {
-        QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 1);
-    }
+    checkSent(takeSent(), type, count, 1);
 }
 
 void TestBoardOutbox::resourceReportCountsOnlyOnTheViewThatTurnsPages_data()
