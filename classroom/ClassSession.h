@@ -344,7 +344,6 @@ private:
 
     template<typename T> void sendToClass(const T &payload, int type);
     template<typename T> void sendTo(const QString &uid, const T &payload, int type);
-    void setFunctionBit(const QString &uid, int bit, bool enable);
     ProtocolEnterOrLeaveClass presence() const;
     // The class's server offset: the join's estimate, then the server's own answer. The program's copies
     // (the action and event logs' stamps, the class context) follow it.

@@ -41,7 +41,7 @@ template<typename T> void ClassSession::sendTo(const QString &uid, const T &payl
     m_outbox.toMember(uid, payload, type);
 }
 
-void ClassSession::setFunctionBit(const QString &uid, int bit, bool enable)
+void ClassSession::recordFunctionBit(const QString &uid, int bit, bool enable)
 {
     if (m_roster == nullptr) {
         qWarning() << "userList is nullptr";
@@ -49,11 +49,6 @@ void ClassSession::setFunctionBit(const QString &uid, int bit, bool enable)
     }
     m_members->keep(uid);
     m_roster->setFunctionBits(uid, bit, enable);
-}
-
-void ClassSession::recordFunctionBit(const QString &uid, int bit, bool enable)
-{
-    setFunctionBit(uid, bit, enable);
 }
 
 ProtocolEnterOrLeaveClass ClassSession::presence() const
@@ -99,7 +94,7 @@ void ClassSession::setMemberAudio(const QString &uid, bool enable)
 {
     sendTo(uid, control(m_state.classId, uid, enable, FunctionControl::kMicrophone),
         SendAndReceiveMsg::MsgType_FunctionControl);
-    setFunctionBit(uid, FunctionControl::kMicrophone, enable);
+    recordFunctionBit(uid, FunctionControl::kMicrophone, enable);
     m_members->setMicrophoneOn(uid, enable);
 }
 
@@ -111,7 +106,7 @@ void ClassSession::setMemberDraw(const QString &uid, bool enable)
     }
     sendTo(
         uid, control(m_state.classId, uid, enable, FunctionControl::kDraw), SendAndReceiveMsg::MsgType_FunctionControl);
-    setFunctionBit(uid, FunctionControl::kDraw, enable);
+    recordFunctionBit(uid, FunctionControl::kDraw, enable);
     m_members->setPenAllowed(uid, enable);
 }
 
@@ -137,7 +132,7 @@ void ClassSession::setMemberVideo(const QString &uid, bool enable)
         sendToClass(control(m_state.classId, uid, enable, FunctionControl::kCameraVideo),
             SendAndReceiveMsg::MsgType_FunctionControl);
     }
-    setFunctionBit(uid, FunctionControl::kCameraVideo, enable);
+    recordFunctionBit(uid, FunctionControl::kCameraVideo, enable);
     m_members->setCameraOn(uid, enable);
 }
 
