@@ -753,7 +753,8 @@ void TestAgoraSdk::asyncReleaseFromTaskRunner()
     QVERIFY(!capture.contains(QStringLiteral("onDevicesStateChanged")));
     QVERIFY(!capture.contains(QStringLiteral("deviceMgr is null")));
     QVERIFY(eventsWithId(236).isEmpty());
-    QVERIFY(capture.contains(QStringLiteral("end release agora sdk")));
+    // The worker writes its last line after it queued the engine's deletion, which this thread may serve first.
+    QTRY_VERIFY(capture.contains(QStringLiteral("end release agora sdk")));
 }
 
 void TestAgoraSdk::mixing_data()
