@@ -15,13 +15,20 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/WebWindowHooks.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -47,8 +54,95 @@ bool isPageShown(QWidget *window)
         < 12;
 }
 
-// Prints "shown <ms> stall <ms> rest <ms> signin <ms> login <ms>": from the click, the longest turn at the
-// home window before it, the sign-in's own turn and the longest turn at the login window.
+// What a person feels while the page opens: she moves the mouse over the home window and waits for it to
+// answer. A thread of its own (as the display connection's reader is) hands the window a request every
+// 10 ms, stamped with when it was made; the window answers by drawing again. A request's answer time runs
+// from the stamp to the end of the first paint after the window took it, so a request made during a
+// freeze counts the freeze's rest, and one queued behind other work counts that work too.
+class AnswerProbe final : public QWidget
+{
+public:
+    static constexpr QEvent::Type kRequest = QEvent::Type(QEvent::User + 71);
+    struct Request final : QEvent
+    {
+        explicit Request(qint64 madeAt)
+            : QEvent(kRequest)
+            , madeAt(madeAt)
+        { }
+        qint64 madeAt;
+    };
+
+    AnswerProbe(const QElapsedTimer &clock, QWidget *parent)
+        : QWidget(parent)
+        , m_clock(clock)
+    { }
+    ~AnswerProbe() override { stop(); }
+
+    void start()
+    {
+        m_running = true;
+        m_maker = QThread::create([this] {
+            while (m_running) {
+                QCoreApplication::postEvent(this, new Request(m_clock.elapsed()));
+                QThread::msleep(10);
+            }
+        });
+        m_maker->start();
+    }
+    void stop()
+    {
+        m_running = false;
+        if (m_maker) {
+            m_maker->wait();
+            delete m_maker;
+            m_maker = nullptr;
+        }
+    }
+    // The longest answer since the last call; requests still unanswered count until now.
+    qint64 takeLongest()
+    {
+        const qint64 now = m_clock.elapsed();
+        qint64 longest = m_longest;
+        if (m_oldestUnanswered >= 0)
+            longest = qMax(longest, now - m_oldestUnanswered);
+        m_longest = 0;
+        return longest;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == kRequest) {
+            const qint64 madeAt = static_cast<Request *>(event)->madeAt;
+            if (m_oldestUnanswered < 0)
+                m_oldestUnanswered = madeAt;
+            update();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), (++m_paints % 2) ? QColor(230, 230, 230) : QColor(235, 235, 235));
+        if (m_oldestUnanswered >= 0) {
+            m_longest = qMax(m_longest, m_clock.elapsed() - m_oldestUnanswered);
+            m_oldestUnanswered = -1;
+        }
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    QThread *m_maker = nullptr;
+    std::atomic<bool> m_running {false};
+    qint64 m_oldestUnanswered = -1;
+    qint64 m_longest = 0;
+    int m_paints = 0;
+};
+
+// Prints "shown <ms> stall <ms> rest <ms> signin <ms> login <ms> answer <ms>": from the click, the longest
+// turn at the home window before it, the sign-in's own turn, the longest turn at the login window and the
+// home window's longest answer to a request made from the click until the page was shown.
 int runClientChild(QApplication &app, const QString &url, bool warm)
 {
     WebEngineLoader::installHooks();
@@ -59,6 +153,7 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
     login.resize(420, 560);
     login.show();
     std::unique_ptr<QWidget> home;
+    AnswerProbe *probe = nullptr;
 
     QElapsedTimer clock;
     clock.start();
@@ -94,6 +189,8 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
             SignalQueueMgr::instance()->signalOnLoginOk();
             home = std::make_unique<QWidget>();
             home->resize(1024, 640);
+            probe = new AnswerProbe(clock, home.get());
+            probe->setGeometry(0, 0, 64, 64);
             home->show();
             login.close();
             signedInAt = clock.elapsed();
@@ -110,6 +207,8 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
             if (restUntil < 0 || now < restUntil)
                 return;
             restStall = longestStall;
+            probe->start();
+            probe->takeLongest();
             clickAt = now;
             window = WebWindowHooks::openContentPage(SleepStory, QStringLiteral("page"), url, {});
             lastTurn = clock.elapsed();
@@ -118,9 +217,12 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
         }
         if (isPageShown(window)) {
             done = true;
-            std::printf("shown %lld stall %lld rest %lld signin %lld login %lld\n",
+            const qint64 answer = probe->takeLongest();
+            probe->stop();
+            std::printf("shown %lld stall %lld rest %lld signin %lld login %lld answer %lld\n",
                 static_cast<long long>(now - clickAt), static_cast<long long>(longestStall),
-                static_cast<long long>(restStall), static_cast<long long>(signIn), static_cast<long long>(loginStall));
+                static_cast<long long>(restStall), static_cast<long long>(signIn), static_cast<long long>(loginStall),
+                static_cast<long long>(answer));
             std::fflush(stdout);
             app.quit();
         }
@@ -139,6 +241,7 @@ struct Child
     qint64 restStallMs = -1;
     qint64 signInMs = -1;
     qint64 loginStallMs = -1;
+    qint64 answerMs = -1;
 };
 
 Child runChild(const QString &program, const QStringList &arguments)
@@ -153,12 +256,13 @@ Child runChild(const QString &program, const QStringList &arguments)
     // The page server runs on this event loop meanwhile.
     const QList<QByteArray> words = bench::runChildWords(process, program, arguments, kGiveUpMs + 10000);
     Child child;
-    if (words.size() == 10 && words.at(0) == "shown") {
+    if (words.size() == 12 && words.at(0) == "shown") {
         child.shownMs = words.at(1).toLongLong();
         child.stallMs = words.at(3).toLongLong();
         child.restStallMs = words.at(5).toLongLong();
         child.signInMs = words.at(7).toLongLong();
         child.loginStallMs = words.at(9).toLongLong();
+        child.answerMs = words.at(11).toLongLong();
     }
     return child;
 }
@@ -188,6 +292,8 @@ int main(int argc, char *argv[])
     const QString stallPath = QStringLiteral("first web page after sign-in: longest GUI-thread stall until shown");
     const QString restPath = QStringLiteral(
         "first web page after sign-in: longest GUI-thread stall at the home window, sign-in to click (warm-up)");
+    const QString answerPath = QStringLiteral(
+        "first web page after sign-in: the home window's longest answer to the user while the page opens");
     const QString signInPath
         = QStringLiteral("first web page after sign-in: the sign-in's own turn, login answer to home window shown");
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -225,12 +331,17 @@ int main(int argc, char *argv[])
     const qint64 stallCold = median(cold, &Child::stallMs);
     const qint64 rest = median(ours, &Child::restStallMs);
     const qint64 restCold = median(cold, &Child::restStallMs);
+    const qint64 answer = median(ours, &Child::answerMs);
+    const qint64 answerCold = median(cold, &Child::answerMs);
     const qint64 signIn = median(ours, &Child::signInMs);
     const qint64 signInCold = median(cold, &Child::signInMs);
     bench::printRow(shownPath, bench::ms(shown), bench::ms(shownCold), bench::ratio(shown, shownCold),
         QStringLiteral("<= %1 ms").arg(kGoalShownMs), met(shown, kGoalShownMs));
     bench::printRow(stallPath, bench::ms(stall), bench::ms(stallCold), bench::ratio(stall, stallCold),
         QStringLiteral("<= %1 ms").arg(kGoalStallMs), met(stall, kGoalStallMs));
+    // The freeze as she feels it: her requests to the home window wait that long at most.
+    bench::printRow(answerPath, bench::ms(answer), bench::ms(answerCold), bench::ratio(answer, answerCold),
+        QStringLiteral("<= %1 ms").arg(kGoalStallMs), met(answer, kGoalStallMs));
     // Where the warm-up's freezes would meet the child: while she rests at the home window.
     bench::printRow(restPath, bench::ms(rest), bench::ms(restCold), bench::ratio(rest, restCold),
         QStringLiteral("<= %1 ms").arg(kGoalStallMs), met(rest, kGoalStallMs));
@@ -244,18 +355,19 @@ int main(int argc, char *argv[])
         return words.join(QLatin1Char(' '));
     };
     const auto runsOf = [&](const std::vector<Child> &children) {
-        return QStringLiteral("%1 / %2 / %3 / %4 / %5")
+        return QStringLiteral("%1 / %2 / %3 / %4 / %5 / %6")
             .arg(list(children, &Child::shownMs), list(children, &Child::stallMs), list(children, &Child::restStallMs),
-                list(children, &Child::signInMs), list(children, &Child::loginStallMs));
+                list(children, &Child::signInMs), list(children, &Child::loginStallMs),
+                list(children, &Child::answerMs));
     };
     bench::printDetail(QStringLiteral("first web page: median of %1 fresh programs each; baseline = the same program "
                                       "without the warm-up; page shown = loaded and its colour in the window's pixels; "
                                       "the user signs in after %2 ms at the login window")
                            .arg(runs)
                            .arg(kLoginMs));
-    bench::printDetail(
-        QStringLiteral("first web page runs, ms shown / stall / stall at the home window before the click "
-                       "/ sign-in / stall at the login window: warmed %1; cold %2")
-            .arg(runsOf(ours), runsOf(cold)));
+    bench::printDetail(QStringLiteral(
+        "first web page runs, ms shown / stall / stall at the home window before the click "
+        "/ sign-in / stall at the login window / longest answer while the page opens: warmed %1; cold %2")
+                           .arg(runsOf(ours), runsOf(cold)));
     return shown < 0 || shownCold < 0 ? 1 : 0;
 }

@@ -281,6 +281,8 @@ void DeviceDetectingWidget::closePage()
 {
     emit signal_close();
     m_run->stopAll();
+    // However the page is left, a class afterwards finds the devices it showed.
+    m_run->keepChosenDevices();
     SignalQueueMgr::instance()->signalDetectingWidget_closed();
     close();
 }

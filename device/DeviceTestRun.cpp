@@ -327,6 +327,26 @@ void DeviceTestRun::completeStep(int kind, bool ok)
     }
 }
 
+void DeviceTestRun::keepChosenDevices()
+{
+    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+    for (int kind : {PELTO_DEVICE_SPEAKER, PELTO_DEVICE_MICROPHONE, PELTO_DEVICE_CAMERA}) {
+        const DeviceEntryList *list = registry->getDeviceList(kind);
+        if (!list || list->isEmpty())
+            continue;
+        DeviceEntry keep = m_state.currentDevices.value(kind);
+        if (keep.isEmpty()) {
+            const QPair<QString, QString> stored = DeviceDetectingUtil::readDeviceFromSettingFile(kind);
+            if (!DeviceDetectingUtil::findValidDevice(list, stored.first, stored.second).isEmpty())
+                continue;
+            const DeviceEntry *fallback = const_cast<DeviceEntryList *>(list)->findDefault();
+            keep = fallback ? *fallback : list->at(0);
+        }
+        if (!keep.isEmpty())
+            DeviceDetectingUtil::writeDeviceToSettingFile(kind, keep.getDeviceId(), keep.deviceName);
+    }
+}
+
 void DeviceTestRun::stopAll()
 {
     DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();

@@ -97,6 +97,10 @@ public:
     void completeStep(int kind, bool ok);
     // Closing: every engine test the page may have started stops.
     void stopAll();
+    // Leaving the check before its end: each kind keeps the device the check shows for it, or, where
+    // its step was not reached and no stored choice is present, the system's default device. A kind
+    // without devices stores nothing.
+    void keepChosenDevices();
 
 signals:
     void signal_testSoundToggled(bool playing);

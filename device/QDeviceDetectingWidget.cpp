@@ -297,6 +297,8 @@ void QDeviceDetectingWidget::closeWizard()
 {
     qInfo("device check wizard closed");
     m_run->stopAll();
+    // Left before its end, the check still leaves a device of each kind for the class.
+    m_run->keepChosenDevices();
     m_currentStep = 0;
     ui->tabWidget->setCurrentIndex(0);
     hideWithShade();
@@ -324,6 +326,7 @@ void QDeviceDetectingWidget::hideWithShade()
     if (auto *shade = qobject_cast<QPeltoShadeWidget *>(parentWidget()))
         shade->hide();
     hide();
+    emit signal_checkEnded();
 }
 
 void QDeviceDetectingWidget::on_hearComboBox_currentIndexChanged(int index)

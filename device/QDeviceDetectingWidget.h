@@ -31,6 +31,10 @@ public:
     int currentStep() const { return m_currentStep; }
     QTimer *recordTimer() const { return m_run->recordTimer(); }
 
+signals:
+    // The wizard went away with its shade, at the report's end or left early: the check is over.
+    void signal_checkEnded();
+
 public slots:
     void setTabCurrentIndex(int index);
     void clickedHearSpeakerPlay();

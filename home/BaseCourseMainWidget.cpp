@@ -89,7 +89,9 @@ BaseCourseMainWidget::BaseCourseMainWidget(Hooks hooks, QWidget *parent)
             QTimer::singleShot(ms, context, std::move(call));
     };
     joinHooks.devicesUsable = [this](QString &message) { return devicesUsable(message); };
-    joinHooks.deviceCheckOpen = [this] { return isDeviceCheckOpen(); };
+    // The first start's check opens a moment after the window: a join before it (a web launch) waits
+    // for it as for an open one.
+    joinHooks.deviceCheckOpen = [this] { return isDeviceCheckOpen() || isFirstDeviceCheckDue(); };
     // The H5 courseware of a class window loads the player only once the class join's copy of it has ended.
     joinHooks.courseware.playerCopyWatch = &BaseCourseMainWidget::runningWebPlayerCopy;
     m_join = new ClassJoinService(this, std::move(joinHooks));
@@ -240,8 +242,18 @@ void BaseCourseMainWidget::slot_detectingWidget_closed()
 {
     qInfo("DeviceDetectingWidget is closed");
     deviceDetectingWidget = nullptr;
+    deviceCheckEnded();
+}
+
+void BaseCourseMainWidget::deviceCheckEnded()
+{
     if (m_join->isJoinWaitingForDeviceCheck())
         joinClass(m_join->classId());
+}
+
+bool BaseCourseMainWidget::isFirstDeviceCheckDue() const
+{
+    return ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString().isEmpty();
 }
 
 void BaseCourseMainWidget::slot_initDevice()
@@ -298,8 +310,12 @@ void BaseCourseMainWidget::showDeviceCheckWizard()
 {
     if (!isStudentRole())
         return;
-    if (!deviceCheckPopup)
+    if (!deviceCheckPopup) {
         deviceCheckPopup = new QDeviceDetectingWidget;
+        // The wizard hides at its end rather than closing: a join that waited for it goes on then.
+        connect(deviceCheckPopup, &QDeviceDetectingWidget::signal_checkEnded, this,
+            &BaseCourseMainWidget::deviceCheckEnded);
+    }
     if (shade)
         deviceCheckPopup->setParent(shade);
     else if (!deviceCheckPopup->parent())

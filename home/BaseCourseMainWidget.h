@@ -197,6 +197,10 @@ private:
     void openDeviceCheckByRole();
     // The role's device check is on screen now.
     bool isDeviceCheckOpen() const;
+    // The first start's device check has not been shown yet.
+    bool isFirstDeviceCheckDue() const;
+    // A device check went away, however it was left: a join that waited for it runs again.
+    void deviceCheckEnded();
     void closeDeviceTestForClass();
     // Whether a speaker, a microphone and a camera are chosen and present; else message names the missing.
     bool devicesUsable(QString &message) const;

@@ -207,10 +207,11 @@ void ClassJoinService::join(const QString &classId)
         QString message;
         const bool usable = m_hooks.devicesUsable ? m_hooks.devicesUsable(message) : true;
         if (!usable) {
-            // A device check already open is where the devices get fixed: the join waits for it rather
-            // than warning over it and opening a second one.
-            if (m_hooks.deviceCheckOpen && m_hooks.deviceCheckOpen()) {
-                qInfo("joinClass: waits for the open device check");
+            // A device check open or still to come is where the devices get chosen: the join waits for
+            // it rather than warning over it and opening a second one. With every kind's devices
+            // present there is nothing to warn of either: the check opens and the join waits.
+            if (message.isEmpty() || (m_hooks.deviceCheckOpen && m_hooks.deviceCheckOpen())) {
+                qInfo("joinClass: waits for the device check");
                 m_deviceCheckShown = true;
                 emit signal_deviceCheckNeeded();
                 return;

@@ -34,9 +34,10 @@ public:
     {
         // Runs a call later; QTimer's single shot when empty.
         std::function<void(int ms, QObject *context, std::function<void()> call)> singleShot;
-        // Whether the devices are usable, with the message naming the missing ones.
+        // Whether the devices are usable, with the message naming the missing ones; an empty message
+        // when no device is missing but a choice is, which the device check makes.
         std::function<bool(QString &message)> devicesUsable;
-        // The window's device check is on screen now.
+        // The window's device check is on screen now, or the first start's check is still to come.
         std::function<bool()> deviceCheckOpen;
         // The class window's H5 courseware view.
         AnimationCoursewareView::Hooks courseware;

@@ -31,7 +31,24 @@
 
 #include <cmath>
 
-namespace { } // namespace
+namespace {
+
+// What the user put in place of the remembered filler: the text without the filler's bullets still
+// standing before and after the edit. Select-all and type, paste over it, Backspace, Delete and a
+// cut all leave only the new text.
+QString textOverFiller(const QString &text, const QString &filler)
+{
+    int head = 0;
+    while (head < text.size() && head < filler.size() && text.at(head) == filler.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < text.size() - head && tail < filler.size() - head
+        && text.at(text.size() - 1 - tail) == filler.at(filler.size() - 1 - tail))
+        ++tail;
+    return text.mid(head, text.size() - head - tail);
+}
+
+} // namespace
 
 const QString LoginWindowBase::kRememberedFiller = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
 
@@ -108,9 +125,10 @@ void LoginWindowBase::onPasswordEdited(const QString &text)
 {
     if (m_rememberedDigest.isEmpty() || !passwordFieldHoldsPassword())
         return;
-    // Any edit ends the remembered login: what is left is what the user typed after the filler.
+    // Any edit ends the remembered login: what is left is what the user typed, wherever the old
+    // text went.
     m_rememberedDigest.clear();
-    m_fields.password->setText(text.startsWith(kRememberedFiller) ? text.mid(kRememberedFiller.size()) : QString());
+    m_fields.password->setText(textOverFiller(text, kRememberedFiller));
 }
 
 void LoginWindowBase::dropRememberedFiller()

@@ -204,14 +204,18 @@ bool DeviceDetectingUtil::hasUseableDevices(QString &errMsg)
         QString one;
         if (!hasUseableDevice(type, one)) {
             result = false;
-            if (!one.isEmpty())
+            // "No usable device found" is said only of a kind the engine has no device of.
+            const DeviceEntryList *list = getDeviceList(type);
+            if (!one.isEmpty() && (!list || list->isEmpty()))
                 missing << one;
         }
     }
-    if (!result) {
-        errMsg = Translatelanguage::instance()
-                     ->translate(QStringLiteral("detectingDevice"), 0)
-                     .arg(missing.join(QStringLiteral("、")));
+    if (!result && !missing.isEmpty()) {
+        Translatelanguage *texts = Translatelanguage::instance();
+        errMsg = texts->translate(QStringLiteral("detectingDevice"), 0)
+                     .arg(missing.join(texts->translate(QStringLiteral("deviceNameSeparator"), 0)));
+    } else if (!result) {
+        errMsg.clear();
     }
     qInfo().noquote()
         << QStringLiteral("<DeviceManager> hasUseableDevices, bResult:%1, errMsg:%2").arg(result ? 1 : 0).arg(errMsg);

@@ -46,6 +46,9 @@ public:
     static DeviceEntry findValidDevice(const DeviceEntryList *list, const QString &deviceId, const QString &name);
     void setActiveDevice(int type, const DeviceEntry &entry);
     bool hasUseableDevice(int type, QString &errMsg);
+    // Whether every kind has a usable chosen device. When not, errMsg names the kinds of which the
+    // engine sees no device at all; it stays empty when each failing kind has devices to choose from
+    // (nothing chosen yet, or the chosen one gone): no device is missing, a choice is.
     bool hasUseableDevices(QString &errMsg);
 
     int testVideo(QWidget *view);

@@ -62,6 +62,53 @@ if [ -n "${PELTO_IN_MEDIA_NET:-}" ]; then
     ip link set "${media_iface}p" up
 fi
 
+# --- Runs side by side -------------------------------------------------------------------------
+# The first run on this machine serves; a later run of either role (a second student, or the teacher
+# beside the student) joins its broker and API server, so both clients are in one class, and starts
+# its client beside the other one (scripts/run-registry.sh). A run never stops servers it did not start.
+. scripts/run-registry.sh
+. scripts/isolated-client.sh
+build_path=$(cd "$build_dir" && pwd -P)
+run_mode=$(runreg_claim "$role" "$build_path")
+if [ "$run_mode" = join ]; then
+    host_pid=$(runreg_value pid)
+    host_role=$(runreg_value role)
+    trap 'runreg_release' EXIT
+    # A live-media run's servers are in a private network, and a run with a second client of its own
+    # takes both build folders: neither is joined, and this run starts nothing beside it.
+    if [ -n "${PELTO_LIVE_MEDIA:-}" ] || [ -n "${PELTO_SECOND_CLIENT:-}" ] || ! runreg_wait_ready 300 \
+        || [ "$(runreg_value joinable)" != 1 ] || ! command -v unshare >/dev/null; then
+        echo "another local run (pid $host_pid, the $host_role's) serves on this machine and this run cannot join it:" \
+            "nothing was started and nothing of that run was stopped; end it first, or run this one alone" >&2
+        exit 1
+    fi
+    echo "another local run (pid $host_pid, the $host_role's) serves on this machine: this $role client joins its" \
+        "broker $(runreg_value mqtt) and API server $(runreg_value api_server), which stay that run's"
+    dev_config="$build_dir/bin/dev_config.ini"
+    if [ "$(runreg_value build_dir)" != "$build_path" ]; then
+        for key in api_server ca_certificates public_host mqtt; do
+            sed -i "/^$key=/d" "$dev_config" 2>/dev/null || true
+            [ -s "$dev_config" ] && sed -i "1i $key=$(runreg_value "$key")" "$dev_config" \
+                || printf '%s=%s\n' "$key" "$(runreg_value "$key")" >"$dev_config"
+        done
+    fi
+    if [ "$(id -u)" -eq 0 ]; then
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+    fi
+    export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
+    joined_pid=""
+    trap 'stop_isolated "$joined_pid"; runreg_release' EXIT
+    start_isolated "$build_dir/bin" "$build_path/joined-client" "${PELTO_CLIENT_GEOMETRY:-}"
+    joined_pid=$isolated_pid
+    echo "$role client: $build_dir/bin/pelto (data root $isolated_root)"
+    wait "$joined_pid" || true
+    joined_pid=""
+    if [ -n "$isolated_root_is_temporary" ]; then
+        rm -rf "$isolated_root"
+    fi
+    exit 0
+fi
+
 # --- A private mosquitto on a free loopback port (never the system service on 1883) ---------
 mosquitto_bin=$(command -v mosquitto || true)
 if [ -z "$mosquitto_bin" ] && [ -x /usr/sbin/mosquitto ]; then
@@ -82,7 +129,7 @@ stop_broker() {
     fi
     rm -rf "$broker_dir"
 }
-trap stop_broker EXIT
+trap 'stop_broker; runreg_release' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -186,7 +233,7 @@ forget_broker() {
         fi
     done
 }
-trap 'forget_broker; stop_broker' EXIT
+trap 'forget_broker; stop_broker; runreg_release' EXIT
 if [ "$build_env" = "develop" ]; then
     if [ -f "$dev_config" ] && grep -q '^mqtt=' "$dev_config"; then
         sed -i "s|^mqtt=.*|mqtt=$PELTO_MQTT_URI|" "$dev_config"
@@ -234,8 +281,17 @@ fi
 # --- The local API server ---------------------------------------------------------------------
 # It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
 # and ca_certificates into dev_config.ini. Stopped with the broker.
-trap 'scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker' EXIT
+trap 'scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker; runreg_release' EXIT
 scripts/dev-servers.sh start "$build_dir" "${media_args[@]}" --broker-dir "$broker_dir" --broker-pid "$broker_pid"
+# Runs that start beside this one join these servers, unless they are in a private network.
+joinable=1
+if [ -n "${PELTO_IN_MEDIA_NET:-}" ] || [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
+    joinable=0
+fi
+runreg_publish "joinable=$joinable" "mqtt=$PELTO_MQTT_URI" \
+    "api_server=$(sed -n 's/^api_server=//p' "$dev_config")" \
+    "ca_certificates=$(sed -n 's/^ca_certificates=//p' "$dev_config")" \
+    "public_host=$(sed -n 's/^public_host=//p' "$dev_config")"
 unset PELTO_MEDIA_ROOM_KEY
 
 # PELTO_OPEN_CLASS=<class id> makes the develop client enter that class right after login
@@ -327,24 +383,8 @@ second_root=""
 second_root_is_temporary=""
 second_config=""
 stop_second() {
-    local client _
-    if [ -n "$second_pid" ]; then
-        # unshare ignores SIGTERM while it waits for its child: the client itself (the first process of
-        # its PID namespace, which a signal it has no handler for does not reach) is asked to end, then
-        # made to.
-        client=$(cat "/proc/$second_pid/task/$second_pid/children" 2>/dev/null) || client=""
-        if [ -n "$client" ]; then
-            kill $client 2>/dev/null || true
-            for _ in $(seq 1 50); do
-                kill -0 "$second_pid" 2>/dev/null || break
-                sleep 0.1
-            done
-            kill -KILL $client 2>/dev/null || true
-        fi
-        kill "$second_pid" 2>/dev/null || true
-        wait "$second_pid" 2>/dev/null || true
-        second_pid=""
-    fi
+    stop_isolated "$second_pid"
+    second_pid=""
     if [ -n "$second_config" ] && [ -f "$second_config" ]; then
         sed -i '/^mqtt=/d;/^open_class=/d' "$second_config"
     fi
@@ -364,39 +404,11 @@ if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     else
         second_config=$second/dev_config.ini
         grep -E '^(api_server|ca_certificates|mqtt|open_class)=' "$dev_config" >"$second_config"
-        second_root=$(cd "$PELTO_SECOND_CLIENT" && pwd -P)/second-client
-        mkdir -p "$second_root"
-        chmod 700 "$second_root"
-        # Held until this script ends; the client inherits it too.
-        exec {second_lock}>"$second_root/in-use.lock"
-        if flock -n "$second_lock"; then
-            rm -rf "$second_root/runtime"
-        else
-            exec {second_lock}>&-
-            echo "PELTO_SECOND_CLIENT: $second_root is in use by another run; this one starts afresh" >&2
-            second_root=$(mktemp -d "${TMPDIR:-/tmp}/pelto-second-XXXXXX")
-            second_root_is_temporary=1
-        fi
-        mkdir -p "$second_root"/{config,data,cache,runtime}
-        chmod 700 "$second_root/runtime"
-        pid_ns=(unshare --pid --fork --mount-proc --kill-child)
-        if [ "$(id -u)" -ne 0 ]; then
-            pid_ns=(unshare --user --map-root-user --pid --fork --mount-proc --kill-child)
-        fi
-        trap 'stop_second; scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker' EXIT
-        # The display is reached as before (the same HOME and XAUTHORITY); inside a user namespace the
-        # client is its root, for which the web engine's renderer needs its sandbox off.
-        # A Wayland display is found in the runtime folder, which changes: name its socket by its path.
-        wayland=${WAYLAND_DISPLAY:-}
-        if [ -n "$wayland" ] && [ "${wayland#/}" = "$wayland" ]; then
-            wayland=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$wayland
-        fi
-        env ${wayland:+WAYLAND_DISPLAY="$wayland"} XDG_CONFIG_HOME="$second_root/config" XDG_DATA_HOME="$second_root/data" \
-            XDG_CACHE_HOME="$second_root/cache" XDG_RUNTIME_DIR="$second_root/runtime" \
-            XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" QTWEBENGINE_DISABLE_SANDBOX=1 \
-            "${pid_ns[@]}" -- "$(cd "$second" && pwd -P)/pelto" \
-            ${PELTO_SECOND_CLIENT_GEOMETRY:+-qwindowgeometry "$PELTO_SECOND_CLIENT_GEOMETRY"} &
-        second_pid=$!
+        trap 'stop_second; scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker; runreg_release' EXIT
+        start_isolated "$second" "$(cd "$PELTO_SECOND_CLIENT" && pwd -P)/second-client" "${PELTO_SECOND_CLIENT_GEOMETRY:-}"
+        second_pid=$isolated_pid
+        second_root=$isolated_root
+        second_root_is_temporary=$isolated_root_is_temporary
         echo "second client: $second/pelto (data root $second_root)"
     fi
 fi

@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLayout>
 #include <QPushButton>
 
 namespace {
@@ -107,6 +110,19 @@ void MessageBoxGate::dress(QMessageBox &box)
         button->setIcon(QIcon());
     if (box.windowFlags() != familyFlags())
         box.setWindowFlags(familyFlags());
+    // A box is as wide as its text asks; a short text would leave the title bar too narrow for the
+    // title, which the window manager then cuts to a letter or two. The button row spans the box.
+    if (auto *buttonRow = box.findChild<QDialogButtonBox *>()) {
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+        int margins = 0;
+        if (const QLayout *layout = box.layout()) {
+            const QMargins around = layout->contentsMargins();
+            margins = around.left() + around.right();
+        }
+        buttonRow->setMinimumWidth(qMax(buttonRow->minimumWidth(), titleWidth - margins));
+    }
 }
 
 void MessageBoxGate::setChoiceHandler(ChoiceHandler next)

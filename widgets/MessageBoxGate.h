@@ -60,6 +60,9 @@ public:
     // (no minimise or maximise) and buttons without stock icons, whichever kind of button made them.
     // Boxes made outside the gate call it once their buttons are added.
     static void dress(QMessageBox &box);
+    // Room the window manager's title bar takes beside the title: the window icon, the close and
+    // any other frame buttons, and the padding between them.
+    static constexpr int kTitleBarRoom = 120;
     static Qt::WindowFlags familyFlags();
 
     // Replaces the modal boxes; an empty handler restores them.

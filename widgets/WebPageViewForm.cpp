@@ -16,7 +16,6 @@ WebPageViewForm::WebPageViewForm(MinorTypeEnum type, QWidget *parent)
     , m_type(type)
 {
     ui->setupUi(this);
-    ui->btnClose->setToolTip(tr("关闭"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     m_view = new CustomWebEngineView;
     auto *page = new CustomWebEnginePage(m_view);
@@ -81,11 +80,6 @@ void WebPageViewForm::on_btnBack_clicked()
     case BackAction::None:
         break;
     }
-}
-
-void WebPageViewForm::on_btnClose_clicked()
-{
-    close();
 }
 
 void WebPageViewForm::slot_onLoadFinished(bool ok)

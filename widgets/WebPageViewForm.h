@@ -50,7 +50,6 @@ signals:
 
 public slots:
     void on_btnBack_clicked();
-    void on_btnClose_clicked();
     void slot_onLoadFinished(bool ok);
     void slot_onUrlChanged(const QUrl &url);
 

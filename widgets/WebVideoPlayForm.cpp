@@ -7,8 +7,6 @@
 #include "widgets/WebEnginePageEx.h"
 
 #include <QCloseEvent>
-#include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -36,13 +34,6 @@ WebVideoPlayForm::WebVideoPlayForm(const QString &classId, bool media, QWidget *
     m_layout->setSpacing(0);
     m_layout->addWidget(m_view);
     setLayout(m_layout);
-    // A close button of the window's own: without a window manager there is no title bar to close it with.
-    m_btnClose = new QPushButton(this);
-    m_btnClose->setObjectName(QStringLiteral("btnClose"));
-    m_btnClose->setFixedSize(kCloseSize, kCloseSize);
-    m_btnClose->setToolTip(tr("关闭"));
-    m_btnClose->setCursor(Qt::PointingHandCursor);
-    connect(m_btnClose, &QPushButton::clicked, this, &QWidget::close);
     setMinimumSize(kMinWidth, kMinHeight);
     PopupPlacement::centreOnPrimaryScreen(this);
 }
@@ -72,13 +63,6 @@ void WebVideoPlayForm::loadUrl(const QString &url)
     if (m_page)
         m_page->setOpenedUrl(address);
     m_view->load(address);
-}
-
-void WebVideoPlayForm::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_btnClose->move(width() - kCloseSize - kCloseMargin, kCloseMargin);
-    m_btnClose->raise();
 }
 
 void WebVideoPlayForm::closeEvent(QCloseEvent *event)

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-class QPushButton;
 class QVBoxLayout;
 class QWebEngineView;
 class WebEnginePageBase;
@@ -23,8 +22,6 @@ class WebVideoPlayForm : public QWidget
 public:
     static constexpr int kMinWidth = 1024;
     static constexpr int kMinHeight = 666;
-    static constexpr int kCloseSize = 32;
-    static constexpr int kCloseMargin = 8;
 
     WebVideoPlayForm(const QString &classId, bool media, QWidget *parent = nullptr);
     ~WebVideoPlayForm() override;
@@ -35,7 +32,6 @@ public:
     QString classId() const { return m_classId; }
     bool hasMedia() const { return m_media; }
     QWebEngineView *view() const { return m_view; }
-    QPushButton *closeButton() const { return m_btnClose; }
     // Only with the media flag.
     WebEnginePageEx *mediaPage() const { return m_page; }
 
@@ -44,7 +40,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::unique_ptr<Ui::WebVideoPlayForm> ui;
@@ -53,7 +48,6 @@ private:
     bool m_media = false;
     QWebEngineView *m_view = nullptr;
     QVBoxLayout *m_layout = nullptr;
-    QPushButton *m_btnClose = nullptr; // over the page's top right corner
     WebEnginePageEx *m_page = nullptr;
     WebEnginePageBase *m_plainPage = nullptr; // without the media flag
 };

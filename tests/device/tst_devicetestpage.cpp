@@ -514,8 +514,11 @@ void TestDeviceTestPage::finishClosesAndStopsEverything()
 void TestDeviceTestPage::leavesByCloseButtonOrEscape_data()
 {
     QTest::addColumn<bool>("escape");
-    QTest::newRow("close button") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<bool>("fromStart");
+    QTest::newRow("close button") << false << false;
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("close button on the start page") << false << true;
+    QTest::newRow("Escape on the start page") << true << true;
 }
 
 // The page can be left at any step without an answer: it stops what it runs, reports closing like
@@ -523,15 +526,20 @@ void TestDeviceTestPage::leavesByCloseButtonOrEscape_data()
 void TestDeviceTestPage::leavesByCloseButtonOrEscape()
 {
     QFETCH(bool, escape);
+    QFETCH(bool, fromStart);
     ActionEventLogFiles logs;
     Page p = openPage();
     QSignalSpy closed(SignalQueueMgr::instance(), &SignalQueueMgr::signal_detectingWidget_closed);
     p.page->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.page));
-    click(p.page, "pushButtonStart");
-    click(p.page, "pushButtonPlayerOn");
-    child<QPushButton>(p.page, "btnRecording")->click();
-    QVERIFY(p.page->state().inRecording);
+    if (!fromStart) {
+        // The speaker answered with the second one chosen; the microphone's step left mid-recording.
+        click(p.page, "pushButtonStart");
+        child<QComboBox>(p.page, "AiBoxPlayer")->setCurrentIndex(1);
+        click(p.page, "pushButtonPlayerOn");
+        child<QPushButton>(p.page, "btnRecording")->click();
+        QVERIFY(p.page->state().inRecording);
+    }
     auto *close = child<QPushButton>(p.page, "btnClose");
     QVERIFY(close->isVisible());
 
@@ -548,8 +556,17 @@ void TestDeviceTestPage::leavesByCloseButtonOrEscape()
 
     QCOMPARE(closed.size(), 1);
     QVERIFY(!p.page->state().inRecording);
-    QCOMPARE(p.fixture->recorder->stops, 1);
+    QCOMPARE(p.fixture->recorder->stops, fromStart ? 0 : 1);
     QVERIFY(events(logs, 213).isEmpty());
+    // A class afterwards finds the devices the page showed, or the system's defaults where it showed
+    // none, and no box stops it.
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_SPEAKER),
+        fromStart ? QStringLiteral("s1,Speaker One") : QStringLiteral("s2,Speaker Two"));
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_MICROPHONE), QStringLiteral("m1,Built-in Mic"));
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_CAMERA), QStringLiteral("c1,Webcam"));
+    QString message = QStringLiteral("untouched");
+    QVERIFY(DeviceDetectingUtil::instance()->hasUseableDevices(message));
+    QCOMPARE(message, QStringLiteral("untouched"));
     QTRY_VERIFY(p.page.isNull()); // deleted on close
 }
 

@@ -244,8 +244,11 @@ void TestDeviceWizard::closesByButtonOrEscape()
 {
     QFETCH(bool, escape);
     auto *tabs = child<QTabWidget>(m_wizard, "tabWidget");
+    QSignalSpy ended(m_wizard, &QDeviceDetectingWidget::signal_checkEnded);
+    // The student picks the second microphone and never answers for it.
     press(m_wizard, "hearOkPushButton");
     QCOMPARE(m_wizard->currentStep(), 1);
+    child<QComboBox>(m_wizard, "microComboBox")->setCurrentIndex(1);
     QVERIFY(child<QPushButton>(m_wizard, "btnClose")->isVisible());
     press(m_wizard, "microPlayButton");
 
@@ -264,6 +267,14 @@ void TestDeviceWizard::closesByButtonOrEscape()
     QVERIFY(!m_wizard->recordTimer()->isActive());
     QVERIFY(!m_fixture->calls(QStringLiteral("stopTestVideo")).isEmpty());
     QCOMPARE(m_wizard->currentStep(), 0);
+    // The check is over for the main window, and a class finds the devices it showed: the answered
+    // speaker, the microphone picked, the camera whose step never came (the system's default).
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_SPEAKER), QStringLiteral("s1,Speaker One"));
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_MICROPHONE), QStringLiteral("m2,Mic Two"));
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_CAMERA), QStringLiteral("c1,Cam One"));
+    QString message = QStringLiteral("untouched");
+    QVERIFY(DeviceDetectingUtil::instance()->hasUseableDevices(message));
     // The next opening starts on the first tab.
     m_shade->show();
     m_wizard->show();

@@ -17,16 +17,24 @@ struct Scheduled
     std::function<void()> call;
 };
 
-// scheduled and devicesUsable belong to the test and outlive the window.
-inline BaseCourseMainWidget::Hooks gatedWindowHooks(QList<Scheduled> &scheduled, const bool &devicesUsable)
+inline const QString &cameraMissing()
+{
+    static const QString text = QStringLiteral("camera missing");
+    return text;
+}
+
+// scheduled, devicesUsable and missing belong to the test and outlive the window; missing is the
+// check's message while the devices are not usable (empty: every kind has devices, none is chosen).
+inline BaseCourseMainWidget::Hooks gatedWindowHooks(
+    QList<Scheduled> &scheduled, const bool &devicesUsable, const QString &missing = cameraMissing())
 {
     BaseCourseMainWidget::Hooks hooks;
     hooks.singleShot = [&scheduled](int ms, QObject *, std::function<void()> call) {
         scheduled.append({ms, std::move(call)});
     };
-    hooks.deviceCheck = [&devicesUsable](QString &message) {
+    hooks.deviceCheck = [&devicesUsable, &missing](QString &message) {
         if (!devicesUsable)
-            message = QStringLiteral("camera missing");
+            message = missing;
         return devicesUsable;
     };
     return hooks;

@@ -48,6 +48,8 @@ private slots:
     void firstStudentRunWalksTheWizard();
     void closedPageRunsTheWaitingJoin();
     void joinWhilePageOpenWaitsWithoutWarning();
+    void joinBeforeTheFirstCheckWaitsForIt_data();
+    void joinBeforeTheFirstCheckWaitsForIt();
 
 private:
     std::unique_ptr<BaseCourseMainWidget> makeWindow(const QString &role);
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     QList<Scheduled> m_scheduled;
     bool m_devicesUsable = true;
+    QString m_missing;
 };
 
 void TestDeviceCheckHooks::initTestCase()
@@ -71,6 +74,7 @@ void TestDeviceCheckHooks::init()
     m_server->setFallback([](const HttpRecordedRequest &) { return HttpCannedAnswer::json(kOk); });
     m_scheduled.clear();
     m_devicesUsable = true;
+    m_missing = pelto::test::cameraMissing();
     ConfigFile::setValue(QStringLiteral("minor_novice_guid"), 1, QStringLiteral("device"));
 }
 
@@ -92,7 +96,7 @@ std::unique_ptr<BaseCourseMainWidget> TestDeviceCheckHooks::makeWindow(const QSt
 {
     TestDevConfig::pointAt(m_server->baseUrl(), role);
     HttpMgr::instance()->init();
-    auto w = std::make_unique<BaseCourseMainWidget>(gatedWindowHooks(m_scheduled, m_devicesUsable));
+    auto w = std::make_unique<BaseCourseMainWidget>(gatedWindowHooks(m_scheduled, m_devicesUsable, m_missing));
     w->resize(1000, 700);
     return w;
 }
@@ -214,6 +218,54 @@ void TestDeviceCheckHooks::joinWhilePageOpenWaitsWithoutWarning()
 
     m_devicesUsable = true;
     page->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
+    QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 2);
+}
+
+void TestDeviceCheckHooks::joinBeforeTheFirstCheckWaitsForIt_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("student, nothing chosen yet, close button") << "student" << QString() << false;
+    QTest::newRow("student, a camera missing, Escape") << "student" << pelto::test::cameraMissing() << true;
+    QTest::newRow("teacher, nothing chosen yet, Escape") << "teacher" << QString() << true;
+    QTest::newRow("teacher, a camera missing, close button") << "teacher" << pelto::test::cameraMissing() << false;
+}
+
+// A web launch joins its class as soon as the window is up, before the first start's device check has
+// opened: the join waits for that check with no box over it, and runs when the check is left, however.
+void TestDeviceCheckHooks::joinBeforeTheFirstCheckWaitsForIt()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, missing);
+    QFETCH(bool, escape);
+    ConfigFile::setValue(QStringLiteral("first_use"), QString(), QStringLiteral("device"));
+    m_missing = missing;
+    auto w = makeWindow(role);
+    w->show();
+    QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 1);
+
+    QStringList boxes;
+    MessageBoxGate::setHandler([&boxes](const MessageBoxGate::Request &request) {
+        boxes << request.text;
+        return QMessageBox::Ok;
+    });
+    m_devicesUsable = false;
+    w->joinClass(QStringLiteral("50001"));
+    runScheduled(); // the first start's check, which must not open a second one
+    MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Ok; });
+    QCOMPARE(boxes, QStringList());
+    QWidget *check = role == QLatin1String("student") ? static_cast<QWidget *>(w->deviceCheckWizard())
+                                                      : static_cast<QWidget *>(w->deviceTestPage());
+    QVERIFY(check && check->isVisible());
+    QCOMPARE(m_server->requests(kAppConfigPath).size(), 1);
+
+    if (escape)
+        QTest::keyClick(check, Qt::Key_Escape);
+    else if (role == QLatin1String("student"))
+        emit check->findChild<QPushButton *>(QStringLiteral("btnClose"))->pressed();
+    else
+        check->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
     QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 2);
 }
 

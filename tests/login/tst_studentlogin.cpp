@@ -17,6 +17,7 @@
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakeCredentialStore.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/PasswordRetype.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -152,6 +153,8 @@ private slots:
     void sessionIdBackAfterRestart();
     void passwordLoginStorageAndLog_data();
     void passwordLoginStorageAndLog();
+    void retypeOverRememberedPassword_data();
+    void retypeOverRememberedPassword();
     void smsLoginDigestRule_data();
     void smsLoginDigestRule();
     void newRequestAbortsTheRunningOne();
@@ -620,6 +623,31 @@ void TestStudentLogin::passwordLoginStorageAndLog()
     for (const QString &secret : {kPassword, md5(kPassword), kSessionId, kMobile})
         QVERIFY2(!log.contains(secret), qPrintable(secret));
     QCOMPARE(logs.actions(QStringLiteral("user_login")), QStringList {QStringLiteral("normal|{username:155****0001}")});
+}
+
+void TestStudentLogin::retypeOverRememberedPassword_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const QString &way : passwordRetypeWays())
+        QTest::newRow(qPrintable(way)) << way;
+}
+
+void TestStudentLogin::retypeOverRememberedPassword()
+{
+    // An older password is remembered; whatever the user types in its place is sent and kept.
+    QFETCH(QString, way);
+    RememberedLogin(true).store(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    storeRecord(kMobile, true);
+    auto *w = makeWindow();
+    w->readLoginInfo();
+    w->show();
+    QLineEdit *field = edit(w, "editPassword");
+    QCOMPARE(field->text(), LoginWindowBase::kRememberedFiller);
+    retypePassword(field, way, kPassword);
+    QCOMPARE(field->text(), kPassword);
+    QVERIFY(clickAndWaitForLogin(w));
+    QCOMPARE(m_server->requests(kLoginPath).first().formValue(QStringLiteral("password")), md5(kPassword));
+    QCOMPARE(RememberedLogin(true).load(), md5(kPassword));
 }
 
 void TestStudentLogin::smsLoginDigestRule_data()

@@ -17,6 +17,7 @@
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakeCredentialStore.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/PasswordRetype.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -87,6 +88,8 @@ private slots:
     void cleanup();
 
     void requestFieldsAndRememberedDigest();
+    void retypeOverRememberedPassword_data();
+    void retypeOverRememberedPassword();
     void errorTexts_data();
     void errorTexts();
     void readLoginInfo_data();
@@ -222,6 +225,33 @@ void TestTeacherLogin::requestFieldsAndRememberedDigest()
     QTest::keyClicks(field, kPassword);
     QVERIFY(loginThrough(third));
     QCOMPARE(m_server->requests(kLoginPath).at(2).formValue(QStringLiteral("password")), m_digest);
+}
+
+void TestTeacherLogin::retypeOverRememberedPassword_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const QString &way : passwordRetypeWays())
+        QTest::newRow(qPrintable(way)) << way;
+}
+
+void TestTeacherLogin::retypeOverRememberedPassword()
+{
+    // An older password is remembered; whatever the user types in its place is sent and kept.
+    QFETCH(QString, way);
+    RememberedLogin(false).store(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    ConfigFile::setValue(ConfigKeys::kLoginRecord,
+        QStringLiteral(R"({"username":"olsen","shouldRememberPassword":1,"shouldAutoLogin":0})"),
+        ConfigKeys::kGroupUser);
+    auto *w = makeWindow(false);
+    w->readLoginInfo();
+    w->show();
+    auto *field = w->findChild<QLineEdit *>(QStringLiteral("editPassword"));
+    QCOMPARE(field->text(), baseloginwidget::kRememberedFiller);
+    retypePassword(field, way, kPassword);
+    QCOMPARE(field->text(), kPassword);
+    QVERIFY(loginThrough(w));
+    QCOMPARE(m_server->requests(kLoginPath).first().formValue(QStringLiteral("password")), m_digest);
+    QCOMPARE(RememberedLogin(false).load(), m_digest);
 }
 
 void TestTeacherLogin::errorTexts_data()

@@ -1,5 +1,6 @@
 // The device registry: stored choices, matching, the usability check through the proxy, list
 // reports from the bus, and the per-kind managers.
+#include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/Translatelanguage.h"
 #include "platform/media/AudioRecorder.h"
@@ -15,15 +16,19 @@
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
 using pelto::test::TestServices;
+using pelto::test::useRoleSettings;
 
 namespace {
 
@@ -69,6 +74,7 @@ private slots:
     void writeStoresIdAndName();
     void findValidDevice_data();
     void findValidDevice();
+    void missingKindsJoinedIntoOneText_data();
     void missingKindsJoinedIntoOneText();
     void everyKindUsable();
     void checkBeforeAnyListReadsThem();
@@ -203,8 +209,22 @@ void TestDeviceRegistry::findValidDevice()
     QVERIFY(DeviceDetectingUtil::findValidDevice(nullptr, id, name).isEmpty());
 }
 
+void TestDeviceRegistry::missingKindsJoinedIntoOneText_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("student") << true << QStringLiteral("未检测到可用的扬声器、摄像头，请检查设备");
+    QTest::newRow("teacher, English punctuation")
+        << false << QStringLiteral("No usable device found: Speaker, Camera. Please check your devices.");
+}
+
 void TestDeviceRegistry::missingKindsJoinedIntoOneText()
 {
+    QFETCH(bool, student);
+    QFETCH(QString, text);
+    QTemporaryDir roleDir;
+    useRoleSettings(roleDir.path(), student);
+    const auto builtin = qScopeGuard([] { setBuiltinSettingsFileForTesting(QString()); });
     startProxy();
     DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
     SDKEventsBus *bus = SDKEventsBus::instance();
@@ -212,10 +232,9 @@ void TestDeviceRegistry::missingKindsJoinedIntoOneText()
     bus->emitAudioInputDevicesChanged(1,
         {record(QStringLiteral("m0"), QStringLiteral("Built-in")),
             record(QStringLiteral("m1"), QStringLiteral("USB Mic"), QStringLiteral("m1"))});
-    bus->emitVideoDevicesChanged(1, {record(QStringLiteral("c1"), QStringLiteral("Webcam"))});
     QCOMPARE(registry->getDeviceList(PELTO_DEVICE_MICROPHONE)->size(), 2);
 
-    // A speaker that is gone, a microphone found by id, no camera stored.
+    // No speaker and no camera at all, though a speaker was chosen once; a microphone found by id.
     DeviceDetectingUtil::writeDeviceToSettingFile(PELTO_DEVICE_SPEAKER, QStringLiteral("s9"), QStringLiteral("Gone"));
     DeviceDetectingUtil::writeDeviceToSettingFile(
         PELTO_DEVICE_MICROPHONE, QStringLiteral("m1"), QStringLiteral("USB Mic"));
@@ -223,12 +242,7 @@ void TestDeviceRegistry::missingKindsJoinedIntoOneText()
 
     QString errMsg = QStringLiteral("untouched?");
     QVERIFY(!registry->hasUseableDevices(errMsg));
-    const QString joined = uiText("device_speaker") + QStringLiteral("、") + uiText("device_camera");
-    QCOMPARE(errMsg, uiText("detectingDevice").arg(joined));
-    QCOMPARE(errMsg.count(QStringLiteral("、")), 1);
-    QVERIFY(errMsg.contains(uiText("device_speaker")) && errMsg.contains(uiText("device_camera")));
-    QVERIFY(!errMsg.contains(uiText("device_microphone")));
-    QVERIFY(!uiText("device_speaker").isEmpty());
+    QCOMPARE(errMsg, text);
 
     // The found microphone reaches the engine with its id and name; nothing else is chosen.
     QCOMPARE(m_script->journal, QStringList {QStringLiteral("1:setAudioInputDevice(m1,USB Mic)")});
@@ -236,6 +250,14 @@ void TestDeviceRegistry::missingKindsJoinedIntoOneText()
     QCOMPARE(DeviceDetectingUtil::readDeviceFromSettingFile(PELTO_DEVICE_SPEAKER),
         qMakePair(QStringLiteral("s9"), QStringLiteral("Gone")));
     QCOMPARE(DeviceDetectingUtil::readDeviceFromSettingFile(PELTO_DEVICE_CAMERA), qMakePair(QString(), QString()));
+
+    // With a speaker and a camera present, nothing chosen for the camera and the chosen speaker gone,
+    // no device is missing: the check is still needed, and the text says nothing is missing.
+    bus->emitAudioOutputDevicesChanged(1, {record(QStringLiteral("s1"), QStringLiteral("Speakers"))});
+    bus->emitVideoDevicesChanged(1, {record(QStringLiteral("c1"), QStringLiteral("Webcam"))});
+    errMsg = QStringLiteral("untouched?");
+    QVERIFY(!registry->hasUseableDevices(errMsg));
+    QCOMPARE(errMsg, QString());
 }
 
 void TestDeviceRegistry::everyKindUsable()

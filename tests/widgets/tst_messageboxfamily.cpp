@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
@@ -34,6 +35,7 @@ struct SeenBox
     Qt::WindowFlags flags;
     QStringList buttonsWithIcons;
     int buttons = 0;
+    int width = 0;
 };
 
 // Once the box is up: notes what the user sees of it and closes it with its first button.
@@ -51,6 +53,7 @@ void inspectNextBox(SeenBox &seen)
         seen.title = box->windowTitle();
         seen.flags = box->windowFlags();
         seen.buttons = box->buttons().size();
+        seen.width = box->frameGeometry().width();
         for (QAbstractButton *button : box->buttons()) {
             if (!button->icon().isNull())
                 seen.buttonsWithIcons << button->text();
@@ -85,24 +88,31 @@ void TestMessageBoxFamily::oneFamily_data()
 {
     QTest::addColumn<BoxKind>("kind");
     QTest::addColumn<bool>("student");
+    QTest::addColumn<QString>("text");
+    const QString longText = QStringLiteral("students will be unable to hear your voice when playing the video");
     const QList<QPair<const char *, BoxKind>> kinds {{"warning", BoxKind::Warning},
         {"information", BoxKind::Information}, {"about", BoxKind::About}, {"question", BoxKind::Question},
         {"critical", BoxKind::Critical}, {"choice of own buttons", BoxKind::Choice},
         {"made outside the gate", BoxKind::Dressed}};
     for (const auto &kind : kinds) {
-        QTest::addRow("teacher, %s", kind.first) << kind.second << false;
-        QTest::addRow("student, %s", kind.first) << kind.second << true;
+        QTest::addRow("teacher, %s", kind.first) << kind.second << false << longText;
+        QTest::addRow("student, %s", kind.first) << kind.second << true << longText;
     }
+    // The settings window's answer to a version check: a text shorter than the title.
+    const QString latest = QStringLiteral("已经是最新版本");
+    QTest::addRow("student, about, short text") << BoxKind::About << true << latest;
+    QTest::addRow("teacher, about, short text") << BoxKind::About << false << QStringLiteral("Up to date");
+    QTest::addRow("student, made outside the gate, short text") << BoxKind::Dressed << true << latest;
 }
 
 void TestMessageBoxFamily::oneFamily()
 {
     QFETCH(BoxKind, kind);
     QFETCH(bool, student);
+    QFETCH(QString, text);
     QTemporaryDir dir;
     pelto::test::useRoleSettings(dir.path(), student);
     const QString title = Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0);
-    const QString text = QStringLiteral("students will be unable to hear your voice when playing the video");
 
     QWidget window;
     window.resize(800, 600);
@@ -147,6 +157,13 @@ void TestMessageBoxFamily::oneFamily()
     QVERIFY(seen.flags.testFlag(Qt::WindowTitleHint));
     QVERIFY(!seen.flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!seen.flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // The title bar holds the whole title beside the window manager's icon and close button (about
+    // 100 px between them, in a bold title font), whatever the length of the text.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title);
+    QVERIFY2(seen.width >= titleWidth + 100,
+        qPrintable(QStringLiteral("%1 px wide, title %2 px").arg(seen.width).arg(titleWidth)));
 }
 
 PELTO_QTEST_MAIN(TestMessageBoxFamily)

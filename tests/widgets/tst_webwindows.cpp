@@ -16,6 +16,7 @@
 #include "widgets/WebWindowHooks.h"
 #include "widgets/WebWindowInstaller.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QImage>
@@ -70,7 +71,7 @@ private slots:
     void backUsesThePageHistoryWithoutNewTabs();
     void emptyVideoAddressShowsTheBoxAndABlankView();
     void closeSignalsCarryTheirTag();
-    void ownCloseButtonsCloseTheWindows();
+    void closedThroughTheWindowManagerOnly();
     void installedPageOpenersSetTheMediaFlag();
 
 private:
@@ -263,56 +264,47 @@ void TestWebWindows::closeSignalsCarryTheirTag()
     QCOMPARE(videoClosed.first().at(0).toString(), QStringLiteral("50122"));
 }
 
-void TestWebWindows::ownCloseButtonsCloseTheWindows()
+void TestWebWindows::closedThroughTheWindowManagerOnly()
 {
-    // Without a window manager a window has no title bar: each web window closes from a button of its own,
-    // drawn over the page at the top right, and closing that way reports its tag like any close.
-    // The program's style sheet draws the buttons.
+    // Both web windows are ordinary windows: the window manager frames them with its title bar and its
+    // close button, and nothing of their own draws a second close over the page's top right corner.
     qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
     const auto unstyled = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     auto server = pageServer(true);
     const QString address = server->url(QStringLiteral("/first.html"));
-    const auto checkButton = [](QWidget *window, QPushButton *button) {
-        QVERIFY(button);
-        QTRY_VERIFY(button->isVisible());
-        const QRect area = button->geometry();
-        QVERIFY2(window->rect().contains(area), qPrintable(QStringLiteral("%1,%2").arg(area.x()).arg(area.y())));
-        QVERIFY(area.left() > window->width() / 2 && area.top() < 50);
-        // Nothing covers it: the window's picture shows the cross of the button at its centre.
-        const QPoint centre = button->mapTo(window, button->rect().center());
-        QCOMPARE(window->childAt(centre), button);
+    const auto checkWindow = [](QWidget *window, const QStringList &ownButtons) {
+        const Qt::WindowFlags flags = window->windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+        QVERIFY(!flags.testFlag(Qt::FramelessWindowHint));
+        QStringList buttons;
+        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->isVisibleTo(window))
+                buttons << button->objectName();
+        }
+        QCOMPARE(buttons, ownButtons);
+        // Where a close of its own stood, the window shows its header or the page once drawn: light, no cross.
+        QTRY_VERIFY_WITH_TIMEOUT(qGray(window->grab().toImage().pixel(window->width() - 32, 23)) > 128, kWaitMs);
         const QImage picture = window->grab().toImage();
-        QVERIFY2(qGray(picture.pixel(centre)) < 128, "the close button's cross is not drawn");
+        for (int x = window->width() - 48; x < window->width() - 8; x += 2) {
+            for (int y = 8; y < 40; y += 2)
+                QVERIFY2(qGray(picture.pixel(x, y)) > 128, qPrintable(QStringLiteral("dark at %1,%2").arg(x).arg(y)));
+        }
     };
 
     WebPageViewForm content(ParentChildedu);
-    QSignalSpy contentClosed(&content, &WebPageViewForm::signal_webPageClosed);
     content.startPageView(address);
     content.show();
     QVERIFY(QTest::qWaitForWindowExposed(&content));
-    checkButton(&content, content.findChild<QPushButton *>(QStringLiteral("btnClose")));
+    checkWindow(&content, {QStringLiteral("btnBack")});
     if (QTest::currentTestFailed())
         return;
-    QTest::mouseClick(content.findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
-    QVERIFY(!content.isVisible());
-    QCOMPARE(contentClosed.size(), 1);
-    QCOMPARE(contentClosed.first().at(1).toString(), address);
 
     WebVideoPlayForm video(QStringLiteral("50123"), true);
-    QSignalSpy videoClosed(&video, &WebVideoPlayForm::signal_pageViewFormClosed);
     video.loadUrl(address);
     video.resize(1200, 700);
     video.show();
     QVERIFY(QTest::qWaitForWindowExposed(&video));
-    checkButton(&video, video.closeButton());
-    if (QTest::currentTestFailed())
-        return;
-    // It follows the window's size.
-    QCOMPARE(video.closeButton()->geometry().right(), video.width() - 1 - WebVideoPlayForm::kCloseMargin);
-    QTest::mouseClick(video.closeButton(), Qt::LeftButton);
-    QVERIFY(!video.isVisible());
-    QCOMPARE(videoClosed.size(), 1);
-    QCOMPARE(videoClosed.first().at(0).toString(), QStringLiteral("50123"));
+    checkWindow(&video, {});
 }
 
 void TestWebWindows::installedPageOpenersSetTheMediaFlag()

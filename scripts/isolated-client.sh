@@ -1,0 +1,64 @@
+# A client beside another one on this machine: scripts/run.sh starts the second class member and the
+# client of a run that joined another run's servers this way. Sourced; bash only.
+
+# stop_isolated PID: ends a client started by start_isolated.
+stop_isolated() {
+    local pid=$1 client _
+    [ -n "$pid" ] || return 0
+    # unshare ignores SIGTERM while it waits for its child: the client itself (the first process of
+    # its PID namespace, which a signal it has no handler for does not reach) is asked to end, then
+    # made to.
+    client=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null) || client=""
+    if [ -n "$client" ]; then
+        kill $client 2>/dev/null || true
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL $client 2>/dev/null || true
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+# start_isolated BIN_DIR ROOT [GEOMETRY]: starts BIN_DIR/pelto beside another client of this machine,
+# with data, cache, config and runtime folders of its own under ROOT and in a PID namespace of its own
+# (a user namespace too where not root), where the other client's process is not to be seen. ROOT
+# lasts from run to run, so its settings stay as a user's do; only the runtime folder, sockets of a run
+# that is over, starts empty. A run beside one that still uses ROOT gets a temporary one. Sets
+# isolated_pid, isolated_root and isolated_root_is_temporary.
+start_isolated() {
+    local bin=$1 geometry=${3:-} lock wayland pid_ns
+    isolated_root=$2
+    isolated_root_is_temporary=""
+    mkdir -p "$isolated_root"
+    chmod 700 "$isolated_root"
+    # Held until this script ends; the client inherits it too.
+    exec {lock}>"$isolated_root/in-use.lock"
+    if flock -n "$lock"; then
+        rm -rf "$isolated_root/runtime"
+    else
+        exec {lock}>&-
+        echo "$isolated_root is in use by another run; this client starts afresh" >&2
+        isolated_root=$(mktemp -d "${TMPDIR:-/tmp}/pelto-client-XXXXXX")
+        isolated_root_is_temporary=1
+    fi
+    mkdir -p "$isolated_root"/{config,data,cache,runtime}
+    chmod 700 "$isolated_root/runtime"
+    pid_ns=(unshare --pid --fork --mount-proc --kill-child)
+    if [ "$(id -u)" -ne 0 ]; then
+        pid_ns=(unshare --user --map-root-user --pid --fork --mount-proc --kill-child)
+    fi
+    # The display is reached as before (the same HOME and XAUTHORITY); inside a user namespace the
+    # client is its root, for which the web engine's renderer needs its sandbox off.
+    # A Wayland display is found in the runtime folder, which changes: name its socket by its path.
+    wayland=${WAYLAND_DISPLAY:-}
+    if [ -n "$wayland" ] && [ "${wayland#/}" = "$wayland" ]; then
+        wayland=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$wayland
+    fi
+    env ${wayland:+WAYLAND_DISPLAY="$wayland"} XDG_CONFIG_HOME="$isolated_root/config" \
+        XDG_DATA_HOME="$isolated_root/data" XDG_CACHE_HOME="$isolated_root/cache" \
+        XDG_RUNTIME_DIR="$isolated_root/runtime" XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" \
+        QTWEBENGINE_DISABLE_SANDBOX=1 "${pid_ns[@]}" -- "$(cd "$bin" && pwd -P)/pelto" \
+        ${geometry:+-qwindowgeometry "$geometry"} &
+    isolated_pid=$!
+}
