@@ -63,7 +63,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Close a connection whose request head is not complete this long after its first byte (10000)."),
         QStringLiteral("ms"));
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
-        QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
+        QStringLiteral("Folder the server keeps files in: its sessions (sessions.sqlite, kept across restarts) and, "
+                       "in its \"uploads\" folder, the log uploads."),
         QStringLiteral("folder"));
     const QCommandLineOption packageOption(QStringLiteral("package"),
         QStringLiteral("Version package (scripts/make-package.sh) served with byte ranges under /packages/."),
@@ -230,6 +231,9 @@ int main(int argc, char *argv[])
         server.setMediaThrottle(rate);
     }
     if (parser.isSet(dataDirOption)) {
+        QString storeError;
+        if (!server.keepSessionsIn(parser.value(dataDirOption), &storeError))
+            return fail(QStringLiteral("sessions: %1").arg(storeError));
         server.addLogUploadRoute(parser.value(dataDirOption));
         if (!server.writeWebLaunchTokens(parser.value(dataDirOption)))
             return fail(QStringLiteral("cannot write the web-launch tokens in %1").arg(parser.value(dataDirOption)));
