@@ -362,7 +362,6 @@ bool ApiServer::keepSessionsIn(const QString &dataDir, QString *error)
     if (!m_store.load(rows, error))
         return false;
     const qint64 now = nowSecs();
-    QSet<QPair<QString, bool>> users;
     int expired = 0;
     for (const SessionStore::Row &row : qAsConst(rows)) {
         if (now - row.lastUsedSecs > m_limits.sessionIdleSecs) {
@@ -376,21 +375,29 @@ bool ApiServer::keepSessionsIn(const QString &dataDir, QString *error)
         m_stored.insert(row.key, session);
         m_logins = qMax(m_logins, row.loginOrder);
         m_uses = qMax(m_uses, row.useOrder);
-        if (!row.userId.isEmpty())
-            users.insert({row.userId, row.isTeacher});
     }
     qInfo().noquote() << QStringLiteral("%1 sessions taken up from %2 (%3 had ended meanwhile)")
                              .arg(m_sessions.size())
                              .arg(dataDir)
                              .arg(expired);
-    // The broker's files as the sessions stand, all users at once: a restart takes nobody's access away.
-    if (m_broker) {
-        for (const auto &user : qAsConst(users))
-            grantBroker(user.first, user.second, false);
-        if (!m_broker->write())
-            qWarning().noquote() << QStringLiteral("broker access not written: %1").arg(m_broker->errorString());
-    }
     return true;
+}
+
+bool ApiServer::setBrokerAccess(std::unique_ptr<BrokerAccess> access)
+{
+    m_broker = std::move(access);
+    // The broker's files as the sessions stand, all users at once: a restart takes nobody's access away.
+    QSet<QPair<QString, bool>> users;
+    for (const Session &session : qAsConst(m_sessions)) {
+        if (!session.userId.isEmpty())
+            users.insert({session.userId, session.isTeacher});
+    }
+    for (const auto &user : qAsConst(users))
+        grantBroker(user.first, user.second, false);
+    if (m_broker->write())
+        return true;
+    qWarning().noquote() << QStringLiteral("broker access not written: %1").arg(m_broker->errorString());
+    return false;
 }
 
 int ApiServer::forgetLeastUsed(const std::function<bool(const Session &)> &matches, int keep)

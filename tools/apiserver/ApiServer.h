@@ -78,16 +78,17 @@ public:
     // "auto" (autoInstall2) or "silent" (silentMode2 and autoInstall2). False when no package is served
     // or the mode is unknown.
     bool offerUpgrade(const QString &mode);
-    // Keeps the sessions in dataDir (SessionStore) and takes up those stored there by an earlier run, handing
-    // every live one to the broker again (call after setBrokerAccess()); false with the reason when it cannot.
+    // Keeps the sessions in dataDir (SessionStore) and takes up those stored there by an earlier run, which
+    // setBrokerAccess() hands to the broker again (call before it); false with the reason when it cannot.
     bool keepSessionsIn(const QString &dataDir, QString *error);
     // Every picture shows this code instead of a fresh one (for tests).
     void setFixedVerifyCode(const QString &code) { m_fixedVerifyCode = code; }
     // Audio and video files go out at about this many bytes a second (0: at once).
     void setMediaThrottle(int bytesPerSecond) { m_mediaThrottle = bytesPerSecond; }
     // Each login and class join then lets the user into the broker (password: the session cookie)
-    // and its classes' topics.
-    void setBrokerAccess(std::unique_ptr<BrokerAccess> access) { m_broker = std::move(access); }
+    // and its classes' topics. Writes the broker's files at once, with every live session (those taken up by
+    // keepSessionsIn() too); false (logged) when they could not be written.
+    bool setBrokerAccess(std::unique_ptr<BrokerAccess> access);
 
 private:
     enum class Access

@@ -81,7 +81,7 @@ bool BrokerAccess::setServiceAccount(const QString &userName, const QString &pas
     m_entries.insert(userName,
         Entry {serviceUid, {BrokerBindings::sessionHash(password)},
             {QStringLiteral("user ") + userName, QStringLiteral("topic readwrite ") + kPrefix + QLatin1Char('#')}});
-    return writeFiles();
+    return true;
 }
 
 bool BrokerAccess::grant(const QString &uid, bool isTeacher, const QList<QByteArray> &sessionHashes,

@@ -34,7 +34,8 @@ public:
 
     // The service's own account (what sends kick-outs and engine switches and reads the reports): it
     // reads and writes every class and server topic, and writes classroom messages as serviceUid only.
-    // Written at once, so it can sign in before any login.
+    // Written with the next write() (ApiServer::setBrokerAccess() writes at once), so it can sign in before any
+    // login; false when the name or id cannot be written.
     bool setServiceAccount(const QString &userName, const QString &password, const QString &serviceUid);
 
     // Sets (or replaces) the user's live sessions (their hashes, sessionHash(), oldest login first) and topics,

@@ -195,6 +195,12 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key, limits);
+    // The sessions of an earlier run first: nothing is written for the broker before they are known.
+    if (parser.isSet(dataDirOption)) {
+        QString storeError;
+        if (!server.keepSessionsIn(parser.value(dataDirOption), &storeError))
+            return fail(QStringLiteral("sessions: %1").arg(storeError));
+    }
     if (parser.isSet(brokerPasswordOption) != parser.isSet(brokerAclOption)
         || (parser.isSet(brokerBindingOption) && !parser.isSet(brokerPasswordOption)))
         return fail(
@@ -219,7 +225,8 @@ int main(int argc, char *argv[])
                     QString::fromUtf8(lines.at(1).trimmed()), SampleData::serviceUid()))
                 return fail(QStringLiteral("bad --broker-service file: %1").arg(access->errorString()));
         }
-        server.setBrokerAccess(std::move(access));
+        if (!server.setBrokerAccess(std::move(access)))
+            return fail(QStringLiteral("cannot write the broker's files"));
     }
     if (parser.isSet(verifyCodeOption))
         server.setFixedVerifyCode(parser.value(verifyCodeOption));
@@ -231,9 +238,6 @@ int main(int argc, char *argv[])
         server.setMediaThrottle(rate);
     }
     if (parser.isSet(dataDirOption)) {
-        QString storeError;
-        if (!server.keepSessionsIn(parser.value(dataDirOption), &storeError))
-            return fail(QStringLiteral("sessions: %1").arg(storeError));
         server.addLogUploadRoute(parser.value(dataDirOption));
         if (!server.writeWebLaunchTokens(parser.value(dataDirOption)))
             return fail(QStringLiteral("cannot write the web-launch tokens in %1").arg(parser.value(dataDirOption)));
