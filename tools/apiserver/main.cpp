@@ -201,6 +201,10 @@ int main(int argc, char *argv[])
         if (!server.keepSessionsIn(parser.value(dataDirOption), &storeError))
             return fail(QStringLiteral("sessions: %1").arg(storeError));
     }
+    // Listening before the broker's files are written: a program the broker drops then (its session gone) asks
+    // this server why, and its call waits for the answer instead of being refused.
+    if (!server.listen(quint16(port)))
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     if (parser.isSet(brokerPasswordOption) != parser.isSet(brokerAclOption)
         || (parser.isSet(brokerBindingOption) && !parser.isSet(brokerPasswordOption)))
         return fail(
@@ -246,8 +250,6 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot read the package %1").arg(parser.value(packageOption)));
     if (parser.isSet(offerUpgradeOption) && !server.offerUpgrade(parser.value(offerUpgradeOption)))
         return fail(QStringLiteral("--offer-upgrade needs --package pelto-<a.b.c.d>.zip and prompt, auto or silent"));
-    if (!server.listen(quint16(port)))
-        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     // One line a starter script or test reads to learn the port.
     std::printf("listening 127.0.0.1:%u\n", unsigned(server.port()));
     std::fflush(stdout);
