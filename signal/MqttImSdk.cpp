@@ -587,7 +587,8 @@ void MqttImSdk::askWhyEnded()
     reply->setAutoDelete(true);
     connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, [this, generation] {
         if (generation == m_clientGeneration)
-            reportKicked(QStringLiteral("another sign-in's connection replaced this one; the session still lives"));
+            reportKicked(QStringLiteral(
+                "the broker ended the connection, and the session still lives: another sign-in took its place"));
     });
     connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, [this, generation](const BaseEntity &answer) {
         if (generation != m_clientGeneration)
@@ -600,7 +601,8 @@ void MqttImSdk::askWhyEnded()
         if (answer.errorCode == kNoSession)
             reportSessionEnded();
         else if (answer.errorCode > kTimedOut && answer.errorCode != kEmptyAnswer)
-            reportKicked(QStringLiteral("another sign-in's connection replaced this one; the session still lives"));
+            reportKicked(QStringLiteral(
+                "the broker ended the connection, and the session still lives: another sign-in took its place"));
         else
             slot_connectionLost(
                 QStringLiteral("ended by the broker; the API server did not answer (%1)").arg(answer.errorCode));
