@@ -81,6 +81,7 @@ BaseCourseMainWidget::BaseCourseMainWidget(Hooks hooks, QWidget *parent)
     connect(AgoraIMRtmMgr::instance(), &AgoraIMRtmMgr::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
     connect(TencentIMSdk::instance(), &TencentIMSdk::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
     connect(MqttImSdk::instance(), &MqttImSdk::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_sessionEnded, this, &BaseCourseMainWidget::slot_onSessionEnded);
     ClassJoinService::Hooks joinHooks;
     joinHooks.singleShot = [singleShot = m_hooks.singleShot](int ms, QObject *context, std::function<void()> call) {
         if (singleShot)
@@ -530,6 +531,15 @@ void BaseCourseMainWidget::slot_onKicked()
     m_join->closeClassRoom();
     MessageBoxGate::about(this, translated("pelto"), translated("loginedonanotherdevice"));
     qInfo("slot_onKicked");
+}
+
+void BaseCourseMainWidget::slot_onSessionEnded()
+{
+    m_join->closeClassRoom();
+    // The words the home shows for the server's "please log in" answer: no other device is named.
+    MessageBoxGate::critical(
+        this, QStringLiteral("pelto"), QStringLiteral("server error, please logout and re-login!"), QMessageBox::Ok);
+    qInfo("slot_onSessionEnded");
 }
 
 void BaseCourseMainWidget::slot_receiveRefreshApp(const ImMsgInfo &info, const RefreshApp &protocol)

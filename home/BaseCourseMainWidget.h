@@ -156,6 +156,9 @@ public slots:
 
     // Main-window commands and start-up answers; filled by their own issue.
     void slot_onKicked();
+    // The API server ended the login's session mid-class (not another device): the class closes, and the user is
+    // asked to log in again.
+    void slot_onSessionEnded();
     void slot_receiveRefreshApp(const ImMsgInfo &info, const RefreshApp &protocol);
     void slot_UploadDevTestingInfo(int audioStat, int videoStat, int micStat);
     void slot_receiveKickOutMsg(const ImMsgInfo &info, const ClassKickOut &protocol);

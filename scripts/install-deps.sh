@@ -6,6 +6,8 @@ packages=(
     g++ cmake ninja-build pkg-config libssl-dev
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
     qtmultimedia5-dev libqt5multimedia5-plugins
+    # The local API server keeps its sessions in SQLite.
+    libqt5sql5-sqlite
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     # Makes the project's own test and sample media at build time.
     ffmpeg

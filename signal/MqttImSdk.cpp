@@ -10,6 +10,8 @@
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "core/LogMask.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/StudentApis.h"
 #include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/ImMsg.h"
 #include "protocol/ImMsgHeader.h"
@@ -142,6 +144,7 @@ MsgPacker *MqttImSdk::packer()
 void MqttImSdk::init(const QString &uid)
 {
     qInfo().noquote() << QStringLiteral("newMqtt:init MqttImSdk.");
+    ++m_clientGeneration;
     m_isChannelJoined = false;
     m_isP2pJoined = false;
     m_isDoingLogout = false;
@@ -366,6 +369,7 @@ QString MqttImSdk::clientId() const
 void MqttImSdk::destroyClient()
 {
     qInfo().noquote() << QStringLiteral("newMqtt:destory mqtt client!");
+    ++m_clientGeneration;
     releaseClient();
 }
 
@@ -548,7 +552,7 @@ void MqttImSdk::slot_disconnected(int reasonCode)
         return;
     }
     if (reasonCode == MQTTREASONCODE_ADMINISTRATIVE_ACTION) {
-        reportKicked(QStringLiteral("the broker ended the session (administrative action)"));
+        askWhyEnded();
         return;
     }
     // Any other reason (the broker shutting down, a kick, a protocol error) is a lost connection as ever.
@@ -566,6 +570,52 @@ void MqttImSdk::reportKicked(const QString &why)
     ActionLog::instance()->actionError(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, why));
     emit signal_onKicked();
+}
+
+void MqttImSdk::askWhyEnded()
+{
+    qWarning().noquote() << QStringLiteral("newMqtt: the broker ended the connection (administrative action), uid:%1; "
+                                           "asking the API server whether the session still lives")
+                                .arg(m_uid)
+            + thisText();
+    const quint64 generation = m_clientGeneration;
+    EntityNetworkReplyHolder *reply = StudentApis::instance()->getClassInfo(this, m_classId);
+    if (!reply) {
+        slot_connectionLost(QStringLiteral("ended by the broker; the API server could not be asked"));
+        return;
+    }
+    reply->setAutoDelete(true);
+    connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, [this, generation] {
+        if (generation == m_clientGeneration)
+            reportKicked(QStringLiteral(
+                "the broker ended the connection, and the session still lives: another sign-in took its place"));
+    });
+    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, [this, generation](const BaseEntity &answer) {
+        if (generation != m_clientGeneration)
+            return;
+        // The server's "please log in": the session is gone. Any other answer of the server: it still knows the
+        // session. No answer (a network error, a time-out, an empty or foreign page): nothing is known.
+        constexpr int kNoSession = 401;
+        constexpr int kEmptyAnswer = 5000;
+        constexpr int kTimedOut = 4;
+        if (answer.errorCode == kNoSession)
+            reportSessionEnded();
+        else if (answer.errorCode > kTimedOut && answer.errorCode != kEmptyAnswer)
+            reportKicked(QStringLiteral(
+                "the broker ended the connection, and the session still lives: another sign-in took its place"));
+        else
+            slot_connectionLost(
+                QStringLiteral("ended by the broker; the API server did not answer (%1)").arg(answer.errorCode));
+    });
+}
+
+void MqttImSdk::reportSessionEnded()
+{
+    qCritical().noquote()
+        << QStringLiteral("newMqtt: the API server ended the session, no reconnect, uid:%1").arg(m_uid) + thisText();
+    ActionLog::instance()->actionError(QStringLiteral("mqtt_connection_lost"),
+        QStringLiteral("{uid:%1, cause:the session ended at the server}").arg(m_uid));
+    emit signal_sessionEnded();
 }
 
 void MqttImSdk::slot_messageDelivered(int token)

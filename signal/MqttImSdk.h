@@ -24,8 +24,12 @@ class MsgPacker;
 // One account has one connection to the broker (the client id is the user's): the newest wins. A connection
 // another one of the account replaced is not reported as lost, which the class window would answer by
 // connecting again and taking the broker back, but as signal_onKicked, on the broker's word only: an MQTT 5
-// DISCONNECT of the live connection with "session taken over" or "administrative action" (the broker ends the
-// connection of a session another sign-in replaced, or that ended). A refused connect proves nothing of the
+// DISCONNECT of the live connection with "session taken over" or "administrative action". The broker says
+// "administrative action" both when another sign-in's connection replaced this one and when the API server ended
+// the session (a log-out, its idle end, the oldest of too many of the account): the transport then asks the API
+// server with the session's cookie. A session that still answers was replaced by another device
+// (signal_onKicked); one the server answers "please log in" (401) was ended there (signal_sessionEnded); no
+// answer at all proves neither, and the connection counts as lost. A refused connect proves nothing of the
 // kind (a broker that has not read its users yet, a lagging second broker, a failed password check): it is a
 // failed login, the next broker of the list is tried, and after a round of refusals the next connects wait
 // longer (backing off up to kMaxRefusalBackOffMs), until a broker lets the session in again.
@@ -132,6 +136,8 @@ signals:
     void signal_connectionLost(const QString &lostCause);
     // The account connected on another device, which took this connection's place; nothing reconnects.
     void signal_onKicked();
+    // The API server ended this login's session; the broker no longer lets it in, and nothing reconnects.
+    void signal_sessionEnded();
     // The text with its parse, made once on the library's thread; connected directly, the receiver reads it in place.
     void signal_messageArrived(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
     void signal_sendMsgSuccess(int token);
@@ -192,6 +198,9 @@ private:
     void catchUpAfterLoss();
     // Another connection of the account took this one's place.
     void reportKicked(const QString &why);
+    // After an "administrative action": whether the API server still knows the session decides what it was.
+    void askWhyEnded();
+    void reportSessionEnded();
     // A broker refused the connect: counted, and the next connect held back.
     void noteRefusal(int reasonCode);
     // How many brokers a login may go through in turn.
@@ -213,6 +222,8 @@ private:
     // (the program clock's monotonic time).
     int m_refusals = 0;
     qint64 m_connectNotBeforeMs = 0;
+    // Each client (init()) takes the next number: an answer about an earlier one's end is not acted on.
+    quint64 m_clientGeneration = 0;
 
     // The inbox the library's threads fill and the GUI thread empties.
     MqttArrivalTurns m_arrivals;

@@ -278,7 +278,8 @@ public:
         const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
         if (!line.startsWith(QLatin1String("listening 127.0.0.1:")))
             return QStringLiteral("the API server said: ") + line;
-        const QString baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(line.section(QLatin1Char(':'), 1).toInt());
+        m_apiPort = line.section(QLatin1Char(':'), 1).toInt();
+        const QString baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(m_apiPort);
 
         // The stand-in engine carries no member from one program to another: each member's engine has the
         // lesson's other member join its channel right after its own join (the own uid is left out).
@@ -331,6 +332,33 @@ public:
         return member;
     }
 
+    // Kills the API server (as a crash would end it) and starts it again at the same address on the same data
+    // folder; with forgetSessions its stored sessions are deleted first (a lost session table). Empty on success,
+    // else what failed.
+    QString restartApiServer(bool forgetSessions)
+    {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+        if (forgetSessions && !QFile::remove(m_dir.filePath(QStringLiteral("server/sessions.sqlite"))))
+            return QStringLiteral("no stored sessions to delete");
+        QStringList arguments = m_server.arguments();
+        arguments[arguments.indexOf(QStringLiteral("--port")) + 1] = QString::number(m_apiPort);
+        arguments[arguments.indexOf(QStringLiteral("--broker-pid")) + 1] = QString::number(m_broker->processId());
+        m_server.setArguments(arguments);
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            return m_server.errorString();
+        QDeadlineTimer deadline(10000);
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && !deadline.hasExpired())
+            m_server.waitForReadyRead(100);
+        const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
+        if (line != QStringLiteral("listening 127.0.0.1:%1").arg(m_apiPort))
+            return QStringLiteral("the API server said: ") + line
+                + QString::fromUtf8(m_server.readAllStandardError().right(2000));
+        return {};
+    }
+    QString apiBaseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_apiPort); }
+
     // The broker itself, for a test that stops and starts it again at the same address; null before start().
     pelto::test::MosquittoBroker *broker() const { return m_broker.get(); }
     QString brokerUri() const { return m_broker ? m_broker->uri() : QString(); }
@@ -350,6 +378,7 @@ private:
     QString m_caPath;
     QString m_servicePassword;
     QStringList m_serverArguments;
+    int m_apiPort = 0;
     std::unique_ptr<pelto::test::MosquittoBroker> m_broker;
     QProcess m_server;
 };

@@ -3,6 +3,9 @@
 // bindings are back and the broker reloads them. Neither program takes a refusal for another device: both keep
 // trying, backing off, and come back into the class by themselves (presence again on both sides, chat lines going
 // both ways), with their class windows open all along. While they are out, each window says the network is lost.
+// The same class when the API server restarts: its sessions come back with it, so the next login of another member
+// takes nobody out of the broker; and when its session table is lost after all, neither program says that another
+// device signed in (none did): each closes its class as a session the server ended.
 #include "tests/e2e/ClassMembers.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestCertificates.h"
@@ -12,6 +15,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +39,9 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void cleanup();
+    // First: the API server started by initTestCase() signals this broker process, which the next test replaces.
+    void apiServerRestart_data();
+    void apiServerRestart();
     void classComesBackAfterTheBrokerRestarts();
 
 private:
@@ -151,6 +161,81 @@ void TestBrokerRestart::classComesBackAfterTheBrokerRestarts()
         QVERIFY(member->logged(QStringLiteral("newMqtt: a broker let the session in after")));
     }
 
+    QVERIFY(mia->stop());
+    QVERIFY(teacher->stop());
+}
+
+void TestBrokerRestart::apiServerRestart_data()
+{
+    QTest::addColumn<bool>("sessionsLost");
+    QTest::newRow("its sessions kept") << false;
+    QTest::newRow("its session table lost") << true;
+}
+
+void TestBrokerRestart::apiServerRestart()
+{
+    QFETCH(bool, sessionsLost);
+    m_teacher = m_servers.startMember(QStringLiteral("teacher"), QStringLiteral("offscreen"));
+    m_mia = m_servers.startMember(QStringLiteral("student"), QStringLiteral("offscreen"));
+    QVERIFY(m_teacher && m_mia);
+    Member *teacher = m_teacher.get();
+    Member *mia = m_mia.get();
+    QVERIFY(inClassWith(
+        teacher->awaitState(QStringLiteral("mia-in"), [](const QJsonObject &s) { return inClassWith(s, kMiaUid); }),
+        kMiaUid));
+    QVERIFY(inClassWith(
+        mia->awaitState(QStringLiteral("teacher-in"), [](const QJsonObject &s) { return inClassWith(s, kTeacherUid); }),
+        kTeacherUid));
+
+    // The API server restarts; then another member, Leo, logs in, and the broker reads the files it wrote.
+    const int mark = m_servers.brokerLog().size();
+    const QString failed = m_servers.restartApiServer(sessionsLost);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(m_servers.apiBaseUrl() + QStringLiteral("/PTV1/PcStudents/login")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("username"), QStringLiteral("15500000002"));
+    form.addQueryItem(QStringLiteral("password"), QStringLiteral("c187ce50a3c7f95706ee25f39dd6de43"));
+    QNetworkReply *reply = network.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(kAnswerMs));
+    QVERIFY(reply->readAll().contains("\"errorCode\":200"));
+    reply->deleteLater();
+    // The broker has read the files with Leo: the service, Leo and, while their sessions live, the teacher and Mia.
+    const QString bound = QStringLiteral("pelto: %1 users bound").arg(sessionsLost ? 2 : 4);
+    QTRY_VERIFY_WITH_TIMEOUT(m_servers.brokerLog().mid(mark).contains(bound), kComeBackMs);
+
+    if (sessionsLost) {
+        // Both sessions are gone: each program closes its class, and neither names another device.
+        for (Member *member : {teacher, mia}) {
+            QTRY_VERIFY_WITH_TIMEOUT(member->logged(QStringLiteral("slot_onSessionEnded")), kComeBackMs);
+            QVERIFY(!member->state(QStringLiteral("ended")).value(QStringLiteral("classWindowOpen")).toBool(true));
+            QVERIFY(!member->logged(QStringLiteral("slot_onKicked")));
+        }
+        QVERIFY(mia->stop());
+        QVERIFY(teacher->stop());
+        return;
+    }
+
+    // The class goes on: lines sent now arrive on the other side, both ways, and nobody was taken out.
+    const QJsonObject fromMia = mia->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
+    QVERIFY(!fromMia.value(QStringLiteral("texts")).toArray().isEmpty());
+    QVERIFY(chatShows(teacher->awaitState(
+                          QStringLiteral("chat-from-mia"), [&](const QJsonObject &s) { return chatShows(s, fromMia); }),
+        fromMia));
+    const QJsonObject fromTeacher = teacher->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
+    QVERIFY(!fromTeacher.value(QStringLiteral("texts")).toArray().isEmpty());
+    QVERIFY(chatShows(mia->awaitState(QStringLiteral("chat-from-teacher"),
+                          [&](const QJsonObject &s) { return chatShows(s, fromTeacher); }),
+        fromTeacher));
+    QVERIFY2(!m_servers.brokerLog().mid(mark).contains(QStringLiteral("dropped the connection")),
+        "the broker dropped a member of the class");
+    for (Member *member : {teacher, mia}) {
+        QVERIFY(member->state(QStringLiteral("end")).value(QStringLiteral("classWindowOpen")).toBool());
+        QVERIFY(!member->logged(QStringLiteral("slot_onKicked")));
+        QVERIFY(!member->logged(QStringLiteral("slot_onSessionEnded")));
+    }
     QVERIFY(mia->stop());
     QVERIFY(teacher->stop());
 }

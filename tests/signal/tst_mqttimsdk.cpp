@@ -5,6 +5,7 @@
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
 #include "core/RefusalLog.h"
+#include "net/HttpMgr.h"
 #include "platform/os/TcpNoDelay.h"
 #include "protocol/ImMsg.h"
 #include "signal/MqttCallbackBridge.h"
@@ -14,13 +15,18 @@
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TcpRelay.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -42,6 +48,7 @@ using pelto::test::MosquittoBroker;
 using pelto::test::MqttTestPeer;
 using pelto::test::SignedIn;
 using pelto::test::TcpRelay;
+using pelto::test::TestDevConfig;
 using pelto::test::TestServices;
 using pelto::test::useRole;
 
@@ -258,6 +265,8 @@ private slots:
     void brokerLossAndRelogin();
     void replacedByAnotherDevice_data();
     void replacedByAnotherDevice();
+    void endedByTheBroker_data();
+    void endedByTheBroker();
     void refusalsBackOffThroughTheBrokers();
     void initTwiceKeepsOneConnectionPerSignal();
     void eventsAndActionLines();
@@ -293,6 +302,7 @@ void TestMqttImSdk::initTestCase()
 {
     PELTO_REQUIRE_MOSQUITTO();
     QVERIFY(m_tmp.isValid());
+    pelto::test::trustTestCa();
     m_capture = std::make_unique<MessageCapture>();
     m_broker = std::make_unique<MosquittoBroker>();
     QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
@@ -1051,12 +1061,10 @@ void TestMqttImSdk::replacedByAnotherDevice_data()
     QTest::addColumn<int>("failed");
     const QString none;
     const int taken = MQTTREASONCODE_SESSION_TAKEN_OVER;
-    const int ended = MQTTREASONCODE_ADMINISTRATIVE_ACTION;
     const int refused = MQTTREASONCODE_NOT_AUTHORIZED;
     const int badPassword = MQTTREASONCODE_BAD_USER_NAME_OR_PASSWORD;
     QTest::newRow("the broker says another connection took the session over")
         << 0 << taken << none << -1 << 1 << 0 << 0;
-    QTest::newRow("the broker ends the session (administrative action)") << 0 << ended << none << -1 << 1 << 0 << 0;
     QTest::newRow("the broker shuts down")
         << 0 << int(MQTTREASONCODE_SERVER_SHUTTING_DOWN) << none << -1 << 0 << 1 << 0;
     // A refusal proves nothing: a broker restarted before it read its users refuses everybody.
@@ -1115,6 +1123,71 @@ void TestMqttImSdk::replacedByAnotherDevice()
     if (kicked > 0)
         QCOMPARE(GlobalDataMgr::instance()->currentMqttAddr(), broker.uri());
     QCOMPARE(broker.connects(), reconnectCookie.isEmpty() ? 1 : 2);
+}
+
+void TestMqttImSdk::endedByTheBroker_data()
+{
+    // The broker says "administrative action" both when another sign-in's connection replaced this one and when the
+    // API server ended the session. What the API server answers a call with the session (its errorCode; -1: it
+    // drops the call), and what the transport then reports: kicked (another device), ended (the server ended the
+    // session; both close the class, no reconnect follows) or lost (the class window connects again).
+    QTest::addColumn<int>("apiAnswer");
+    QTest::addColumn<int>("kicked");
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<int>("lost");
+    QTest::newRow("the session still lives (another device)") << 200 << 1 << 0 << 0;
+    QTest::newRow("the session still lives (a class it does not find)") << 404 << 1 << 0 << 0;
+    QTest::newRow("the server ended the session") << 401 << 0 << 1 << 0;
+    QTest::newRow("the server does not answer") << -1 << 0 << 0 << 1;
+}
+
+void TestMqttImSdk::endedByTheBroker()
+{
+    QFETCH(int, apiAnswer);
+    QFETCH(int, kicked);
+    QFETCH(int, ended);
+    QFETCH(int, lost);
+
+    // A develop build pointed at a stand-in API server and at the scripted broker.
+    LocalHttpServer api(pelto::test::serverCertificate(), pelto::test::serverKey());
+    QList<QPair<QString, QByteArray>> asked;
+    api.setFallback([&](const HttpRecordedRequest &request) {
+        asked << qMakePair(request.path, request.cookie("PHPSESSID"));
+        if (apiAnswer < 0)
+            return HttpCannedAnswer::drop();
+        return HttpCannedAnswer::json(
+            QStringLiteral(R"({"errorCode":%1,"errorMsg":"answer"})").arg(apiAnswer).toUtf8());
+    });
+    ScriptedBroker broker;
+    TestDevConfig::pointAt(api.baseUrl());
+    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), broker.uri());
+    HttpMgr::instance()->init();
+    // The session's cookie, as the login left it in the jar.
+    QNetworkCookie session("PHPSESSID", kCookie.toLatin1());
+    session.setDomain(QStringLiteral("127.0.0.1"));
+    QVERIFY(HttpMgr::instance()->networkAccessManager()->cookieJar()->insertCookie(session));
+    const auto apiGone = qScopeGuard([] {
+        TestServices::reset<HttpMgr>();
+        TestDevConfig::reset();
+    });
+    QSignalSpy kickedSpy(sdk(), &MqttImSdk::signal_onKicked);
+    QSignalSpy endedSpy(sdk(), &MqttImSdk::signal_sessionEnded);
+    QSignalSpy lostSpy(sdk(), &MqttImSdk::signal_connectionLost);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->init(kUid);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
+
+    broker.disconnectAll(MQTTREASONCODE_ADMINISTRATIVE_ACTION);
+    QTRY_COMPARE_WITH_TIMEOUT(kickedSpy.count() + endedSpy.count() + lostSpy.count(), 1, kWait);
+    QCOMPARE(kickedSpy.count(), kicked);
+    QCOMPARE(endedSpy.count(), ended);
+    QCOMPARE(lostSpy.count(), lost);
+    // The server was asked for the class's own information, with the session's cookie.
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.first().first, QStringLiteral("/PTV1/PcClass/classInfo"));
+    QCOMPARE(asked.first().second, kCookie.toLatin1());
+    QCOMPARE(broker.connects(), 1);
 }
 
 void TestMqttImSdk::refusalsBackOffThroughTheBrokers()

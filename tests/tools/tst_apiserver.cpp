@@ -195,9 +195,10 @@ private slots:
     void upgradeOffer();
     void upgradeOfferNeedsPackage();
     void pictureCodeGuardsTheSmsSteps();
-    void cookielessCallsOpenFewSessions();
-    void floodEndsOnlyItsOwnSessions_data();
-    void floodEndsOnlyItsOwnSessions();
+    void pendingStepsOutlivePictureFloods_data();
+    void pendingStepsOutlivePictureFloods();
+    void stepsBoundedByCaller_data();
+    void stepsBoundedByCaller();
     void commentsOnlyOnOwnLessons();
     void webLaunchTokenOfTheClassMembers();
     void slowUploadStarvesNoOne();
@@ -1274,54 +1275,84 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
     QVERIFY(await(s->login(&parent, QStringLiteral("15500000002"), QStringLiteral("plum-77"))).succeeded);
 }
 
-void TestApiServer::cookielessCallsOpenFewSessions()
+void TestApiServer::pendingStepsOutlivePictureFloods_data()
 {
-    // Every picture fetched without a cookie opens a session: a caller doing it over and over replaces its own
-    // sessions without a user (16 of them) instead of piling up new ones.
-    QNetworkAccessManager manager;
-    const auto call = [&](const QString &path, const QByteArray &cookie, const QByteArray &body = QByteArray()) {
-        QNetworkRequest request(QUrl(m_baseUrl + path));
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        if (!cookie.isEmpty())
-            request.setRawHeader("Cookie", "PHPSESSID=" + cookie);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-        QNetworkReply *reply = body.isNull() ? manager.get(request) : manager.post(request, body);
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        (void)finished.wait(10000);
-        reply->deleteLater();
-        QByteArray session;
-        for (const QNetworkCookie &c : reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>()) {
-            if (c.name() == "PHPSESSID")
-                session = c.value();
-        }
-        return qMakePair(session, reply->readAll());
-    };
-    const QByteArray smsStep = "mobile=15500000001&verify=" + kPictureCode.toLatin1();
-    const QByteArray first = call(QStringLiteral("/PTV1/Public/verify"), QByteArray()).first;
-    QVERIFY(!first.isEmpty());
-    QByteArray last;
-    for (int i = 0; i < 300; ++i) {
-        last = call(QStringLiteral("/PTV1/Public/verify"), QByteArray()).first;
-        QVERIFY(!last.isEmpty());
-    }
-    // The newest session still has its picture's code; the first one is gone with its code.
-    QVERIFY(call(QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), last, smsStep)
-                .second.contains("\"errorCode\":200"));
-    QVERIFY(call(QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), first, smsStep)
-                .second.contains("\"errorCode\":410"));
+    QTest::addColumn<int>("callers"); // the flooding addresses: 127.0.1.x, or Mia's own 127.0.0.1 (0)
+    QTest::addColumn<int>("calls");
+    QTest::newRow("one picture from each of 256 addresses") << 256 << 256;
+    QTest::newRow("16 pictures from her own address (a shared NAT)") << 0 << 16;
+    QTest::newRow("300 pictures from one address") << 1 << 300;
 }
 
-void TestApiServer::floodEndsOnlyItsOwnSessions_data()
+void TestApiServer::pendingStepsOutlivePictureFloods()
 {
-    QTest::addColumn<int>("callers"); // the flooding addresses, from 127.0.0.2 on
+    QFETCH(int, callers);
+    QFETCH(int, calls);
+    // A server of its own, so that no other test's sessions count.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode}, port));
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    TestDevConfig::pointAt(QStringLiteral("https://127.0.0.1:%1").arg(port));
+
+    // Mia at the SMS login: her picture fetched, its code not sent yet. Leo, at another address, has sent his
+    // picture's code and waits for the SMS.
+    StudentApis *s = StudentApis::instance();
+    QObject parent;
+    QVERIFY(!fetchPicture().isEmpty());
+    const QHostAddress leo(QStringLiteral("127.0.0.5"));
+    const QByteArray leoPicture = openedSession(callFrom(leo, port, "GET", "/PTV1/Public/verify"));
+    const QByteArray leoStep = "mobile=15500000002&verify=" + kPictureCode.toLatin1();
+    const QByteArray leoAnswer
+        = callFrom(leo, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", leoPicture, leoStep);
+    QVERIFY(leoAnswer.contains("\"errorCode\":200"));
+    const QByteArray leoSession = openedSession(leoAnswer);
+    QVERIFY(!leoSession.isEmpty());
+
+    // Pictures fetched without a cookie by callers who hold nothing else.
+    QList<QByteArray> flood;
+    for (int i = 0; i < calls; ++i) {
+        const QHostAddress from(
+            callers == 0 ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.1.%1").arg(i % callers % 256));
+        flood << openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
+        QVERIFY2(!flood.last().isEmpty(), qPrintable(QStringLiteral("call %1 from %2").arg(i).arg(from.toString())));
+    }
+
+    // Both steps are still there: Mia's code opens her SMS step and she signs in; Leo signs in with his SMS code.
+    QVERIFY(await(s->sendVerificationCode4Login(&parent, QStringLiteral("15500000001"), kPictureCode)).succeeded);
+    QVERIFY(await(s->loginBySms(&parent, QStringLiteral("246810"))).succeeded);
+    QVERIFY(callFrom(leo, port, "POST", "/PTV1/PcStudents/loginBySms", leoSession, "verify=246810")
+                .contains("\"errorCode\":200"));
+    // Each flood picture's code is good once, its first as its last; a cookie changed by its holder is not.
+    const QHostAddress other(QStringLiteral("127.0.0.9"));
+    const QByteArray step = "mobile=15500000002&verify=" + kPictureCode.toLatin1();
+    const QByteArray sms = "/PTV1/Sms/sendVerificationCode4Login";
+    QByteArray forged = flood.at(1);
+    forged[forged.size() - 1] = forged.endsWith('0') ? '1' : '0';
+    QVERIFY(callFrom(other, port, "POST", sms, forged, step).contains("\"errorCode\":410"));
+    for (const QByteArray &picture : {flood.first(), flood.last()}) {
+        QVERIFY(callFrom(other, port, "POST", sms, picture, step).contains("\"errorCode\":200"));
+        QVERIFY(callFrom(other, port, "POST", sms, picture, step).contains("\"errorCode\":410"));
+    }
+    // A wrong code uses the picture up too.
+    QVERIFY(callFrom(other, port, "POST", sms, flood.at(1), "mobile=15500000002&verify=0000")
+                .contains("\"errorCode\":410"));
+    QVERIFY(callFrom(other, port, "POST", sms, flood.at(1), step).contains("\"errorCode\":410"));
+}
+
+void TestApiServer::stepsBoundedByCaller_data()
+{
+    QTest::addColumn<int>("callers"); // the addresses that open steps, from 127.0.0.2 on
     // Far more than one caller keeps: it ends only its own.
     QTest::newRow("one caller") << 1;
     // Together more than all callers keep: those holding the most give way.
     QTest::newRow("thirty callers") << 30;
 }
 
-void TestApiServer::floodEndsOnlyItsOwnSessions()
+void TestApiServer::stepsBoundedByCaller()
 {
     QFETCH(int, callers);
     // A server of its own, so that no other test's sessions count.
@@ -1334,31 +1365,30 @@ void TestApiServer::floodEndsOnlyItsOwnSessions()
     });
     TestDevConfig::pointAt(QStringLiteral("https://127.0.0.1:%1").arg(port));
 
-    // Mia at the SMS login: her picture fetched, its code not sent yet.
+    // Mia has sent her picture's code and waits for the SMS.
     StudentApis *s = StudentApis::instance();
     QObject parent;
-    const QString mobile = QStringLiteral("15500000001");
     QVERIFY(!fetchPicture().isEmpty());
+    QVERIFY(await(s->sendVerificationCode4Login(&parent, QStringLiteral("15500000001"), kPictureCode)).succeeded);
 
-    // 300 pictures fetched without a cookie, from other addresses.
-    QList<QByteArray> flood;
+    // 300 SMS steps opened with right picture codes, each a session without a user.
+    const QByteArray step = "mobile=15500000002&verify=" + kPictureCode.toLatin1();
+    QList<QByteArray> opened;
     for (int i = 0; i < 300; ++i) {
         const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + i % callers));
-        flood << openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
-        QVERIFY2(!flood.last().isEmpty(), qPrintable(QStringLiteral("call %1 from %2").arg(i).arg(from.toString())));
+        const QByteArray picture = openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
+        opened << openedSession(callFrom(from, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", picture, step));
+        QVERIFY2(!opened.last().isEmpty(), qPrintable(QStringLiteral("step %1 from %2").arg(i).arg(from.toString())));
     }
 
-    // Her session still holds its code: the SMS is sent and her login by SMS code goes through.
-    QVERIFY(await(s->sendVerificationCode4Login(&parent, mobile, kPictureCode)).succeeded);
+    // Her step is still there and she signs in; of the flood's steps the newest is kept, the first is gone.
     QVERIFY(await(s->loginBySms(&parent, QStringLiteral("246810"))).succeeded);
-    // The flood's own newest session keeps its code, its first is gone with its code.
-    const QByteArray smsStep = "mobile=15500000002&verify=" + kPictureCode.toLatin1();
     const QHostAddress lastCaller(QStringLiteral("127.0.0.%1").arg(2 + 299 % callers));
-    QVERIFY(callFrom(lastCaller, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", flood.last(), smsStep)
+    QVERIFY(callFrom(lastCaller, port, "POST", "/PTV1/PcStudents/loginBySms", opened.last(), "verify=246810")
                 .contains("\"errorCode\":200"));
-    QVERIFY(callFrom(QHostAddress(QStringLiteral("127.0.0.2")), port, "POST", "/PTV1/Sms/sendVerificationCode4Login",
-        flood.first(), smsStep)
-                .contains("\"errorCode\":410"));
+    QVERIFY(callFrom(QHostAddress(QStringLiteral("127.0.0.2")), port, "POST", "/PTV1/PcStudents/loginBySms",
+        opened.first(), "verify=246810")
+                .contains("\"errorCode\":400"));
 }
 
 void TestApiServer::lineTestFailsOnceInSix()

@@ -15,6 +15,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -102,6 +103,8 @@ private slots:
     void idleSessionsLoseTheBroker();
     void logoutEndsTheSession_data();
     void logoutEndsTheSession();
+    void restartEndsNoSession_data();
+    void restartEndsNoSession();
 
 private:
     // Starts an API server on the files of a broker that uses the folder's "broker-*" files; its port, 0 on
@@ -670,6 +673,83 @@ void TestApiServerBroker::logoutEndsTheSession()
     const auto other = connectAs(kMia, QStringLiteral("client_other_device"));
     QVERIFY(other);
     QVERIFY(other->publish(channel(), envelope(kMia, QStringLiteral("other device talks")), 1));
+}
+
+void TestApiServerBroker::restartEndsNoSession_data()
+{
+    QTest::addColumn<bool>("crash"); // killed, else stopped with SIGTERM
+    QTest::newRow("the server crashes") << true;
+    QTest::newRow("the server is stopped") << false;
+}
+
+void TestApiServerBroker::restartEndsNoSession()
+{
+    QFETCH(bool, crash);
+    // A broker and server of their own; the server keeps its sessions in its data folder.
+    const QString folder = m_dir.filePath(crash ? QStringLiteral("restart-crash") : QStringLiteral("restart-stop"));
+    QVERIFY(QDir().mkpath(folder));
+    MosquittoBroker broker;
+    broker.useAccessFiles(folder + QStringLiteral("/broker-passwords"), folder + QStringLiteral("/broker-acl"),
+        folder + QStringLiteral("/broker-bindings"));
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const QStringList dataDir {QStringLiteral("--data-dir"), folder + QStringLiteral("/server")};
+    QProcess server;
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    quint16 port = startServer(server, broker, folder, dataDir);
+    QVERIFY(port != 0);
+    const auto connect = [&broker](const QString &uid, const QString &cookie) {
+        auto peer = std::make_unique<MqttTestPeer>(QStringLiteral("client_peer_") + uid);
+        const bool in = QTest::qWaitFor([&] { return peer->connectTo(broker.uri(), mqttUser(uid), cookie); }, kWait);
+        return in ? std::move(peer) : nullptr;
+    };
+
+    // The teacher and Mia in class, connected to the broker.
+    const QString olsenCookie = login(kOlsen, port);
+    const QString miaCookie = login(kMia, port);
+    QVERIFY(joinClass(olsenCookie, port) && joinClass(miaCookie, port));
+    const auto olsen = connect(kOlsen, olsenCookie);
+    const auto mia = connect(kMia, miaCookie);
+    QVERIFY(olsen && mia);
+    QVERIFY(mia->subscribe(channel(), 1));
+    QVERIFY(olsen->publish(channel(), envelope(kOlsen, QStringLiteral("before")), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(mia->messages().size(), 1, kWait);
+
+    // The store holds neither cookie, and only its owner reads it.
+    QFile store(folder + QStringLiteral("/server/sessions.sqlite"));
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    const QByteArray stored = store.readAll();
+    QVERIFY(!stored.contains(olsenCookie.toLatin1()) && !stored.contains(miaCookie.toLatin1()));
+    QCOMPARE(store.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // A second server on the same folder would keep a table of its own and write the broker's files over the
+    // first one's: it does not start.
+    QProcess second;
+    QCOMPARE(startServer(second, broker, folder, dataDir), quint16(0));
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kWait);
+    QCOMPARE(second.exitCode(), 1);
+
+    // The server goes and comes back; another member then logs in (the broker's files are written again).
+    if (crash)
+        server.kill();
+    else
+        server.terminate();
+    QVERIFY(server.waitForFinished(kWait));
+    port = startServer(server, broker, folder, dataDir);
+    QVERIFY(port != 0);
+    const QString leoCookie = login(kOutsider, port);
+    QVERIFY(!leoCookie.isEmpty());
+    QVERIFY(connect(kOutsider, leoCookie));
+
+    // The class goes on: both connections stay, messages still go between them, and both sessions still answer
+    // the REST calls and open the broker.
+    QVERIFY(olsen->publish(channel(), envelope(kOlsen, QStringLiteral("after")), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(mia->messages().size(), 2, kWait);
+    QVERIFY(!olsen->connectionLost() && !mia->connectionLost());
+    QVERIFY(joinClass(olsenCookie, port) && joinClass(miaCookie, port));
+    MqttTestPeer again(QStringLiteral("client_mia_again"));
+    QVERIFY(again.connectTo(broker.uri(), mqttUser(kMia), miaCookie));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServerBroker)

@@ -137,8 +137,10 @@ void TestApiServerLogUpload::posted()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray(size, 'z'));
     file.remove();
-    // Nothing beside the uploads folder but the server's own list of web-launch tokens.
-    QCOMPARE(QDir(m_data.path()).entryList(QDir::Files), QStringList {QStringLiteral("web-launch-tokens")});
+    // Nothing beside the uploads folder but the server's own files: its sessions and the web-launch tokens.
+    QCOMPARE(QDir(m_data.path()).entryList(QDir::Files, QDir::Name),
+        QStringList(
+            {QStringLiteral("sessions.lock"), QStringLiteral("sessions.sqlite"), QStringLiteral("web-launch-tokens")}));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServerLogUpload)

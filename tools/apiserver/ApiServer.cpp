@@ -13,10 +13,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <limits>
@@ -48,6 +51,12 @@ constexpr int kMaxKvJson = 64 * 1024;
 constexpr int kMaxChatPics = 50;
 constexpr int kMaxChatPicBytes = 8 * 1024 * 1024;
 constexpr qint64 kDay = 24 * 60 * 60;
+// A session's last use is written to the store at most this often (the idle end is hours).
+constexpr qint64 kStoreUseEverySecs = 60;
+// A sealed picture: nonce and expiry (8 bytes each) and the first 16 bytes of their HMAC with the code.
+constexpr int kPictureNonceBytes = 8;
+constexpr int kPictureSealBytes = 16;
+constexpr int kPictureCookieChars = 2 * (kPictureNonceBytes + 8 + kPictureSealBytes);
 
 qint64 nowSecs()
 {
@@ -82,6 +91,8 @@ ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const 
     m_server = certificate.isNull() ? std::make_unique<LocalHttpServer>()
                                     : std::make_unique<LocalHttpServer>(certificate, key);
     m_server->setRecordRequests(false);
+    m_pictureKey.resize(32);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(m_pictureKey.data()), 8);
     m_server->setConnectionLimits(m_limits.connections);
     m_files.setNames(m_data.fileNames());
     for (const QString &id : m_data.lessonIds())
@@ -252,7 +263,7 @@ HttpCannedAnswer ApiServer::dispatch(
         qInfo().noquote() << request.method << request.path << "-> 405";
         return HttpCannedAnswer::text("method not allowed", 405).withHeader("Allow", method);
     }
-    Call call {request, callerOf(request), {}, QString(), nullptr, QByteArray()};
+    Call call {request, callerOf(request), {}, QString(), QString(), nullptr, QByteArray()};
     for (const auto &item : request.queryItems())
         call.params.insert(item.first, item.second);
     for (const auto &field : request.formFields)
@@ -261,11 +272,7 @@ HttpCannedAnswer ApiServer::dispatch(
         if (part.fileName().isEmpty())
             call.params.insert(part.name(), QString::fromUtf8(part.body));
     }
-    const QString sessionId = QString::fromLatin1(request.cookie("PHPSESSID"));
-    if (Session *session = liveSession(sessionId)) {
-        call.sessionId = sessionId;
-        call.session = session;
-    }
+    findSession(call);
 
     Reply reply;
     const bool hasUser = call.session && !call.session->userId.isEmpty();
@@ -274,6 +281,8 @@ HttpCannedAnswer ApiServer::dispatch(
         reply = fail(kNoSession, QStringLiteral("please log in"));
     else
         reply = handler(call);
+    if (call.session && m_sessions.contains(call.sessionKey))
+        storeSession(call.sessionKey);
 
     QJsonObject answer {{QStringLiteral("errorCode"), reply.errorCode}, {QStringLiteral("errorMsg"), reply.errorMsg}};
     if (!reply.data.isNull())
@@ -285,19 +294,24 @@ HttpCannedAnswer ApiServer::dispatch(
     return canned;
 }
 
-ApiServer::Session *ApiServer::liveSession(const QString &sessionId)
+void ApiServer::findSession(Call &call)
 {
-    auto it = m_sessions.find(sessionId);
+    call.sessionId = QString::fromLatin1(call.request.cookie("PHPSESSID"));
+    if (call.sessionId.isEmpty())
+        return;
+    const QString key = SessionStore::keyOf(call.sessionId);
+    auto it = m_sessions.find(key);
     if (it == m_sessions.end())
-        return nullptr;
+        return;
     const qint64 now = nowSecs();
     if (now - it->lastUsedSecs > m_limits.sessionIdleSecs) {
-        forgetSession(sessionId);
-        return nullptr;
+        forgetSession(key);
+        return;
     }
     it->lastUsedSecs = now;
     it->useOrder = ++m_uses;
-    return &it.value();
+    call.sessionKey = key;
+    call.session = &it.value();
 }
 
 void ApiServer::forgetExpiredSessions()
@@ -308,15 +322,82 @@ void ApiServer::forgetExpiredSessions()
         if (now - it->lastUsedSecs > m_limits.sessionIdleSecs)
             expired << it.key();
     }
-    for (const QString &sessionId : expired)
-        forgetSession(sessionId);
+    for (const QString &key : expired)
+        forgetSession(key);
 }
 
-void ApiServer::forgetSession(const QString &sessionId)
+void ApiServer::forgetSession(const QString &key)
 {
-    const Session session = m_sessions.take(sessionId);
+    const Session session = dropSession(key);
     if (!session.userId.isEmpty())
         grantBroker(session.userId, session.isTeacher);
+}
+
+ApiServer::Session ApiServer::dropSession(const QString &key)
+{
+    m_stored.remove(key);
+    m_store.remove(key);
+    return m_sessions.take(key);
+}
+
+void ApiServer::storeSession(const QString &key)
+{
+    const Session &s = m_sessions[key];
+    const auto stored = m_stored.constFind(key);
+    if (stored != m_stored.cend() && stored->userId == s.userId && stored->isTeacher == s.isTeacher
+        && stored->pendingMobile == s.pendingMobile && stored->pendingAction == s.pendingAction
+        && stored->smsSent == s.smsSent && stored->pictureCode == s.pictureCode && stored->loginOrder == s.loginOrder
+        && stored->brokerHash == s.brokerHash && s.lastUsedSecs - stored->lastUsedSecs < kStoreUseEverySecs)
+        return;
+    m_stored.insert(key, s);
+    m_store.save(SessionStore::Row {key, s.userId, s.isTeacher, s.pendingMobile, s.pendingAction, s.smsSent,
+        s.pictureCode, s.caller, s.lastUsedSecs, s.loginOrder, s.useOrder, s.brokerHash});
+}
+
+bool ApiServer::keepSessionsIn(const QString &dataDir, QString *error)
+{
+    if (!m_store.open(dataDir, error))
+        return false;
+    QList<SessionStore::Row> rows;
+    if (!m_store.load(rows, error))
+        return false;
+    const qint64 now = nowSecs();
+    int expired = 0;
+    for (const SessionStore::Row &row : qAsConst(rows)) {
+        if (now - row.lastUsedSecs > m_limits.sessionIdleSecs) {
+            m_store.remove(row.key);
+            ++expired;
+            continue;
+        }
+        const Session session {row.userId, row.isTeacher, row.pendingMobile, row.pendingAction, row.smsSent,
+            row.pictureCode, row.caller, row.lastUsedSecs, row.loginOrder, row.useOrder, row.brokerHash};
+        m_sessions.insert(row.key, session);
+        m_stored.insert(row.key, session);
+        m_logins = qMax(m_logins, row.loginOrder);
+        m_uses = qMax(m_uses, row.useOrder);
+    }
+    qInfo().noquote() << QStringLiteral("%1 sessions taken up from %2 (%3 had ended meanwhile)")
+                             .arg(m_sessions.size())
+                             .arg(dataDir)
+                             .arg(expired);
+    return true;
+}
+
+bool ApiServer::setBrokerAccess(std::unique_ptr<BrokerAccess> access)
+{
+    m_broker = std::move(access);
+    // The broker's files as the sessions stand, all users at once: a restart takes nobody's access away.
+    QSet<QPair<QString, bool>> users;
+    for (const Session &session : qAsConst(m_sessions)) {
+        if (!session.userId.isEmpty())
+            users.insert({session.userId, session.isTeacher});
+    }
+    for (const auto &user : qAsConst(users))
+        grantBroker(user.first, user.second, false);
+    if (m_broker->write())
+        return true;
+    qWarning().noquote() << QStringLiteral("broker access not written: %1").arg(m_broker->errorString());
+    return false;
 }
 
 int ApiServer::forgetLeastUsed(const std::function<bool(const Session &)> &matches, int keep)
@@ -331,7 +412,7 @@ int ApiServer::forgetLeastUsed(const std::function<bool(const Session &)> &match
     std::sort(found.begin(), found.end());
     const int excess = found.size() - keep;
     for (int i = 0; i < excess; ++i)
-        m_sessions.remove(found.at(i).second);
+        dropSession(found.at(i).second);
     return excess;
 }
 
@@ -372,7 +453,7 @@ void ApiServer::makeRoomWithoutUser(const QString &caller)
         }
         if (oldest.isNull())
             break;
-        --held[m_sessions.take(oldest).caller];
+        --held[dropSession(oldest).caller];
         --total;
         ++others;
     }
@@ -391,7 +472,8 @@ ApiServer::Session &ApiServer::openSession(Call &call)
     forgetExpiredSessions();
     makeRoomWithoutUser(call.caller);
     call.sessionId = newSessionId();
-    call.session = &m_sessions[call.sessionId];
+    call.sessionKey = SessionStore::keyOf(call.sessionId);
+    call.session = &m_sessions[call.sessionKey];
     call.session->lastUsedSecs = nowSecs();
     call.session->useOrder = ++m_uses;
     call.session->caller = call.caller;
@@ -405,9 +487,11 @@ ApiServer::Reply ApiServer::loginAs(Call &call, const QJsonObject &user, bool is
     // session it replaces on this device ends, so the broker no longer takes its cookie.
     if (call.session) {
         call.session = nullptr;
-        forgetSession(call.sessionId);
+        forgetSession(call.sessionKey);
     }
     Session &session = openSession(call);
+    if (m_broker)
+        session.brokerHash = BrokerAccess::sessionHash(call.sessionId);
     session.userId = user.value(QStringLiteral("id")).toString();
     session.useOrder = ++m_uses;
     session.isTeacher = isTeacher;
@@ -422,12 +506,12 @@ ApiServer::Reply ApiServer::loginAs(Call &call, const QJsonObject &user, bool is
                                  .arg(dropped)
                                  .arg(userId)
                                  .arg(m_limits.sessionsPerUser);
-    call.session = &m_sessions[call.sessionId];
+    call.session = &m_sessions[call.sessionKey];
     grantBroker(userId, isTeacher);
     return ok(isTeacher ? m_data.teacherLoginData(user, m_mqttList) : m_data.studentLoginData(user, m_mqttList));
 }
 
-bool ApiServer::grantBroker(const QString &userId, bool isTeacher)
+bool ApiServer::grantBroker(const QString &userId, bool isTeacher, bool writeNow)
 {
     if (!m_broker)
         return true;
@@ -439,16 +523,16 @@ bool ApiServer::grantBroker(const QString &userId, bool isTeacher)
     }
     // Every live session of the user, oldest login first: one more login (another device) or a class
     // join of one session never takes the broker away from another.
-    QList<QPair<quint64, QString>> sessions;
+    QList<QPair<quint64, QByteArray>> sessions;
     for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-        if (it->userId == userId && it->isTeacher == isTeacher)
-            sessions.append({it->loginOrder, it.key()});
+        if (it->userId == userId && it->isTeacher == isTeacher && !it->brokerHash.isEmpty())
+            sessions.append({it->loginOrder, it->brokerHash});
     }
     std::sort(sessions.begin(), sessions.end());
-    QStringList cookies;
+    QList<QByteArray> hashes;
     for (const auto &session : sessions)
-        cookies << session.second;
-    if (m_broker->grant(userId, isTeacher, cookies, classes))
+        hashes << session.second;
+    if (m_broker->grant(userId, isTeacher, hashes, classes, writeNow))
         return true;
     qWarning().noquote()
         << QStringLiteral("broker access of user %1 not written: %2").arg(userId, m_broker->errorString());
@@ -574,17 +658,19 @@ void ApiServer::addVerifyPictureRoute()
     m_server->route(QStringLiteral("/PTV1/Public/verify"), [this](const HttpRecordedRequest &request) {
         if (request.method != "GET")
             return HttpCannedAnswer::text("method not allowed", 405).withHeader("Allow", "GET");
-        Call call {request, callerOf(request), {}, QString(), nullptr, QByteArray()};
-        const QString sessionId = QString::fromLatin1(request.cookie("PHPSESSID"));
-        if (Session *session = liveSession(sessionId)) {
-            call.sessionId = sessionId;
-            call.session = session;
+        Call call {request, callerOf(request), {}, QString(), QString(), nullptr, QByteArray()};
+        findSession(call);
+        const QString code = m_fixedVerifyCode.isEmpty() ? VerifyPicture::newCode() : m_fixedVerifyCode;
+        // The code lives in the caller's session; without one it goes out sealed in the cookie, and the server
+        // keeps nothing: however many callers fetch pictures, nobody's session or step gives way to them.
+        if (call.session) {
+            call.session->pictureCode = code;
+            storeSession(call.sessionKey);
+        } else {
+            call.setCookie = "PHPSESSID=" + sealPicture(code).toLatin1() + "; path=/; HttpOnly";
         }
-        // The code lives in the caller's session: a picture opens one when there is none yet.
-        Session &session = openSession(call);
-        session.pictureCode = m_fixedVerifyCode.isEmpty() ? VerifyPicture::newCode() : m_fixedVerifyCode;
         qInfo().noquote() << request.method << request.path << "-> picture";
-        HttpCannedAnswer answer(200, VerifyPicture::draw(session.pictureCode));
+        HttpCannedAnswer answer(200, VerifyPicture::draw(code));
         answer.withHeader("Content-Type", "image/png").withHeader("Cache-Control", "no-store");
         if (!call.setCookie.isEmpty())
             answer.withHeader("Set-Cookie", call.setCookie);
@@ -594,11 +680,56 @@ void ApiServer::addVerifyPictureRoute()
 
 bool ApiServer::checkPictureCode(Call &call)
 {
-    if (!call.session || call.session->pictureCode.isEmpty())
+    if (!call.session)
+        return openSealedPicture(call.sessionId, call.param("verify"));
+    if (call.session->pictureCode.isEmpty())
         return false;
     const QString expected = call.session->pictureCode;
     call.session->pictureCode.clear();
     return call.param("verify").compare(expected, Qt::CaseInsensitive) == 0;
+}
+
+QString ApiServer::sealPicture(const QString &code) const
+{
+    QByteArray nonce(kPictureNonceBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), kPictureNonceBytes / 4);
+    QByteArray expiry(8, Qt::Uninitialized);
+    qToBigEndian<qint64>(nowSecs() + m_limits.pictureSecs, expiry.data());
+    const QByteArray sealed = nonce + expiry;
+    const QByteArray seal
+        = QMessageAuthenticationCode::hash(sealed + code.toLower().toUtf8(), m_pictureKey, QCryptographicHash::Sha256)
+              .left(kPictureSealBytes);
+    return QString::fromLatin1((sealed + seal).toHex());
+}
+
+bool ApiServer::openSealedPicture(const QString &cookie, const QString &code)
+{
+    if (cookie.size() != kPictureCookieChars)
+        return false;
+    const QByteArray bytes = QByteArray::fromHex(cookie.toLatin1());
+    if (bytes.size() != kPictureCookieChars / 2)
+        return false;
+    const QByteArray nonce = bytes.left(kPictureNonceBytes);
+    const qint64 expiry = qFromBigEndian<qint64>(bytes.constData() + kPictureNonceBytes);
+    const qint64 now = nowSecs();
+    if (expiry < now || expiry > now + m_limits.pictureSecs || m_usedPictures.contains(nonce))
+        return false;
+    const QByteArray expected = QMessageAuthenticationCode::hash(
+        bytes.left(kPictureNonceBytes + 8) + code.toLower().toUtf8(), m_pictureKey, QCryptographicHash::Sha256)
+                                    .left(kPictureSealBytes);
+    // Used up, right or wrong: the expired ones go first, then the oldest beyond the bound.
+    while (!m_usedPictureOrder.isEmpty()
+        && (m_usedPictures.value(m_usedPictureOrder.head()) < now
+            || m_usedPictureOrder.size() >= qMax(1, m_limits.usedPicturesKept)))
+        m_usedPictures.remove(m_usedPictureOrder.dequeue());
+    m_usedPictures.insert(nonce, expiry);
+    m_usedPictureOrder.enqueue(nonce);
+    // Compared in full whatever differs, as a password would be.
+    const QByteArray seal = bytes.mid(kPictureNonceBytes + 8);
+    int differs = 0;
+    for (int i = 0; i < kPictureSealBytes; ++i)
+        differs |= seal.at(i) ^ expected.at(i);
+    return differs == 0;
 }
 
 void ApiServer::addLessonRoutes()
@@ -923,7 +1054,7 @@ void ApiServer::addOtherRoutes()
         if (loggedOut) {
             qInfo().noquote() << QStringLiteral("user %1 logged out: session ended").arg(call.session->userId);
             call.session = nullptr;
-            forgetSession(call.sessionId);
+            forgetSession(call.sessionKey);
         }
         return ok();
     });

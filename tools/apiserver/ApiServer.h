@@ -6,11 +6,13 @@
 #include "tools/apiserver/LogUploadStore.h"
 #include "tools/apiserver/SampleData.h"
 #include "tools/apiserver/SampleFiles.h"
+#include "tools/apiserver/SessionStore.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QQueue>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStringList>
@@ -29,17 +31,25 @@ struct ApiServerLimits
     // tries at every refused connect of the user (one PBKDF2 run on its one thread) and a field of the user's
     // binding line; five cover the devices of a family (the child's computer, a parent's, a second one).
     int sessionsPerUser = 5;
-    // Sessions without a user (a picture code, an SMS step before login), which any caller opens without a
-    // cookie. A caller (a peer address) keeps at most anonymousSessionsPerCaller of them: beyond that its own one
-    // unused the longest ends, so calling over and over ends nobody else's. All callers together keep at most
+    // Sessions without a user (an SMS step before login), which a caller opens with a right picture code. A
+    // caller (a peer address) keeps at most anonymousSessionsPerCaller of them: beyond that its own one unused the
+    // longest ends, so calling over and over ends nobody else's. All callers together keep at most
     // anonymousSessions: beyond that a session of the caller holding the most ends. 16 a caller leave room for
-    // the login windows of a family behind one address (and of every program on a developer's machine).
+    // the login windows of a family behind one address (and of every program on a developer's machine). A
+    // picture itself opens no session (see ApiServer), so callers that only fetch pictures end nobody's step.
     int anonymousSessions = 256;
     int anonymousSessionsPerCaller = 16;
+    // A picture's code can be sent for this long, and only once.
+    qint64 pictureSecs = 10 * 60;
+    // Pictures checked within pictureSecs that the server remembers as used; beyond that the oldest is
+    // forgotten (its cookie could then be sent once more: one more guess, as a fresh picture gives).
+    int usedPicturesKept = 65536;
 };
 
-// Sessions live in memory: a login sets the PHPSESSID cookie and later calls are answered for its
-// user. Calls that need a user answer errorCode 401 without one.
+// A login sets the PHPSESSID cookie and later calls are answered for its user. Calls that need a user answer
+// errorCode 401 without one. Sessions live in memory and, with keepSessionsIn(), in the data folder too, so a
+// restart ends none of them. A picture fetched without a session opens none: its code goes out in the cookie
+// itself, sealed with a key of this run, and the server keeps nothing for it until the code is sent.
 class ApiServer : public QObject
 {
     Q_OBJECT
@@ -68,13 +78,17 @@ public:
     // "auto" (autoInstall2) or "silent" (silentMode2 and autoInstall2). False when no package is served
     // or the mode is unknown.
     bool offerUpgrade(const QString &mode);
+    // Keeps the sessions in dataDir (SessionStore) and takes up those stored there by an earlier run, which
+    // setBrokerAccess() hands to the broker again (call before it); false with the reason when it cannot.
+    bool keepSessionsIn(const QString &dataDir, QString *error);
     // Every picture shows this code instead of a fresh one (for tests).
     void setFixedVerifyCode(const QString &code) { m_fixedVerifyCode = code; }
     // Audio and video files go out at about this many bytes a second (0: at once).
     void setMediaThrottle(int bytesPerSecond) { m_mediaThrottle = bytesPerSecond; }
     // Each login and class join then lets the user into the broker (password: the session cookie)
-    // and its classes' topics.
-    void setBrokerAccess(std::unique_ptr<BrokerAccess> access) { m_broker = std::move(access); }
+    // and its classes' topics. Writes the broker's files at once, with every live session (those taken up by
+    // keepSessionsIn() too); false (logged) when they could not be written.
+    bool setBrokerAccess(std::unique_ptr<BrokerAccess> access);
 
 private:
     enum class Access
@@ -97,6 +111,7 @@ private:
         qint64 lastUsedSecs = 0;
         quint64 loginOrder = 0; // later logins have higher numbers
         quint64 useOrder = 0; // each use takes the next number: the lowest is the one unused the longest
+        QByteArray brokerHash; // the broker's hash of the cookie (with a broker and a user)
     };
 
     struct Call
@@ -104,7 +119,8 @@ private:
         const HttpRecordedRequest &request;
         QString caller; // the peer address
         QHash<QString, QString> params;
-        QString sessionId;
+        QString sessionId; // the cookie as sent
+        QString sessionKey; // the key of session in m_sessions
         Session *session = nullptr;
         QByteArray setCookie; // filled when the answer opens a session
         QString param(const char *key) const { return params.value(QLatin1String(key)); }
@@ -123,11 +139,15 @@ private:
     HttpCannedAnswer dispatch(
         const HttpRecordedRequest &request, const QByteArray &method, Access access, const Handler &handler);
     Session &openSession(Call &call);
-    // The live session of a cookie, or null; an expired one is forgotten.
-    Session *liveSession(const QString &sessionId);
+    // Reads the call's cookie: its live session into call.session, else nothing; an expired one is forgotten.
+    void findSession(Call &call);
     void forgetExpiredSessions();
-    // Forgets one session; the broker then no longer takes its cookie.
-    void forgetSession(const QString &sessionId);
+    // Forgets one session (by key); the broker then no longer takes its cookie.
+    void forgetSession(const QString &key);
+    // Takes one session out of memory and the store; the broker is not told.
+    Session dropSession(const QString &key);
+    // Writes the session to the store when it changed (its last use only after a minute).
+    void storeSession(const QString &key);
     // Forgets the sessions that match, unused the longest first, until at most keep of them are left (the
     // broker is not told); how many went.
     int forgetLeastUsed(const std::function<bool(const Session &)> &matches, int keep);
@@ -135,8 +155,13 @@ private:
     void makeRoomWithoutUser(const QString &caller);
     void addAccountRoutes();
     void addVerifyPictureRoute();
-    // Whether the call's "verify" is the code of the session's last picture; the code is used up either way.
+    // Whether the call's "verify" is the code of the caller's last picture (in its session, or sealed in the
+    // cookie of a picture fetched without one); the code is used up either way.
     bool checkPictureCode(Call &call);
+    // The cookie of a picture fetched without a session: "<nonce><expiry><seal>" in hex (64 characters; a
+    // session's cookie has 32).
+    QString sealPicture(const QString &code) const;
+    bool openSealedPicture(const QString &cookie, const QString &code);
     void addLessonRoutes();
     void addClassRoutes();
     void addTeacherRoutes();
@@ -150,7 +175,7 @@ private:
     Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
     // Hands the user's live sessions and classes to the broker; false (logged) when the files could not be
     // written.
-    bool grantBroker(const QString &userId, bool isTeacher);
+    bool grantBroker(const QString &userId, bool isTeacher, bool writeNow = true);
 
     QJsonObject m_upgradeOffer; // the "data" of the version check; empty offers nothing
     QString m_packageUrl;
@@ -162,7 +187,12 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<LogUploadStore> m_logUploads;
     std::unique_ptr<BrokerAccess> m_broker;
-    QHash<QString, Session> m_sessions;
+    QHash<QString, Session> m_sessions; // by SessionStore::keyOf() of the cookie
+    SessionStore m_store;
+    QHash<QString, Session> m_stored; // what the store holds of each session
+    QByteArray m_pictureKey; // seals the pictures' codes; new each run
+    QHash<QByteArray, qint64> m_usedPictures; // nonce -> expiry
+    QQueue<QByteArray> m_usedPictureOrder;
     quint64 m_logins = 0;
     quint64 m_uses = 0;
     QHash<QString, QString> m_webLaunchTokens; // by class id

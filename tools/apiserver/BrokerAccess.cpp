@@ -79,16 +79,18 @@ bool BrokerAccess::setServiceAccount(const QString &userName, const QString &pas
         return false;
     }
     m_entries.insert(userName,
-        Entry {serviceUid, {password}, {{password, BrokerBindings::sessionHash(password)}},
+        Entry {serviceUid, {BrokerBindings::sessionHash(password)},
             {QStringLiteral("user ") + userName, QStringLiteral("topic readwrite ") + kPrefix + QLatin1Char('#')}});
-    return writeFiles();
+    return true;
 }
 
-bool BrokerAccess::grant(
-    const QString &uid, bool isTeacher, const QStringList &sessions, const QList<ClassMembers> &classes)
+bool BrokerAccess::grant(const QString &uid, bool isTeacher, const QList<QByteArray> &sessionHashes,
+    const QList<ClassMembers> &classes, bool writeNow)
 {
     m_error.clear();
-    bool plain = isPlain(uid) && std::all_of(sessions.cbegin(), sessions.cend(), isPlain);
+    bool plain = isPlain(uid);
+    for (const QByteArray &hash : sessionHashes)
+        plain = plain && !hash.isEmpty() && !hash.contains(' ') && !hash.contains('\n') && !hash.contains(':');
     for (const ClassMembers &c : classes) {
         plain = plain && isPlain(c.classId);
         for (const QString &member : c.memberIds)
@@ -99,19 +101,16 @@ bool BrokerAccess::grant(
         return false;
     }
     const QString name = userName(uid, isTeacher);
-    if (sessions.isEmpty()) {
+    if (sessionHashes.isEmpty())
         m_entries.remove(name);
-        return writeFiles();
-    }
-    Entry entry {uid, sessions, {}, aclLines(name, uid, classes)};
-    const Entry old = m_entries.value(name);
-    // A session keeps its hash: only a new one costs a derivation.
-    for (const QString &session : sessions) {
-        const auto known = old.hashes.constFind(session);
-        entry.hashes.insert(session, known != old.hashes.cend() ? *known : BrokerBindings::sessionHash(session));
-    }
-    m_entries.insert(name, entry);
-    return writeFiles();
+    else
+        m_entries.insert(name, Entry {uid, sessionHashes, aclLines(name, uid, classes)});
+    return !writeNow || writeFiles();
+}
+
+QByteArray BrokerAccess::sessionHash(const QString &cookie)
+{
+    return BrokerBindings::sessionHash(cookie);
 }
 
 bool BrokerAccess::writeFiles()
@@ -120,12 +119,9 @@ bool BrokerAccess::writeFiles()
     QByteArray acl;
     QByteArray bindings = "# user, the id it writes as, the hashes of its live sessions\n";
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        passwords += it.key().toUtf8() + ':' + it->hashes.value(it->sessions.constLast()) + '\n';
+        passwords += it.key().toUtf8() + ':' + it->hashes.constLast() + '\n';
         acl += it->aclLines.join(QLatin1Char('\n')).toUtf8() + "\n\n";
-        QList<QByteArray> hashes;
-        for (const QString &session : it->sessions)
-            hashes << it->hashes.value(session);
-        bindings += BrokerBindings::line(it.key(), it->uid, hashes) + '\n';
+        bindings += BrokerBindings::line(it.key(), it->uid, it->hashes) + '\n';
     }
     if (!saveFile(m_passwordFile, passwords, &m_error) || !saveFile(m_aclFile, acl, &m_error)
         || (!m_bindingFile.isEmpty() && !saveFile(m_bindingFile, bindings, &m_error)))

@@ -34,21 +34,26 @@ public:
 
     // The service's own account (what sends kick-outs and engine switches and reads the reports): it
     // reads and writes every class and server topic, and writes classroom messages as serviceUid only.
-    // Written at once, so it can sign in before any login.
+    // Written with the next write() (ApiServer::setBrokerAccess() writes at once), so it can sign in before any
+    // login; false when the name or id cannot be written.
     bool setServiceAccount(const QString &userName, const QString &password, const QString &serviceUid);
 
-    // Sets (or replaces) the user's live sessions and topics, writes the files and tells the broker.
+    // Sets (or replaces) the user's live sessions (their hashes, sessionHash(), oldest login first) and topics,
+    // writes the files and tells the broker; with writeNow false only the next write() or grant() writes them.
     // Through the plugin any of the sessions lets the user in; the password file, which holds one
     // password a user, takes the last of them (the newest login). No session removes the user.
-    bool grant(const QString &uid, bool isTeacher, const QStringList &sessions, const QList<ClassMembers> &classes);
+    bool grant(const QString &uid, bool isTeacher, const QList<QByteArray> &sessionHashes,
+        const QList<ClassMembers> &classes, bool writeNow = true);
+    bool write() { return writeFiles(); }
+    // What the broker checks a session's cookie against: "$7$..." (PBKDF2-SHA512, a fresh salt each call).
+    static QByteArray sessionHash(const QString &cookie);
     QString errorString() const { return m_error; }
 
 private:
     struct Entry
     {
         QString uid;
-        QStringList sessions; // oldest first
-        QMap<QString, QByteArray> hashes; // by session
+        QList<QByteArray> hashes; // of the live sessions, oldest first
         QStringList aclLines;
     };
 

@@ -63,7 +63,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Close a connection whose request head is not complete this long after its first byte (10000)."),
         QStringLiteral("ms"));
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
-        QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
+        QStringLiteral("Folder the server keeps files in: its sessions (sessions.sqlite, kept across restarts) and, "
+                       "in its \"uploads\" folder, the log uploads."),
         QStringLiteral("folder"));
     const QCommandLineOption packageOption(QStringLiteral("package"),
         QStringLiteral("Version package (scripts/make-package.sh) served with byte ranges under /packages/."),
@@ -194,6 +195,16 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key, limits);
+    // The sessions of an earlier run first: nothing is written for the broker before they are known.
+    if (parser.isSet(dataDirOption)) {
+        QString storeError;
+        if (!server.keepSessionsIn(parser.value(dataDirOption), &storeError))
+            return fail(QStringLiteral("sessions: %1").arg(storeError));
+    }
+    // Listening before the broker's files are written: a program the broker drops then (its session gone) asks
+    // this server why, and its call waits for the answer instead of being refused.
+    if (!server.listen(quint16(port)))
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     if (parser.isSet(brokerPasswordOption) != parser.isSet(brokerAclOption)
         || (parser.isSet(brokerBindingOption) && !parser.isSet(brokerPasswordOption)))
         return fail(
@@ -218,7 +229,8 @@ int main(int argc, char *argv[])
                     QString::fromUtf8(lines.at(1).trimmed()), SampleData::serviceUid()))
                 return fail(QStringLiteral("bad --broker-service file: %1").arg(access->errorString()));
         }
-        server.setBrokerAccess(std::move(access));
+        if (!server.setBrokerAccess(std::move(access)))
+            return fail(QStringLiteral("cannot write the broker's files"));
     }
     if (parser.isSet(verifyCodeOption))
         server.setFixedVerifyCode(parser.value(verifyCodeOption));
@@ -238,8 +250,6 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot read the package %1").arg(parser.value(packageOption)));
     if (parser.isSet(offerUpgradeOption) && !server.offerUpgrade(parser.value(offerUpgradeOption)))
         return fail(QStringLiteral("--offer-upgrade needs --package pelto-<a.b.c.d>.zip and prompt, auto or silent"));
-    if (!server.listen(quint16(port)))
-        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     // One line a starter script or test reads to learn the port.
     std::printf("listening 127.0.0.1:%u\n", unsigned(server.port()));
     std::fflush(stdout);
