@@ -39,6 +39,7 @@
 #include "widgets/TranslatedText.h"
 #include "widgets/promptMessageWidget.h"
 
+#include <QPushButton>
 #include <QTextDocument>
 #include <QtDebug>
 
