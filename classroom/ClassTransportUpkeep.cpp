@@ -166,7 +166,8 @@ void ClassTransportUpkeep::mqttLoginFailure(int errCode, const QString &errMsg)
     }
     // Refused by the broker or held back after its refusals, the class is cut off as after a lost connection,
     // the first connect of the class included.
-    setClassLinkDown(true);
+    if (MqttImSdk::isRefusedOrHeldBack(errCode))
+        setClassLinkDown(true);
     // A shipped build that may use none of the login answer's brokers would retry in vain every few
     // seconds: the user is told instead, once.
     if (apiEnvType() != 0 && !MqttBroker::anyAllowed(GlobalDataMgr::instance()->mqttAddrList())) {

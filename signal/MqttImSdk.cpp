@@ -455,6 +455,8 @@ void MqttImSdk::noteRefusal(int reasonCode)
                                  .arg(backOff);
 }
 
+static_assert(MQTTREASONCODE_UNSPECIFIED_ERROR == 0x80, "a broker's refusals start at 0x80");
+
 void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
 {
     if (errCode == kConnectHeldBack) {
