@@ -1,11 +1,19 @@
 #include "chat/ClassChat.h"
 
+#include "core/LogMask.h"
 #include "protocol/HelpdeskTeacherEntiry.h"
 #include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 
 #include <QtDebug>
+
+namespace {
+
+// What a log line shows of a class id from the wire: a member may write one of any length.
+constexpr int kLoggedClassIdChars = 64;
+
+} // namespace
 
 ClassChat::ClassChat(const ClassOutbox &outbox, Side side, std::function<UserList *()> roster, QObject *parent)
     : QObject(parent)
@@ -51,7 +59,7 @@ bool ClassChat::isOfOpenClass(const ImMsgInfo &info, const QString &classId, int
         return true;
     if (m_droppedLog.admit(QString::number(type), info.uid))
         qWarning().noquote() << QStringLiteral("newchat: line of class %1 dropped in class %2, type:%3, sender:%4")
-                                    .arg(classId, open)
+                                    .arg(maskedExcerpt(classId, kLoggedClassIdChars), open)
                                     .arg(type)
                                     .arg(info.uid);
     return false;

@@ -73,11 +73,26 @@ void ClassTransportUpkeep::connectMqtt()
     connect(mqtt, &MqttImSdk::signal_logoutSuccess, this, &U::mqttLogoutSuccess, Qt::UniqueConnection);
     connect(mqtt, &MqttImSdk::signal_connectionLost, this, &U::mqttConnectionLost, Qt::UniqueConnection);
     connect(mqtt, &MqttImSdk::signal_joinChannelSuccess, this, &U::mqttChannelJoined, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_joinChannelFailure, this, &U::mqttJoinFailure, Qt::UniqueConnection);
 }
 
 void ClassTransportUpkeep::mqttChannelJoined()
 {
-    setClassLinkDown(false);
+    // Each topic's acknowledgement comes on its own: the class hears its members only on the class topic and its
+    // own messages only on the peer topic, so the link is back with both.
+    if (m_session.mqtt()->isInChannel())
+        setClassLinkDown(false);
+}
+
+void ClassTransportUpkeep::mqttJoinFailure(int errCode, const QString &errMsg)
+{
+    if (m_reEnterPending)
+        return;
+    // Connected but not in the class: the same as a lost connection, and the same way back.
+    qCritical().noquote()
+        << QStringLiteral("newMqtt: a topic of the class was not joined, code:%1, msg:%2").arg(errCode).arg(errMsg);
+    setClassLinkDown(true);
+    scheduleMqttReconnect();
 }
 
 void ClassTransportUpkeep::setClassLinkDown(bool down)
@@ -149,6 +164,10 @@ void ClassTransportUpkeep::mqttLoginFailure(int errCode, const QString &errMsg)
         qInfo() << "<reEnterClassroom> no reconnect while re-entering";
         return;
     }
+    // Refused by the broker or held back after its refusals, the class is cut off as after a lost connection,
+    // the first connect of the class included.
+    if (MqttImSdk::isRefusedOrHeldBack(errCode))
+        setClassLinkDown(true);
     // A shipped build that may use none of the login answer's brokers would retry in vain every few
     // seconds: the user is told instead, once.
     if (apiEnvType() != 0 && !MqttBroker::anyAllowed(GlobalDataMgr::instance()->mqttAddrList())) {

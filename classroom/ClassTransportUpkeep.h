@@ -27,7 +27,8 @@ public:
     const QTimer &mqttReconnectTimer() const { return m_mqttReconnect; }
     const QTimer &rtmReloginTimer() const { return m_rtmRelogin; }
     bool isReEnterPending() const { return m_reEnterPending; }
-    // False from a lost MQTT connection (the transport every class runs on) until the class topic is joined again.
+    // False from a lost, refused or held-back MQTT connection (the transport every class runs on), or a topic of the
+    // class not joined, until the class topic and the own peer topic are both joined again.
     bool isClassLinkUp() const { return !m_classLinkDown; }
 
     // At most one reconnect and one relogin wait at a time, however many failures arrive meanwhile.
@@ -51,8 +52,10 @@ public:
     // a reconnect then would log back in to the class being left and the re-entry would never come.
     void mqttConnectionLost(const QString &cause);
     void mqttLoginFailure(int errCode, const QString &errMsg);
-    // The class topic joined (again): the class link is up.
+    // A topic of the class joined (again): the class link is up once both are.
     void mqttChannelJoined();
+    // A topic of the class refused or not asked for: handled like a lost connection.
+    void mqttJoinFailure(int errCode, const QString &errMsg);
     // Logs MQTT out; once it is out the session asks for the class to be made again (reEnterRequested).
     void reEnterClass();
     void rtmLoginSuccess(quint32 uid);

@@ -139,6 +139,20 @@ bool readString(const QByteArray &json, int &at, QString *key)
     return false;
 }
 
+// The key as the parser reads it character by character: each surrogate that is not part of a pair is U+FFFD.
+QString withLoneSurrogatesReplaced(const QString &key)
+{
+    QString characters = key;
+    for (int i = 0; i < characters.size(); ++i) {
+        const QChar c = characters.at(i);
+        if (c.isHighSurrogate() && i + 1 < characters.size() && characters.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            characters[i] = QChar::ReplacementCharacter;
+    }
+    return characters;
+}
+
 } // namespace
 
 namespace {
@@ -189,7 +203,9 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
         bool expectsKey = false;
         bool hashed = false;
         int plainStart = 0; // this level's first entry on the plain-key stack
-        QSet<QString> keys; // decoded keys
+        QSet<QString> keys; // decoded keys written without an escape
+        QSet<QString> escapedKeys; // decoded keys written with one
+        QSet<QString> loneKeys; // escaped keys holding a lone surrogate, each read as a U+FFFD in its place
     };
     std::vector<Level> levels;
     levels.reserve(16);
@@ -239,8 +255,11 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
                         && std::memcmp(data + plainKeys[i].first, data + keyStart, size_t(length)) == 0)
                         return true;
                 }
-                if (!level.keys.isEmpty() && level.keys.contains(QString::fromLatin1(data + keyStart, length)))
-                    return true;
+                if (!level.keys.isEmpty() || !level.escapedKeys.isEmpty()) {
+                    const QString key = QString::fromLatin1(data + keyStart, length);
+                    if (level.keys.contains(key) || level.escapedKeys.contains(key))
+                        return true;
+                }
                 plainKeys.emplace_back(keyStart, length);
                 if (int(plainKeys.size()) - level.plainStart > kMaxLinearKeys) {
                     for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i)
@@ -255,13 +274,26 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
             // A key the parser would refuse: so is the text.
             if (!readString(json, again, &key))
                 return false;
-            if (level.keys.contains(key))
-                return true;
             for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i) {
                 if (QLatin1String(data + plainKeys[i].first, plainKeys[i].second) == key)
                     return true;
             }
-            level.keys.insert(key);
+            // The parser keeps a key without escapes as its UTF-8 and one with an escape as UTF-16, and compares
+            // two keys of one kind unit by unit, but a key of each kind character by character, where a lone
+            // surrogate reads as U+FFFD: "\ud800" is then the same key as a raw U+FFFD, though not as "\udc00".
+            const bool escaped = std::memchr(data + start + 1, '\\', size_t(again - start - 2)) != nullptr;
+            if (!escaped) {
+                if (level.keys.contains(key) || level.escapedKeys.contains(key) || level.loneKeys.contains(key))
+                    return true;
+                level.keys.insert(key);
+                continue;
+            }
+            const QString asCharacters = withLoneSurrogatesReplaced(key);
+            if (level.escapedKeys.contains(key) || level.keys.contains(asCharacters))
+                return true;
+            level.escapedKeys.insert(key);
+            if (asCharacters != key)
+                level.loneKeys.insert(asCharacters);
             continue;
         }
         switch (c) {
@@ -269,7 +301,7 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
         case '[':
             if (int(levels.size()) >= kMaxDepth)
                 return false;
-            levels.push_back(Level {c == '{', c == '{', false, int(plainKeys.size()), {}});
+            levels.push_back(Level {c == '{', c == '{', false, int(plainKeys.size()), {}, {}, {}});
             break;
         case '}':
         case ']':

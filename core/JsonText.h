@@ -7,7 +7,8 @@
 
 // Whether an object anywhere in the text holds one key twice. Keys are compared as the JSON parser stores them, so
 // every spelling of one key is that key: escapes of any case, surrogate pairs written raw or escaped, a byte order
-// mark raw or escaped. A text that is not well-formed answers false, and the JSON parser then reports it.
+// mark raw or escaped, and a lone surrogate escaped in one key where the other, written without escapes, has U+FFFD.
+// A text that is not well-formed answers false, and the JSON parser then reports it.
 bool jsonHasDuplicateKeys(const QByteArray &json);
 
 // QJsonDocument::fromJson, except that a text with a key twice in one object, or with a raw NUL byte (never

@@ -15,6 +15,15 @@ PELTO_BUILD_DIR=$build_dir phase build scripts/build.sh -DPELTO_WERROR=ON -DPELT
     -DPELTO_UNITY_BUILD=${PELTO_UNITY_BUILD:-ON} "-DPELTO_TEST_CODE_FLAGS=${PELTO_TEST_CODE_FLAGS--O0}"
 jobs=$(nproc)
 
+# Each source of the client library compiled on its own (scripts/check-sources-alone.sh): the batches and the
+# precompiled headers of the build above would hide a missing include. It runs beside the tests, which mostly
+# wait on sockets and timers, at a lower priority, and its output follows theirs.
+alone_log=$build_dir/sources-alone.log
+nice -n 10 scripts/check-sources-alone.sh "$build_dir" >"$alone_log" 2>&1 &
+alone_pid=$!
+alone_start=$SECONDS
+trap 'kill "$alone_pid" 2>/dev/null || true' EXIT
+
 # Most tests run on the offscreen platform; the few that need a real display carry the label xvfb and
 # each starts an X server of its own (tests/support/own-display.sh).
 phase "tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
@@ -22,4 +31,13 @@ phase "tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --outpu
 xvfb_tests=$(ctest --test-dir "$build_dir" -N -L xvfb)
 if grep -q 'Test *#' <<<"$xvfb_tests"; then
     phase "tests (xvfb)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
+fi
+alone_status=0
+wait "$alone_pid" || alone_status=$?
+trap - EXIT
+grep -v "^\[[0-9]*/[0-9]*\] alone " "$alone_log" || true
+echo "[phase] sources alone (beside the tests, until both ended): $((SECONDS - alone_start)) s"
+if [ "$alone_status" != 0 ]; then
+    echo "a source of the client library does not compile on its own (above)" >&2
+    exit "$alone_status"
 fi

@@ -459,6 +459,8 @@ void MqttImSdk::noteRefusal(int reasonCode)
                                  .arg(backOff);
 }
 
+static_assert(MQTTREASONCODE_UNSPECIFIED_ERROR == 0x80, "a broker's refusals start at 0x80");
+
 void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
 {
     if (errCode == kConnectHeldBack) {
@@ -686,12 +688,14 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
 
-    int rc = requestTopic(p2pTopic(), false, true);
-    if (rc != MQTTASYNC_SUCCESS)
-        qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
-    rc = requestTopic(channelTopic(), true, true);
-    if (rc != MQTTASYNC_SUCCESS)
-        qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
+    // A request the library refused at once fails the join as the broker's refusal would, after this call returns.
+    for (const QString &topic : {p2pTopic(), channelTopic()}) {
+        const int rc = requestTopic(topic, topic == channelTopic(), true);
+        if (rc != MQTTASYNC_SUCCESS) {
+            qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
+            emit signalJoinChannelFailure(topic, rc, errorText(rc));
+        }
+    }
 
     qInfo().noquote() << QStringLiteral("end joinChannel, classId:%1, uid:%2").arg(classId, uid);
 }

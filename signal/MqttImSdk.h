@@ -103,6 +103,9 @@ public:
     static constexpr qint64 kRefusalBackOffMs = 2000;
     static constexpr qint64 kMaxRefusalBackOffMs = 30000;
     static constexpr int kConnectHeldBack = -100;
+    // Whether a login failure is a broker's refusal of the connect (the reason of its CONNACK, 0x80 and up) or a
+    // connect held back after such refusals, as against a broker that could not be reached at all.
+    static bool isRefusedOrHeldBack(int errCode) { return errCode == kConnectHeldBack || errCode >= 0x80; }
     // Broker refusals of the connect in a row, since a broker last let this session in.
     int connectRefusals() const { return m_refusals; }
     // How long a login now would still be held back (0: it connects).

@@ -91,6 +91,7 @@ private slots:
     void keepsTheOpenClassLines_data();
     void keepsTheOpenClassLines();
     void duplicatesAndFloods();
+    void otherClassIdLoggedInPart();
     void sendsAsBefore_data();
     void sendsAsBefore();
     void ownLineFollowsItsSend_data();
@@ -221,6 +222,26 @@ void TestClassChatLines::duplicatesAndFloods()
     QCOMPARE(chat->chat.lines().size(), ClassChat::kMaxLines);
     QCOMPARE(chat->chat.lines().first().text.content, QString::number(sent - ClassChat::kMaxLines));
     QCOMPARE(chat->chat.lines().last().text.content, QString::number(sent - 1));
+}
+
+// A member may name a class id of any length: the line that says a chat line of another class was dropped shows the
+// head of it and its length, for each kind of line.
+void TestClassChatLines::otherClassIdLoggedInPart()
+{
+    auto chat = makeChat(false);
+    const QString longId = QStringLiteral("old class ").repeated(24000);
+    MessageCapture capture;
+    deliver({3, kMiaUid, phrase(longId, kTeacherUid, QStringLiteral("Old phrase"))});
+    deliver({1, kMiaUid, text(longId, QStringLiteral("old text"))});
+    deliver({2, kMiaUid, picture(longId, QStringLiteral("https://img.example/old.png"))});
+    QVERIFY(chat->chat.lines().isEmpty());
+    const QStringList dropped = capture.messages(QtWarningMsg).filter(QStringLiteral("newchat: line of class"));
+    QCOMPARE(dropped.size(), 3);
+    for (const QString &line : dropped) {
+        QVERIFY2(line.size() < 400, qPrintable(line.left(400)));
+        QVERIFY2(line.contains(QStringLiteral("old class old class")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("[... %1 characters in all]").arg(longId.size())), qPrintable(line));
+    }
 }
 
 void TestClassChatLines::sendsAsBefore_data()

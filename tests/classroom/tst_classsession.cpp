@@ -1,6 +1,6 @@
 // The class session without any window: made without asking the server anything, the class record it
-// accepts (and the server's clock asked for then), the class's messages reaching its signals in the order
-// they came (and only from those allowed to send them), the praise's two steps, the clocks' view signals on
+// accepts (and the server's clock asked for then), the class's messages reaching its signals from the broker in the
+// order they came (and only from those allowed to send them), the praise's two steps, the clocks' view signals on
 // the fake clock, and the roster's release.
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
@@ -9,8 +9,11 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/AppContext.h"
 #include "session/UserListRoster.h"
+#include "signal/MqttImSdk.h"
 #include "tests/classroom/ClassProbe.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -18,6 +21,10 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -31,6 +38,8 @@ const QString kTeacherUid = QStringLiteral("9001");
 const QString kMiaUid = QStringLiteral("1001");
 const QString kLeoUid = QStringLiteral("1002");
 constexpr qint64 kBegin = 1700000000;
+// Paho's asynchronous client sometimes stalls for about a second; never assert a latency.
+constexpr int kWait = 30000;
 
 ClassInfoEntity classInfo(const QString &classId = kClassId)
 {
@@ -239,38 +248,86 @@ void TestClassSession::classFactsFromTheRecordAndTheMaker()
     QCOMPARE(kept.last(), (QList<QVariant> {kClassId, other, 2}));
 }
 
+// The teacher's commands come from the broker through the transport, as in class. The first one runs an event loop of
+// its own (as a modal box does): the commands that waited with it, and those sent while it runs, still reach the
+// session one at a time in the order the teacher sent them, and a command from a student reaches it not at all.
 void TestClassSession::messagesReachTheSessionInOrder()
 {
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     std::unique_ptr<ClassSession> session = openSession(ClassRole::Student);
     QVERIFY(session);
-    QStringList seen;
-    connect(session.get(), &ClassSession::sharingDesktopReceived, this,
-        [&](const ImMsgInfo &info, const SharingDesktop &data) {
-            seen << QStringLiteral("401 %1 %2").arg(info.uid).arg(data.status);
-        });
-    connect(session.get(), &ClassSession::functionControlReceived, this,
-        [&](const ImMsgInfo &info, const FunctionControl &) { seen << QStringLiteral("402 %1").arg(info.uid); });
-    connect(session.get(), &ClassSession::highlightPersonReceived, this,
-        [&](const ImMsgInfo &, const HighlightPerson &data) { seen << QStringLiteral("404 %1").arg(data.uid); });
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    const auto leave = qScopeGuard([mqtt] {
+        mqtt->destroyClient();
+        TestServices::reset<MqttImSdk>();
+    });
+    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), broker.uri());
+    mqtt->init(kMiaUid);
+    QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
+    mqtt->login(kClassId, kMiaUid, QStringLiteral("cookie"));
+    QTRY_COMPARE_WITH_TIMEOUT(loggedIn.count(), 1, kWait);
+    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+    mqtt->joinChannel(kClassId, kMiaUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    MqttTestPeer teacher(QStringLiteral("client_teacher_") + kTeacherUid);
+    QVERIFY2(teacher.connectTo(broker.uri()), qPrintable(teacher.errorString()));
+    const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
 
     SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
     SharingDesktop sharing;
     sharing.classid = kClassId;
     sharing.status = 1;
+    SharingDesktop sharingOff = sharing;
+    sharingOff.status = 0;
     FunctionControl control;
     control.classid = kClassId;
     control.uid = kMiaUid;
     HighlightPerson highlight;
     highlight.classid = kClassId;
     highlight.uid = kLeoUid;
-    const QStringList texts {msg->packMsg(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop, kTeacherUid),
-        // A teacher's command from a student is dropped before it reaches the class.
-        msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, kLeoUid),
-        msg->packMsg(highlight, SendAndReceiveMsg::MsgType_HighlightPerson, kTeacherUid),
-        msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, kTeacherUid)};
-    for (const QString &text : texts)
-        msg->receiveMsg(text);
-    QCOMPARE(seen, QStringList({QStringLiteral("401 9001 1"), QStringLiteral("404 1002"), QStringLiteral("402 9001")}));
+    const auto send = [&](const QString &text) { QVERIFY(teacher.publish(classTopic, text.toUtf8())); };
+
+    QStringList seen;
+    const int expected = 4;
+    connect(session.get(), &ClassSession::sharingDesktopReceived, this,
+        [&](const ImMsgInfo &info, const SharingDesktop &data) {
+            seen << QStringLiteral("401 %1 %2").arg(info.uid).arg(data.status);
+            if (data.status != 1)
+                return;
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                send(msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, kTeacherUid));
+                send(msg->packMsg(sharingOff, SendAndReceiveMsg::MsgType_ShareingDesktop, kTeacherUid));
+            });
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (seen.size() == expected)
+                    loop.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(kWait, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+    connect(session.get(), &ClassSession::functionControlReceived, this,
+        [&](const ImMsgInfo &info, const FunctionControl &) { seen << QStringLiteral("402 %1").arg(info.uid); });
+    connect(session.get(), &ClassSession::highlightPersonReceived, this,
+        [&](const ImMsgInfo &, const HighlightPerson &data) { seen << QStringLiteral("404 %1").arg(data.uid); });
+
+    // The first three wait in the transport's inbox together before any is handed on.
+    const qint64 before = mqtt->inbox().arrived();
+    send(msg->packMsg(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop, kTeacherUid));
+    // A teacher's command from a student is dropped before it reaches the class.
+    send(msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, kLeoUid));
+    send(msg->packMsg(highlight, SendAndReceiveMsg::MsgType_HighlightPerson, kTeacherUid));
+    const QDeadlineTimer deadline(kWait);
+    while (mqtt->inbox().arrived() < before + 3 && !deadline.hasExpired())
+        QThread::msleep(5);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), expected, kWait);
+    QCOMPARE(seen,
+        QStringList({QStringLiteral("401 9001 1"), QStringLiteral("404 1002"), QStringLiteral("402 9001"),
+            QStringLiteral("401 9001 0")}));
 }
 
 void TestClassSession::praiseReportsOwnBeforeShowing_data()

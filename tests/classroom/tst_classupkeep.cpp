@@ -41,6 +41,7 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
+#include "tests/support/MqttWire.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestClassRole.h"
 #include "tests/support/TestDevConfig.h"
@@ -54,6 +55,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QNetworkCookie>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -147,6 +152,102 @@ QString toastText(ToastWidget *toast)
     return texts.join(QString());
 }
 
+// Relays the class's MQTT connections to the broker and turns the broker's acknowledgement of a subscription to one
+// topic into a refusal (reason 0x87, not authorized), as a broker whose rules leave that topic out answers.
+class SubscriptionRefusingRelay : public QObject
+{
+public:
+    explicit SubscriptionRefusingRelay(quint16 brokerPort)
+        : m_brokerPort(brokerPort)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, &SubscriptionRefusingRelay::accept);
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString uri() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // Empty: nothing refused.
+    void refuse(const QString &topic) { m_refusedTopic = topic; }
+    int refusals() const { return m_refusals; }
+
+private:
+    struct Link
+    {
+        QTcpSocket *client = nullptr;
+        QTcpSocket *broker = nullptr;
+        QByteArray fromClient; // what is not yet a whole packet
+        QByteArray fromBroker;
+        QSet<quint16> refusedIds; // subscriptions whose acknowledgement is turned into a refusal
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *client = m_server.nextPendingConnection()) {
+            auto link = std::make_shared<Link>();
+            link->client = client;
+            link->broker = new QTcpSocket(client);
+            connect(link->broker, &QTcpSocket::connected, client, [this, link] { fromClient(*link); });
+            connect(client, &QTcpSocket::readyRead, client, [this, link] { fromClient(*link); });
+            connect(link->broker, &QTcpSocket::readyRead, client, [this, link] { fromBroker(*link); });
+            // A side that closes has its last bytes passed on first (a refusal's CONNACK, say).
+            connect(link->broker, &QTcpSocket::disconnected, client, [this, link] {
+                fromBroker(*link);
+                link->client->disconnectFromHost();
+            });
+            connect(client, &QTcpSocket::disconnected, client, [this, link] {
+                fromClient(*link);
+                link->broker->disconnectFromHost();
+                link->client->deleteLater();
+            });
+            link->broker->connectToHost(QHostAddress::LocalHost, m_brokerPort);
+        }
+    }
+
+    void fromClient(Link &link)
+    {
+        if (link.broker->state() != QAbstractSocket::ConnectedState)
+            return;
+        const QByteArray bytes = link.client->readAll();
+        link.broker->write(bytes);
+        link.fromClient += bytes;
+        quint8 header = 0;
+        QByteArray body;
+        while (mqttwire::takePacket(link.fromClient, header, body)) {
+            // MQTT 5 SUBSCRIBE: packet id, properties, then the filters; our programs ask for one topic at a time.
+            if (header >> 4 != mqttwire::kSubscribe || m_refusedTopic.isEmpty())
+                continue;
+            int at = 2;
+            at += mqttwire::readVariableLength(body, at);
+            if (at + 2 > body.size())
+                continue;
+            const QString topic = QString::fromUtf8(body.mid(at + 2, mqttwire::readUint16(body, at)));
+            if (topic == m_refusedTopic)
+                link.refusedIds.insert(mqttwire::readUint16(body, 0));
+        }
+    }
+
+    void fromBroker(Link &link)
+    {
+        link.fromBroker += link.broker->readAll();
+        quint8 header = 0;
+        QByteArray body;
+        while (mqttwire::takePacket(link.fromBroker, header, body)) {
+            // MQTT 5 SUBACK: packet id, properties, then one reason code a filter.
+            if (header >> 4 == mqttwire::kSubAck && link.refusedIds.remove(mqttwire::readUint16(body, 0))) {
+                int at = 2;
+                at += mqttwire::readVariableLength(body, at);
+                for (; at < body.size(); ++at)
+                    body[at] = char(0x87);
+                ++m_refusals;
+            }
+            link.client->write(mqttwire::packet(header, body));
+        }
+    }
+
+    QTcpServer m_server;
+    const quint16 m_brokerPort;
+    QString m_refusedTopic;
+    int m_refusals = 0;
+};
+
 } // namespace
 
 class TestClassUpkeep : public QObject
@@ -157,6 +258,7 @@ private slots:
     void init();
     void cleanup();
     void brokerUpkeep();
+    void linkDownUntilBothTopicsJoined();
     void rtmRelogin();
     void reEnterAgainstReconnects();
     void transportConnections();
@@ -334,6 +436,67 @@ void TestClassUpkeep::brokerUpkeep()
     QVERIFY(!upkeep->isReEnterPending());
     QVERIFY(!MqttImSdk::instance()->isConnected());
     peer.disconnectFrom();
+}
+
+// The window shows the class cut off from its first connect the broker refuses, through the connects held back after
+// the refusals, and while a topic of the class is not joined, which is retried as a lost connection is; the banner
+// goes only once both the peer topic and the class topic are joined.
+void TestClassUpkeep::linkDownUntilBothTopicsJoined()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    const QString session = QStringLiteral("class-session-4711");
+    broker.addUser(QStringLiteral("username_student_") + kMiaUid, session);
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    SubscriptionRefusingRelay relay(broker.port());
+    QVERIFY(relay.listen());
+    const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
+    relay.refuse(classTopic);
+    // The web session the broker takes as the password is an older one.
+    const auto useSession = [](const QString &id) {
+        HttpMgr::instance()->savePhpSessionId(
+            QVariant::fromValue(QList<QNetworkCookie> {QNetworkCookie(QByteArrayLiteral("PHPSESSID"), id.toUtf8())}));
+    };
+    useSession(QStringLiteral("an-ended-session"));
+
+    MessageCapture capture;
+    ClassWidget *window = openWindow(QStringLiteral("student"), relay.uri());
+    ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
+    upkeep->setRetryDelayMs(100);
+    QSignalSpy linkChanges(upkeep, &ClassTransportUpkeep::classLinkChanged);
+    auto *banner = window->findChild<NetworkDisconnect *>();
+    QVERIFY(banner != nullptr);
+    MqttImSdk *mqtt = MqttImSdk::instance();
+
+    // The first connect refused: cut off.
+    QTRY_VERIFY_WITH_TIMEOUT(mqtt->connectRefusals() >= 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisibleTo(window), kWait);
+    QVERIFY(!upkeep->isClassLinkUp());
+    // The clock stands still: every retry now is held back, and the banner stays.
+    const auto heldBack = [&capture] { return capture.messages(QtInfoMsg).filter(QStringLiteral("held back")).size(); };
+    QTRY_VERIFY_WITH_TIMEOUT(heldBack() >= 2, kWait);
+    QVERIFY(banner->isVisibleTo(window));
+
+    // The session the broker knows, and the wait over: the next connect gets in and the peer topic is joined, but
+    // the class topic is refused: still cut off, and connected again and again while it is.
+    useSession(session);
+    TestServices::clock().advance(MqttImSdk::kMaxRefusalBackOffMs);
+    const auto notJoined = [&capture] {
+        return capture.messages(QtCriticalMsg).filter(QStringLiteral("a topic of the class was not joined")).size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(relay.refusals() >= 2 && notJoined() >= 2, kWait * 2);
+    QVERIFY(banner->isVisibleTo(window));
+    QVERIFY(!upkeep->isClassLinkUp());
+
+    // The broker takes the class topic again: both joined, the banner goes.
+    relay.refuse(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(mqtt->isInChannel(), kWait * 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisibleTo(window), kWait);
+    QVERIFY(upkeep->isClassLinkUp());
+    // Down once and back once: no peer topic's acknowledgement alone brought it back in between.
+    QCOMPARE(linkChanges.size(), 2);
+    QCOMPARE(linkChanges.at(0).at(0).toBool(), false);
+    QCOMPARE(linkChanges.at(1).at(0).toBool(), true);
 }
 
 void TestClassUpkeep::rtmRelogin()

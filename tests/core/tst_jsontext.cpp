@@ -105,6 +105,29 @@ void TestJsonText::duplicateKeys_data()
     QTest::newRow("two-byte character raw and escaped") << QByteArray("{\"\xc3\xa9\":1,\"\\u00e9\":2}") << true;
     // The parser reads a byte past ASCII after a backslash as a negative character.
     QTest::newRow("byte past ASCII after a backslash") << QByteArray("{\"\\\x80\":1,\"\\ud7bf\\udf80\":2}") << true;
+    // A key without an escape is compared with one that has an escape character by character, a lone surrogate read
+    // as U+FFFD; two keys with escapes are compared unit by unit. A byte that is not UTF-8 reaches the parser as U+FFFD
+    // where the text was read into a string first.
+    const QByteArray replacement("\xef\xbf\xbd");
+    QTest::newRow("lone surrogate escaped, then U+FFFD raw") << "{\"\\ud800\":[],\"" + replacement + "\":2}" << true;
+    QTest::newRow("U+FFFD raw, then lone low surrogate") << "{\"" + replacement + "\":[],\"\\uDC00\":2}" << true;
+    QTest::newRow("lone surrogate after text, U+FFFD raw") << "{\"a\\ud83d\":{},\"a" + replacement + "\":2}" << true;
+    QTest::newRow("surrogates swapped, two U+FFFD raw")
+        << "{\"\\ude00\\ud83d\":{},\"" + replacement + replacement + "\":2}" << true;
+    QTest::newRow("surrogate pair, two U+FFFD raw")
+        << "{\"\\ud83d\\ude00\":1,\"" + replacement + replacement + "\":2}" << false;
+    QTest::newRow("lone surrogate and U+FFFD, both escaped") << QByteArray(R"({"\ud800":1,"\ufffd":2})") << false;
+    QTest::newRow("two lone surrogates escaped") << QByteArray(R"({"\ud800":1,"\udc00":2})") << false;
+    QTest::newRow("lone surrogate and an invalid byte, as the client reads the text")
+        << QString::fromUtf8("{\"\\udbff\":[],\"\xff\":2}").toUtf8() << true;
+    QTest::newRow("byte past ASCII after a backslash, raw U+D7BF and U+FFFD")
+        << QByteArray("{\"\\\x80\":1,\"\xed\x9e\xbf\xef\xbf\xbd\":2}") << true;
+    QTest::newRow("many keys, a lone surrogate and U+FFFD raw")
+        << many + "\"\\ud800\":[],\"" + replacement + "\":0}" << true;
+    QTest::newRow("many keys, U+FFFD raw and a lone surrogate")
+        << many + "\"" + replacement + "\":[],\"\\ud800\":0}" << true;
+    QTest::newRow("many keys, two lone surrogates and U+FFFD escaped")
+        << many + "\"\\ud800\":[],\"\\udc00\":[],\"\\ufffd\":0}" << false;
     QTest::newRow("key of invalid UTF-8") << QByteArray("{\"\xc0\x80\":1,\"\\u0000\":2}") << false;
     QTest::newRow("twice at the deepest level the parser takes")
         << QByteArray(1023, '[') + R"({"a":1,"a":2})" + QByteArray(1023, ']') << true;
@@ -136,6 +159,8 @@ void TestJsonText::agreesWithTheParser()
         {{"\xc3\xa9", "\\u00e9", "\\u00E9"}},
         {{"\xf0\x9f\x98\x80", "\\ud83d\\ude00", "\\uD83D\\uDE00"}},
         {{"\\ud83d", "\\uD83D"}},
+        // A lone surrogate is U+FFFD to a key without escapes only.
+        {{"\xef\xbf\xbd", "\\ufffd", "\\ud800", "\\uDC00", "\\udbff"}},
         {{"\\\"", "\\u0022"}},
         {{"\\\\", "\\u005c"}},
         {{"/", "\\/", "\\u002f"}},

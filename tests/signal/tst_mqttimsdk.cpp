@@ -242,6 +242,7 @@ private slots:
     void identityByRole();
     void joinPublishesOnePresence();
     void presenceExchange();
+    void ownMessagesComeBackIgnored();
     void presenceReturnsArePaced();
     void presenceBeyondTheTableIsSaidDropped();
     void arrivals_data();
@@ -528,6 +529,42 @@ void TestMqttImSdk::presenceExchange()
     QCOMPARE(parseObject(leave.payload).value(QStringLiteral("data")).toObject(),
         (QJsonObject {{QStringLiteral("classid"), kClassId}}));
     QTRY_VERIFY_WITH_TIMEOUT(!sdk()->isInChannel(), kWait);
+}
+
+// The client's own messages come back on the class topic: its presence, its leave and a command of its own are taken
+// neither as a member's presence nor handed on to the window, whether the broker brings them back or they are handed
+// straight to the transport.
+void TestMqttImSdk::ownMessagesComeBackIgnored()
+{
+    MqttTestPeer peerB(QStringLiteral("client_student_7"));
+    connectPeer(peerB, p2pTopic(kPeerUid));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(peerB.subscribe(channelTopic()));
+    if (!logIn())
+        return;
+    SignalLog log(sdk());
+    QSignalSpy announced(sdk(), &MqttImSdk::signal_channelUserAnnounced);
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+    const QJsonObject classId {{QStringLiteral("classid"), kClassId}};
+    const QList<QByteArray> own {envelope(111, kUid, classId), envelope(112, kUid, classId),
+        envelope(301, kUid, {{QStringLiteral("classid"), kClassId}, {QStringLiteral("toPage"), 2}})};
+    for (const QByteArray &text : own)
+        QVERIFY(sdk()->sendChannelMsg(QString::fromUtf8(text)) > 0);
+    // B has them all (after the presence of the join), and speaks only then: the broker brought them back to the
+    // client before B's line.
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(channelTopic())), (QList<int> {111, 111, 112, 301}), kWait);
+    QVERIFY(peerB.publish(channelTopic(), envelope(1, kPeerUid, classId)));
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries(), QStringList(QStringLiteral("arrived:1")), kWait);
+    QCOMPARE(announced.count(), 0);
+
+    log.clear();
+    for (const QByteArray &text : own)
+        sdk()->slot_messageArrived(QString::fromUtf8(text));
+    QCOMPARE(log.entries(), QStringList());
+    QCOMPARE(announced.count(), 0);
 }
 
 void TestMqttImSdk::presenceReturnsArePaced()
