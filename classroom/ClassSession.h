@@ -38,7 +38,9 @@
 #include "session/UserList.h"
 
 #include <QObject>
+#include <QPair>
 #include <QSize>
+#include <QVector>
 
 #include <memory>
 
@@ -56,6 +58,8 @@ class ClassSession : public QObject
 public:
     // A class lasts 25 minutes: its clock, its bar, its duration reports and the container's record.
     static constexpr int kClassSeconds = 1500;
+    // At most this many leaves are held while the class's own link is down (one a member and source).
+    static constexpr int kMaxHeldLeaves = 64;
 
     ClassSession(ClassRole role, ClassServices services, QObject *parent = nullptr);
     ~ClassSession() override;
@@ -342,6 +346,19 @@ private:
     friend struct ClassProbe;
     ClassState &state() { return m_state; }
 
+    // Another member's leave, from the engine or the class presence. While the class's own link is down it is
+    // held: what this side hears then tells of its own outage, not of the others, and its tiles say nothing of
+    // them leaving. A join of the same member from the same source meanwhile takes it back; what is still held
+    // when the link is back is told then, in the order heard. Leaving or re-entering the class drops it.
+    enum class LeaveSource
+    {
+        Engine,
+        Presence
+    };
+    void memberLeft(const QString &uid, LeaveSource source);
+    void memberHeardAgain(const QString &uid, LeaveSource source);
+    void tellHeldLeaves();
+
     template<typename T> void sendToClass(const T &payload, int type);
     template<typename T> void sendTo(const QString &uid, const T &payload, int type);
     ProtocolEnterOrLeaveClass presence() const;
@@ -362,4 +379,5 @@ private:
     std::unique_ptr<ClassReceivedMessages> m_received;
     std::unique_ptr<ClassMembers> m_members;
     std::unique_ptr<ClassChat> m_chat;
+    QVector<QPair<QString, LeaveSource>> m_heldLeaves;
 };

@@ -1,13 +1,18 @@
-// What a class does when a member's presence comes and goes: the member back is shown again and told the class's
-// state alone, at most once in a while however often it comes and goes (through a real broker too); the teacher's
-// question about a student's old client is asked once at a time and decided once for each member; the H5 switch's
-// repaint runs no event loop of its own, so a second switch or the class's close comes after it, never inside.
+// What a class does when a member's presence comes and goes: while the class's own link is down no other member is
+// shown leaving (what is heard then is told once the link is back, unless the member was heard again); the member
+// back is shown again and told the class's state alone, at most once in a while however often it comes and goes
+// (through a real broker too); the teacher's question about a student's old client is asked once at a time and decided
+// once for each member; the H5 switch's repaint runs no event loop of its own, so a second switch or the class's close
+// comes after it, never inside.
 #include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "rtc/SDKEventsBus.h"
 #include "session/GlobalCurrentUser.h"
+#include "signal/MqttImSdk.h"
 #include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/MosquittoBroker.h"
@@ -19,6 +24,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScopeGuard>
 
 using namespace pelto::test;
@@ -95,6 +101,8 @@ private slots:
     void oneQuestionAtATime();
     void refreshRunsNoEventLoop_data();
     void refreshRunsNoEventLoop();
+    void ownOutageTellsNoLeave_data();
+    void ownOutageTellsNoLeave();
 
 private:
     ClassWidget *open(const QString &role, bool recordSends = true, const QString &broker = QString());
@@ -438,6 +446,69 @@ void TestClassPresence::refreshRunsNoEventLoop()
     QVERIFY(
         !QObject::disconnect(pens, &WidgetPens::signal_getPenType, view, &AnimationCoursewareView::slot_getPenType));
     QVERIFY(QObject::disconnect(pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType));
+}
+
+void TestClassPresence::ownOutageTellsNoLeave_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("heardAgain");
+    QTest::newRow("student, teacher heard again") << "student" << true;
+    QTest::newRow("student, teacher gone") << "student" << false;
+    QTest::newRow("teacher, Mia heard again") << "teacher" << true;
+    QTest::newRow("teacher, Mia gone") << "teacher" << false;
+}
+
+void TestClassPresence::ownOutageTellsNoLeave()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, heardAgain);
+    ClassWidget *window = open(role);
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    const QString other = role == QLatin1String("teacher") ? kMiaUid : kTeacherUid;
+    SDKEventsBus *engine = session.engineEvents();
+    MqttImSdk *presence = session.mqtt();
+    WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(other);
+    QVERIFY(tile != nullptr);
+    const auto alert = [tile] { return tile->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text(); };
+    emit engine->signal_onUserJoined(other);
+    QVERIFY(tile->isJoined());
+    QCOMPARE(alert(), QString());
+
+    // The own class link goes down (no reconnect comes during the test): the engine and the presence both say
+    // the other left, as they do when this side is cut off.
+    ClassTransportUpkeep *upkeep = session.transportUpkeep();
+    upkeep->setRetryDelayMs(24 * 3600 * 1000);
+    upkeep->mqttConnectionLost(QStringLiteral("cut off in the test"));
+    QVERIFY(!upkeep->isClassLinkUp());
+    emit engine->signal_onUserLeaved(other);
+    emit presence->signal_channelUserLeaved(other);
+    emit engine->signal_onUserLeaved(other);
+    QCOMPARE(alert(), QString());
+    QVERIFY(tile->isJoined());
+    QVERIFY(session.members().member(other).joined);
+    if (heardAgain) {
+        emit engine->signal_onUserJoined(other);
+        emit presence->signal_channelUserJoined(other);
+    }
+
+    // The link back: a member heard again stays as it was; one that is still gone is shown gone now.
+    upkeep->mqttChannelJoined();
+    QVERIFY(upkeep->isClassLinkUp());
+    QCOMPARE(tile->isJoined(), heardAgain);
+    QCOMPARE(session.members().member(other).joined, heardAgain);
+    if (heardAgain)
+        QCOMPARE(alert(), QString());
+    else
+        QVERIFY2(alert().endsWith(Translatelanguage::instance()->translate(QStringLiteral("alreadyleftclassroom"), 0)),
+            qPrintable(alert()));
+
+    // With the link up a leave is shown at once.
+    if (heardAgain) {
+        emit engine->signal_onUserLeaved(other);
+        QVERIFY(!tile->isJoined());
+        QVERIFY(!alert().isEmpty());
+    }
 }
 
 PELTO_QTEST_MAIN(TestClassPresence)
