@@ -36,6 +36,7 @@
 #include "widgets/TranslatedText.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QtDebug>
 

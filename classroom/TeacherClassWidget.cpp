@@ -39,6 +39,7 @@
 #include "widgets/TranslatedText.h"
 #include "widgets/promptMessageWidget.h"
 
+#include <QPushButton>
 #include <QTextDocument>
 #include <QtDebug>
 
@@ -607,6 +608,14 @@ void TeacherClassWidget::resetAllStudentsVideoReadyStatus()
 bool TeacherClassWidget::isClassMember(const QString &uid)
 {
     return m_userList != nullptr && m_userList->contains(uid);
+}
+
+QRect TeacherClassWidget::videoTilesArea() const
+{
+    const QWidget *column = tileColumn();
+    if (!column->isVisible())
+        return QRect();
+    return QRect(column->mapToGlobal(QPoint(0, 0)), column->size());
 }
 
 // ---- teaching tools ----
