@@ -157,12 +157,11 @@ void TestWindowManagerClose::asksAsTheCloseButton_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("role");
-    QTest::addColumn<QString>("question");
-    const QString leaveClass = Translatelanguage::instance()->translate(QStringLiteral("suretoleaveclassroom"), 0);
+    QTest::addColumn<QString>("question"); // empty: the class window's own, in the role's language
     QTest::newRow("student's class window") << "class"
-                                            << "student" << leaveClass;
+                                            << "student" << QString();
     QTest::newRow("teacher's class window") << "class"
-                                            << "teacher" << leaveClass;
+                                            << "teacher" << QString();
     QTest::newRow("student's home") << "home"
                                     << "student" << QStringLiteral("你确定要退出上课平台软件吗?");
     QTest::newRow("student's schedule") << "schedule"
@@ -179,8 +178,8 @@ void TestWindowManagerClose::asksAsTheCloseButton()
     const bool teacher = role == QLatin1String("teacher");
     m_server = std::make_unique<LocalHttpServer>(serverCertificate(), serverKey());
     useOnlineRole(m_server->baseUrl(), role, teacher ? QStringLiteral("9001") : QStringLiteral("1001"));
-    if (question.isEmpty())
-        question = Translatelanguage::instance()->translate(QStringLiteral("suretoleaveclassroom"), 0);
+    if (question.isEmpty()) // English for the teacher, Chinese for the student
+        question = Translatelanguage::instance()->translate(QStringLiteral("suretoleaveclassroom"), teacher ? 1 : 2);
 
     QPointer<QWidget> shown;
     if (window == QLatin1String("class"))
