@@ -379,24 +379,63 @@ void ClassSession::channelJoined()
 void ClassSession::logoutAll()
 {
     m_heldLeaves.clear();
+    m_settlingLeaves.clear();
     m_upkeep->logoutAll();
 }
 
 void ClassSession::reEnterClass()
 {
     m_heldLeaves.clear();
+    m_settlingLeaves.clear();
     m_upkeep->reEnterClass();
+}
+
+namespace {
+int g_leaveGraceMs = ClassSession::kLeaveGraceMs;
+} // namespace
+
+void ClassSession::setLeaveGraceMsForTesting(int ms)
+{
+    g_leaveGraceMs = ms;
 }
 
 void ClassSession::memberLeft(const QString &uid, LeaveSource source)
 {
-    if (m_upkeep->isClassLinkUp() || uid == GlobalCurrentUser::uid()) {
+    const bool linkUp = m_upkeep->isClassLinkUp();
+    if (uid == GlobalCurrentUser::uid() || (linkUp && (source == LeaveSource::Engine || g_leaveGraceMs <= 0))) {
         if (source == LeaveSource::Engine)
             emit engineUserLeft(uid);
         else
             emit presenceLeft(uid);
         return;
     }
+    if (!linkUp) {
+        holdLeave(uid, source);
+        return;
+    }
+    // A presence leave with the link up waits out its grace; a flood of them beyond the bound is shown at once.
+    if (!m_settlingLeaves.contains(uid) && m_settlingLeaves.size() >= kMaxHeldLeaves) {
+        emit presenceLeft(uid);
+        return;
+    }
+    const quint64 token = ++m_leaveTokens;
+    m_settlingLeaves.insert(uid, token);
+    QTimer::singleShot(g_leaveGraceMs, this, [this, uid, token] { settleLeave(uid, token); });
+}
+
+void ClassSession::settleLeave(const QString &uid, quint64 token)
+{
+    if (m_settlingLeaves.value(uid) != token)
+        return;
+    m_settlingLeaves.remove(uid);
+    if (m_upkeep->isClassLinkUp())
+        emit presenceLeft(uid);
+    else
+        holdLeave(uid, LeaveSource::Presence);
+}
+
+void ClassSession::holdLeave(const QString &uid, LeaveSource source)
+{
     const QPair<QString, LeaveSource> leave(uid, source);
     if (m_heldLeaves.contains(leave))
         return;
@@ -417,6 +456,8 @@ void ClassSession::memberLeft(const QString &uid, LeaveSource source)
 
 void ClassSession::memberHeardAgain(const QString &uid, LeaveSource source)
 {
+    if (source == LeaveSource::Presence)
+        m_settlingLeaves.remove(uid);
     if (m_heldLeaves.removeAll(qMakePair(uid, source)) > 0)
         qInfo().noquote()
             << QStringLiteral("%1 is back before the class link: its leave is forgotten").arg(uid.left(32));

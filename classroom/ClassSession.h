@@ -37,6 +37,7 @@
 #include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QSize>
@@ -58,8 +59,14 @@ class ClassSession : public QObject
 public:
     // A class lasts 25 minutes: its clock, its bar, its duration reports and the container's record.
     static constexpr int kClassSeconds = 1500;
-    // At most this many leaves are held while the class's own link is down (one a member and source).
+    // At most this many leaves are held while the class's own link is down (one a member and source), and as
+    // many presence leaves wait out their grace.
     static constexpr int kMaxHeldLeaves = 64;
+    // A presence leave is shown this long after it came, unless the class's own link went down meanwhile: a
+    // broker that stops sends every member's will to every other just before it closes their connections, and
+    // those leaves tell of the broker, not of the members. 0: shown at once.
+    static constexpr int kLeaveGraceMs = 1500;
+    static void setLeaveGraceMsForTesting(int ms);
 
     ClassSession(ClassRole role, ClassServices services, QObject *parent = nullptr);
     ~ClassSession() override;
@@ -358,6 +365,9 @@ private:
     void memberLeft(const QString &uid, LeaveSource source);
     void memberHeardAgain(const QString &uid, LeaveSource source);
     void tellHeldLeaves();
+    void holdLeave(const QString &uid, LeaveSource source);
+    // A presence leave's grace is over: shown with the link up, held with it down.
+    void settleLeave(const QString &uid, quint64 token);
 
     template<typename T> void sendToClass(const T &payload, int type);
     template<typename T> void sendTo(const QString &uid, const T &payload, int type);
@@ -380,4 +390,6 @@ private:
     std::unique_ptr<ClassMembers> m_members;
     std::unique_ptr<ClassChat> m_chat;
     QVector<QPair<QString, LeaveSource>> m_heldLeaves;
+    QHash<QString, quint64> m_settlingLeaves; // uid: the token of its presence leave in its grace
+    quint64 m_leaveTokens = 0;
 };

@@ -15,6 +15,7 @@
 #include "signal/MqttImSdk.h"
 #include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/RoleWindowFixture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
@@ -103,6 +104,8 @@ private slots:
     void refreshRunsNoEventLoop();
     void ownOutageTellsNoLeave_data();
     void ownOutageTellsNoLeave();
+    void willsOfAStoppingBrokerTellNoLeave_data();
+    void willsOfAStoppingBrokerTellNoLeave();
 
 private:
     ClassWidget *open(const QString &role, bool recordSends = true, const QString &broker = QString());
@@ -238,6 +241,9 @@ void TestClassPresence::floodThroughTheBroker()
     QFETCH(QString, role);
     QFETCH(int, sentPerCatchUp);
     PELTO_REQUIRE_MOSQUITTO();
+    // Each leave counts at once here, as a will of a member really gone does after its grace.
+    ClassSession::setLeaveGraceMsForTesting(0);
+    const auto restore = qScopeGuard([] { ClassSession::setLeaveGraceMsForTesting(ClassSession::kLeaveGraceMs); });
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     // What every client publishes, as the class's members receive it.
@@ -508,6 +514,68 @@ void TestClassPresence::ownOutageTellsNoLeave()
         emit engine->signal_onUserLeaved(other);
         QVERIFY(!tile->isJoined());
         QVERIFY(!alert().isEmpty());
+    }
+}
+
+void TestClassPresence::willsOfAStoppingBrokerTellNoLeave_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("then"); // what follows the other's will: "link lost", "back", or nothing
+    QTest::newRow("student, the broker stops") << "student"
+                                               << "link lost";
+    QTest::newRow("teacher, the broker stops") << "teacher"
+                                               << "link lost";
+    QTest::newRow("teacher, Mia back within the grace") << "teacher"
+                                                        << "back";
+    QTest::newRow("teacher, Mia really gone") << "teacher" << QString();
+}
+
+void TestClassPresence::willsOfAStoppingBrokerTellNoLeave()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, then);
+    ClassSession::setLeaveGraceMsForTesting(1);
+    const auto restore = qScopeGuard([] { ClassSession::setLeaveGraceMsForTesting(ClassSession::kLeaveGraceMs); });
+    ClassWidget *window = open(role);
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    const QString other = role == QLatin1String("teacher") ? kMiaUid : kTeacherUid;
+    WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(other);
+    QVERIFY(tile != nullptr);
+    const auto alert = [tile] { return tile->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text(); };
+    emit session.engineEvents()->signal_onUserJoined(other);
+    QVERIFY(tile->isJoined());
+    ClassTransportUpkeep *upkeep = session.transportUpkeep();
+    upkeep->setRetryDelayMs(24 * 3600 * 1000);
+
+    // The other's will, with the link still up: nothing shows at once.
+    MessageCapture log;
+    emit session.mqtt()->signal_channelUserLeaved(other);
+    QCOMPARE(alert(), QString());
+    QVERIFY(tile->isJoined());
+    if (then == QLatin1String("link lost")) {
+        // The stopping broker closes this side's connection right after: the will tells of the broker.
+        upkeep->mqttConnectionLost(QStringLiteral("the broker stopped"));
+        QTRY_VERIFY(log.contains(QStringLiteral("leave of %1 is held").arg(other)));
+        QCOMPARE(alert(), QString());
+        QVERIFY(tile->isJoined());
+        // Back on a new broker, the other is heard again: nothing was ever shown gone.
+        emit session.mqtt()->signal_channelUserJoined(other);
+        upkeep->mqttChannelJoined();
+        QCOMPARE(alert(), QString());
+        QVERIFY(tile->isJoined());
+    } else if (then == QLatin1String("back")) {
+        emit session.mqtt()->signal_channelUserAnnounced(other);
+        // A timer started after the grace's, and longer: once it ran, the grace is over.
+        bool past = false;
+        QTimer::singleShot(5, this, [&past] { past = true; });
+        QTRY_VERIFY(past);
+        QCOMPARE(alert(), QString());
+        QVERIFY(tile->isJoined());
+    } else {
+        // Nothing follows: the member is really gone, and shown so.
+        QTRY_VERIFY(!tile->isJoined());
+        QVERIFY(alert().endsWith(Translatelanguage::instance()->translate(QStringLiteral("alreadyleftclassroom"), 0)));
     }
 }
 
