@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <utility>
+
 ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *parent)
     : QObject(parent)
     , m_role(role)
@@ -42,6 +44,10 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     m_engineSwitch = std::make_unique<ClassEngineSwitch>(*this);
     m_received = std::make_unique<ClassReceivedMessages>(*this);
     m_members = std::make_unique<ClassMembers>(*this);
+    connect(m_upkeep.get(), &ClassTransportUpkeep::classLinkChanged, this, [this](bool up) {
+        if (up)
+            tellHeldLeaves();
+    });
     m_chat = std::make_unique<ClassChat>(
         m_outbox, isStudent() ? ClassChat::Side::Student : ClassChat::Side::Teacher, [this] { return m_roster; });
 
@@ -141,8 +147,12 @@ void ClassSession::connectMessages()
 
     SDKEventsBus *bus = engineEvents();
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassSession::selfJoined);
-    connect(bus, &SDKEventsBus::signal_onUserJoined, this, &ClassSession::engineUserJoined);
-    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassSession::engineUserLeft);
+    connect(bus, &SDKEventsBus::signal_onUserJoined, this, [this](const QString &uid) {
+        memberHeardAgain(uid, LeaveSource::Engine);
+        emit engineUserJoined(uid);
+    });
+    connect(bus, &SDKEventsBus::signal_onUserLeaved, this,
+        [this](const QString &uid) { memberLeft(uid, LeaveSource::Engine); });
     connect(bus, &SDKEventsBus::signal_startScreenCapture, this, &ClassSession::screenCaptureStarted);
     connect(bus, &SDKEventsBus::signal_stopScreenCapture, this, &ClassSession::screenCaptureStopped);
     connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassSession::engineUserVideoMuted);
@@ -155,9 +165,16 @@ void ClassSession::connectMessages()
     connect(bus, &SDKEventsBus::signal_onNetworkQuality, this, &ClassSession::networkQuality);
 
     MqttImSdk *presence = mqtt();
-    connect(presence, &MqttImSdk::signal_channelUserAnnounced, this, &ClassSession::presenceAnnounced);
-    connect(presence, &MqttImSdk::signal_channelUserLeaved, this, &ClassSession::presenceLeft);
-    connect(presence, &MqttImSdk::signal_channelUserJoined, this, &ClassSession::presenceJoined);
+    connect(presence, &MqttImSdk::signal_channelUserAnnounced, this, [this](const QString &uid) {
+        memberHeardAgain(uid, LeaveSource::Presence);
+        emit presenceAnnounced(uid);
+    });
+    connect(presence, &MqttImSdk::signal_channelUserLeaved, this,
+        [this](const QString &uid) { memberLeft(uid, LeaveSource::Presence); });
+    connect(presence, &MqttImSdk::signal_channelUserJoined, this, [this](const QString &uid) {
+        memberHeardAgain(uid, LeaveSource::Presence);
+        emit presenceJoined(uid);
+    });
 
     connect(
         SignalQueueMgr::instance(), &SignalQueueMgr::signal_onCpuResourceAlarm, this, &ClassSession::cpuResourceAlarm);
@@ -361,12 +378,101 @@ void ClassSession::channelJoined()
 
 void ClassSession::logoutAll()
 {
+    m_heldLeaves.clear();
+    m_settlingLeaves.clear();
     m_upkeep->logoutAll();
 }
 
 void ClassSession::reEnterClass()
 {
+    m_heldLeaves.clear();
+    m_settlingLeaves.clear();
     m_upkeep->reEnterClass();
+}
+
+namespace {
+int g_leaveGraceMs = ClassSession::kLeaveGraceMs;
+} // namespace
+
+void ClassSession::setLeaveGraceMsForTesting(int ms)
+{
+    g_leaveGraceMs = ms;
+}
+
+void ClassSession::memberLeft(const QString &uid, LeaveSource source)
+{
+    const bool linkUp = m_upkeep->isClassLinkUp();
+    if (uid == GlobalCurrentUser::uid() || (linkUp && (source == LeaveSource::Engine || g_leaveGraceMs <= 0))) {
+        if (source == LeaveSource::Engine)
+            emit engineUserLeft(uid);
+        else
+            emit presenceLeft(uid);
+        return;
+    }
+    if (!linkUp) {
+        holdLeave(uid, source);
+        return;
+    }
+    // A presence leave with the link up waits out its grace; a flood of them beyond the bound is shown at once.
+    if (!m_settlingLeaves.contains(uid) && m_settlingLeaves.size() >= kMaxHeldLeaves) {
+        emit presenceLeft(uid);
+        return;
+    }
+    const quint64 token = ++m_leaveTokens;
+    m_settlingLeaves.insert(uid, token);
+    QTimer::singleShot(g_leaveGraceMs, this, [this, uid, token] { settleLeave(uid, token); });
+}
+
+void ClassSession::settleLeave(const QString &uid, quint64 token)
+{
+    if (m_settlingLeaves.value(uid) != token)
+        return;
+    m_settlingLeaves.remove(uid);
+    if (m_upkeep->isClassLinkUp())
+        emit presenceLeft(uid);
+    else
+        holdLeave(uid, LeaveSource::Presence);
+}
+
+void ClassSession::holdLeave(const QString &uid, LeaveSource source)
+{
+    const QPair<QString, LeaveSource> leave(uid, source);
+    if (m_heldLeaves.contains(leave))
+        return;
+    // One a member and source, so a flood of leaves holds no more than the class has members (and a few ids).
+    if (m_heldLeaves.size() >= kMaxHeldLeaves) {
+        qWarning().noquote() << QStringLiteral("the class link is down and %1 leaves are held: the leave of %2 is "
+                                               "not held")
+                                    .arg(kMaxHeldLeaves)
+                                    .arg(uid.left(32));
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("the class link is down: the %1 leave of %2 is held until it is back")
+                             .arg(source == LeaveSource::Engine ? QStringLiteral("engine's")
+                                                                : QStringLiteral("presence"))
+                             .arg(uid.left(32));
+    m_heldLeaves.append(leave);
+}
+
+void ClassSession::memberHeardAgain(const QString &uid, LeaveSource source)
+{
+    if (source == LeaveSource::Presence)
+        m_settlingLeaves.remove(uid);
+    if (m_heldLeaves.removeAll(qMakePair(uid, source)) > 0)
+        qInfo().noquote()
+            << QStringLiteral("%1 is back before the class link: its leave is forgotten").arg(uid.left(32));
+}
+
+void ClassSession::tellHeldLeaves()
+{
+    const QVector<QPair<QString, LeaveSource>> held = std::exchange(m_heldLeaves, {});
+    for (const auto &leave : held) {
+        qInfo().noquote() << QStringLiteral("the class link is back: %1 left meanwhile").arg(leave.first.left(32));
+        if (leave.second == LeaveSource::Engine)
+            emit engineUserLeft(leave.first);
+        else
+            emit presenceLeft(leave.first);
+    }
 }
 
 void ClassSession::rtmLoggedIn(quint32 uid)

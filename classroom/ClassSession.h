@@ -37,8 +37,11 @@
 #include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QSize>
+#include <QVector>
 
 #include <memory>
 
@@ -56,6 +59,14 @@ class ClassSession : public QObject
 public:
     // A class lasts 25 minutes: its clock, its bar, its duration reports and the container's record.
     static constexpr int kClassSeconds = 1500;
+    // At most this many leaves are held while the class's own link is down (one a member and source), and as
+    // many presence leaves wait out their grace.
+    static constexpr int kMaxHeldLeaves = 64;
+    // A presence leave is shown this long after it came, unless the class's own link went down meanwhile: a
+    // broker that stops sends every member's will to every other just before it closes their connections, and
+    // those leaves tell of the broker, not of the members. 0: shown at once.
+    static constexpr int kLeaveGraceMs = 1500;
+    static void setLeaveGraceMsForTesting(int ms);
 
     ClassSession(ClassRole role, ClassServices services, QObject *parent = nullptr);
     ~ClassSession() override;
@@ -342,6 +353,22 @@ private:
     friend struct ClassProbe;
     ClassState &state() { return m_state; }
 
+    // Another member's leave, from the engine or the class presence. While the class's own link is down it is
+    // held: what this side hears then tells of its own outage, not of the others, and its tiles say nothing of
+    // them leaving. A join of the same member from the same source meanwhile takes it back; what is still held
+    // when the link is back is told then, in the order heard. Leaving or re-entering the class drops it.
+    enum class LeaveSource
+    {
+        Engine,
+        Presence
+    };
+    void memberLeft(const QString &uid, LeaveSource source);
+    void memberHeardAgain(const QString &uid, LeaveSource source);
+    void tellHeldLeaves();
+    void holdLeave(const QString &uid, LeaveSource source);
+    // A presence leave's grace is over: shown with the link up, held with it down.
+    void settleLeave(const QString &uid, quint64 token);
+
     template<typename T> void sendToClass(const T &payload, int type);
     template<typename T> void sendTo(const QString &uid, const T &payload, int type);
     ProtocolEnterOrLeaveClass presence() const;
@@ -362,4 +389,7 @@ private:
     std::unique_ptr<ClassReceivedMessages> m_received;
     std::unique_ptr<ClassMembers> m_members;
     std::unique_ptr<ClassChat> m_chat;
+    QVector<QPair<QString, LeaveSource>> m_heldLeaves;
+    QHash<QString, quint64> m_settlingLeaves; // uid: the token of its presence leave in its grace
+    quint64 m_leaveTokens = 0;
 };

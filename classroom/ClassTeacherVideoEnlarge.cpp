@@ -96,7 +96,16 @@ void ClassTeacherVideoEnlarge::placeEnlarged()
     const QPoint centre(origin.x() + (m_widgets.window->width() - m_widgets.column->width()) / 2,
         origin.y() + m_widgets.window->height() / 2);
     const QPoint topLeft = centre - QPoint(m_view->width() / 2, m_view->height() / 2);
-    m_view->move(m_widgets.board->mapFromGlobal(topLeft));
+    QRect place(m_widgets.board->mapFromGlobal(topLeft), m_view->size());
+    QRect page = m_widgets.page ? m_widgets.page() : QRect();
+    if (page.isEmpty())
+        page = m_widgets.board->rect();
+    // The bottom first, then the top: a page lower than the panel keeps the panel's top on it.
+    if (place.bottom() > page.bottom())
+        place.moveBottom(page.bottom());
+    if (place.top() < page.top())
+        place.moveTop(page.top());
+    m_view->move(place.topLeft());
     m_view->raise();
 }
 

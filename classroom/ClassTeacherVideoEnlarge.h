@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+
+#include <functional>
 
 class ClassSession;
 class QWidget;
@@ -23,6 +26,9 @@ public:
         QWidget *board = nullptr; // the board area, the panel's parent
         QWidget *column = nullptr; // the tile column, left of which the panel centres
         WidgetVideoItemList *tiles = nullptr;
+        // Where the page is shown, in the board area's coordinates (the teacher's tips panel lies below it);
+        // none or an empty one: the whole board area.
+        std::function<QRect()> page;
     };
 
     ClassTeacherVideoEnlarge(ClassSession &session, const Widgets &widgets);
@@ -36,7 +42,8 @@ public:
     // A shown guide covers the whole window and points at the tile again, at every repaint.
     void followWindow();
     void enlarge(WidgetVideoItem *item);
-    // Centres the panel over the window's content, left of the tile column.
+    // Centres the panel over the window's content, left of the tile column, moved up or down only as far as
+    // keeps it on the page (never over the tips panel below it) where the page is tall enough for it.
     void placeEnlarged();
     void zoomOut();
     // The class leave hides the panel.

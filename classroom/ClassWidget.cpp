@@ -41,6 +41,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QtDebug>
@@ -86,8 +87,22 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     m_chatHooks = std::make_unique<ClassChatHooks>(*m_session, ClassChatHooks::Widgets {this, ui->widget_wb});
     m_engineEvents = std::make_unique<ClassEngineEvents>(*m_session, ClassEngineEvents::Widgets {this, m_videoWidgets},
         [this](const QString &uid) { return m_videoViewOf ? m_videoViewOf(uid) : nullptr; });
-    m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(
-        *m_session, ClassTeacherVideoEnlarge::Widgets {this, ui->widget_wb, ui->widgetVideo, m_videoWidgets});
+    m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*m_session,
+        ClassTeacherVideoEnlarge::Widgets {this, ui->widget_wb, ui->widgetVideo, m_videoWidgets, [this] {
+                                               // The teacher's page (the board or the courseware, whichever shows)
+                                               // shares the board area with the tips panel, the splitter's last part,
+                                               // below it.
+                                               const QSplitter *splitter = m_demands ? m_demands->splitter() : nullptr;
+                                               if (splitter == nullptr || !splitter->isVisible())
+                                                   return QRect();
+                                               for (int i = 0; i + 1 < splitter->count(); ++i) {
+                                                   const QWidget *page = splitter->widget(i);
+                                                   if (page->isVisible())
+                                                       return QRect(
+                                                           page->mapTo(ui->widget_wb, QPoint(0, 0)), page->size());
+                                               }
+                                               return QRect();
+                                           }});
     m_functions = std::make_unique<ClassFunctionControl>(
         *m_session, ClassFunctionControl::Widgets {m_videoWidgets, ui->btnTurnPageControll});
     m_selection = std::make_unique<ClassVideoSelection>(*m_session,
@@ -552,3 +567,8 @@ void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
     m_selection->switchSmallVideo(item);
 }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
+
+QWidget *ClassWidget::tileColumn() const
+{
+    return ui->widgetVideo;
+}

@@ -81,6 +81,8 @@ public:
 
     // The window's parts, for its role windows and its tests; the parts themselves never reach the window.
     QWidget *whiteBoard() const { return m_board; }
+    // The column of video tiles beside the board.
+    QWidget *tileColumn() const;
     WidgetBigVideo *bigVideo() const { return m_bigVideo; }
     TeacherEnlargeVideo *enlargedTeacherVideo() const { return m_enlargedVideo; }
     WidgetPens *pensPopup() const { return m_pens; }

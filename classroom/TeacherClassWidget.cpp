@@ -610,6 +610,14 @@ bool TeacherClassWidget::isClassMember(const QString &uid)
     return m_userList != nullptr && m_userList->contains(uid);
 }
 
+QRect TeacherClassWidget::videoTilesArea() const
+{
+    const QWidget *column = tileColumn();
+    if (!column->isVisible())
+        return QRect();
+    return QRect(column->mapToGlobal(QPoint(0, 0)), column->size());
+}
+
 // ---- teaching tools ----
 
 void TeacherClassWidget::ShowToolbarDetailWidget(QWidget *widget)

@@ -49,6 +49,8 @@ public:
     void setVideoReadyForPlaying(const QString &uid, bool ready) override;
     void resetAllStudentsVideoReadyStatus() override;
     bool isClassMember(const QString &uid) override;
+    // The tile column on the screen.
+    QRect videoTilesArea() const override;
 
     // Places a tool window right of the open colour palette, else over the board.
     void ShowToolbarDetailWidget(QWidget *widget);

@@ -591,6 +591,15 @@ void WidgetClassRoom::slot_onHomeTestingViewClosed(QString id)
 
 void WidgetClassRoom::closeEvent(QCloseEvent *event)
 {
+    if (event->spontaneous() && !m_closed) {
+        // The window manager's close (Alt+F4, its frame's button) asks what the title bar's × asks; a yes
+        // closes the window again from the program.
+        event->ignore();
+        qInfo() << "the window manager asks to close the class window: the close button's question";
+        QMetaObject::invokeMethod(
+            this, [this] { slot_closeWidget(); }, Qt::QueuedConnection);
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         m_presenceCatchUps.clear();

@@ -391,6 +391,14 @@ void BaseCourseMainWidget::copyWebPlayerIfChanged()
 
 void BaseCourseMainWidget::closeEvent(QCloseEvent *event)
 {
+    if (event->spontaneous()) {
+        // Asked once the window manager's event is done; the answer's close comes back here from the program.
+        event->ignore();
+        qInfo("the window manager asks to close the main window: the close button's question");
+        QMetaObject::invokeMethod(
+            this, [this] { askToClose(); }, Qt::QueuedConnection);
+        return;
+    }
     qInfo("BaseCourseMainWidget::closeEvent");
     UpgradeMgr::instance()->removePromptWidget(this);
     BaseMainWidget::closeEvent(event);

@@ -175,7 +175,11 @@ public slots:
     void receiveMsgFromPeltoUpdateWidget(int currentBtnIndex);
 
 protected:
+    // The window manager's close (Alt+F4, its frame's button) is asked about as the window's own × asks:
+    // it is put off to askToClose, whose yes closes the window.
     void closeEvent(QCloseEvent *event) override;
+    // What the window's × does: the question, then the close, the logout or nothing.
+    virtual void askToClose() { closeWithConfirm(); }
 
     void requestAppConfig2();
     void requestPreAppConfig();

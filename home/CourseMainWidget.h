@@ -80,6 +80,7 @@ public slots:
     void slot_clickedJoinClass(BookedCourseDetail courseInfo);
 
 protected:
+    void askToClose() override { on_closePushButton_clicked(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

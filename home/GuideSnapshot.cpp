@@ -1,30 +1,34 @@
 #include "home/GuideSnapshot.h"
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
-
-GuideSnapshot::GuideSnapshot()
-    : m_screen(QGuiApplication::primaryScreen())
-{ }
 
 QPixmap GuideSnapshot::grab() const
 {
     if (!m_target)
         return QPixmap();
-    // The target's own area of its window: the overlay lies over the target, so the picture lines up with
-    // what it covers (the whole window would sit shifted by the title bar).
-    QWidget *window = m_target->window();
-    const QRect area(m_target->mapTo(window, QPoint(0, 0)), m_rect.size());
     QPixmap picture;
-    if (m_grabber)
-        picture = m_grabber(window, area);
-    else if (m_screen)
-        picture = m_screen->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height());
-    // Offscreen and Wayland screens give no picture: the target draws itself, so the overlay is never blank.
-    if (picture.isNull())
-        picture = m_target->grab(QRect(QPoint(0, 0), m_rect.size()));
+    if (m_grabber) {
+        // The target's own area of its window: the overlay lies over the target, so the picture lines up with
+        // what it covers (the whole window would sit shifted by the title bar).
+        QWidget *window = m_target->window();
+        picture = m_grabber(window, QRect(m_target->mapTo(window, QPoint(0, 0)), m_rect.size()));
+    }
+    if (!picture.isNull())
+        return picture;
+    // The window as it draws itself now: a box or another window lying over it on the screen (or one that has
+    // just closed and is not yet painted over) is not part of it, nor is the guide's own earlier picture.
+    const bool overlayShown = m_overlay && m_overlay->isVisible() && m_target->isAncestorOf(m_overlay);
+    if (overlayShown) {
+        // Hidden and shown again before anything is painted: the screen never sees it gone.
+        m_overlay->setUpdatesEnabled(false);
+        m_overlay->hide();
+    }
+    picture = m_target->grab(QRect(QPoint(0, 0), m_rect.size()));
+    if (overlayShown) {
+        m_overlay->show();
+        m_overlay->setUpdatesEnabled(true);
+    }
     return picture;
 }
 

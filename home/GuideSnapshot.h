@@ -1,5 +1,5 @@
-// The frozen picture a guide overlay shows under itself: the target's area of its window, as taken and under
-// a dark veil.
+// The frozen picture a guide overlay shows under itself: the target's area of its window, as the window draws
+// it, under a dark veil.
 #pragma once
 
 #include <QPixmap>
@@ -9,18 +9,17 @@
 
 #include <functional>
 
-class QScreen;
-
 class GuideSnapshot
 {
 public:
-    // Takes a picture of an area of a top-level window; a null picture when the screen cannot give one.
+    // Takes a picture of an area of a top-level window; a null picture lets the target draw itself.
     using WindowGrabber = std::function<QPixmap(QWidget *window, const QRect &area)>;
 
-    // Pictures come from the primary screen unless a grabber is set.
-    GuideSnapshot();
+    GuideSnapshot() = default;
 
     void setTarget(QWidget *target) { m_target = target; }
+    // The guide that shows the picture; while it lies over the target it is left out of the picture.
+    void setOverlay(QWidget *overlay) { m_overlay = overlay; }
     // Only the size counts: the picture is taken from the target's top left.
     void setRect(const QRect &rect) { m_rect = rect; }
     void setWindowGrabber(WindowGrabber grabber) { m_grabber = std::move(grabber); }
@@ -34,8 +33,8 @@ private:
     QPixmap grab() const;
 
     QPointer<QWidget> m_target;
+    QPointer<QWidget> m_overlay;
     QRect m_rect;
-    QScreen *m_screen = nullptr;
     WindowGrabber m_grabber;
     QPixmap m_clean;
     QPixmap m_dimmed;

@@ -63,6 +63,7 @@ NoviceGuidWidget::~NoviceGuidWidget() = default;
 void NoviceGuidWidget::setTarget(QWidget *target)
 {
     m_snapshot.setTarget(target);
+    m_snapshot.setOverlay(this);
 }
 
 void NoviceGuidWidget::setGuideRect(const QRect &rect)

@@ -411,8 +411,6 @@ void StudentHomePage::showNoviceGuide(int mode)
     }
     if (mode == NoviceGuidWidget::kCourseMode)
         noviceGuide->startGuide(NoviceGuidWidget::kCourseMode);
-    // The picture is taken from the screen: what was just hidden or changed must be drawn there first.
-    ui->mainPage->repaint();
     noviceGuide->captureBackground();
     noviceGuide->show();
     noviceGuide->raise();

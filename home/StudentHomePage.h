@@ -109,6 +109,7 @@ public slots:
     void slot_onCheckUserbookFailure(BaseEntity baseEntity);
 
 protected:
+    void askToClose() override { on_btnClose_clicked(); }
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

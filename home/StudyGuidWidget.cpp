@@ -44,6 +44,7 @@ StudyGuidWidget::~StudyGuidWidget() = default;
 void StudyGuidWidget::setTarget(QWidget *target)
 {
     m_capture.setTarget(target);
+    m_capture.setOverlay(this);
 }
 
 void StudyGuidWidget::setGuideRect(const QRect &rect)

@@ -115,6 +115,7 @@ public slots:
     void slot_onFailure_getMemoUrl(BaseEntity baseEntity);
 
 protected:
+    void askToClose() override { on_closePushButton_clicked(); }
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -2,6 +2,7 @@
 // video themselves, who answered ready. The teacher's class window answers from its roster.
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 class ClassVideoRoster
@@ -17,4 +18,7 @@ public:
     virtual bool getVideoReadyForPlaying(const QString &uid) = 0;
     virtual void setVideoReadyForPlaying(const QString &uid, bool ready) = 0;
     virtual void resetAllStudentsVideoReadyStatus() = 0;
+    // Where the class's video tiles are, in screen coordinates: the teacher's player keeps clear of them, so
+    // that she sees her students while it plays. Empty when there is no such place.
+    virtual QRect videoTilesArea() const { return QRect(); }
 };

@@ -100,7 +100,10 @@ void ListItemTeacherVideo::playVideo()
         if (w->parentWidget() == classWindow && w->isVisible())
             list = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
-    PlayerPlacement::placeOver(player, classWindow, PlayerPlacement::screenRoom(classWindow), list);
+    // Never over the video tiles: the teacher watches her students while the video plays.
+    const auto *roster = dynamic_cast<const ClassVideoRoster *>(classWindow);
+    PlayerPlacement::placeBesideTiles(player, classWindow, PlayerPlacement::screenRoom(classWindow),
+        roster != nullptr ? roster->videoTilesArea() : QRect(), list);
     player->showNormal();
     emit signal_playVideo();
 }

@@ -53,6 +53,49 @@ void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit, const
     player->move(right ? toRight : toLeft, frame.top());
 }
 
+void placeBesideTiles(
+    QWidget *player, const QWidget *anchor, const QSize &limit, const QRect &tiles, const QRect &keepClear)
+{
+    if (player == nullptr || anchor == nullptr || !tiles.isValid()) {
+        placeOver(player, anchor, limit, keepClear);
+        return;
+    }
+    const QRect window = areaOf(anchor);
+    // The window's part left of the tiles and the one right of them: the larger holds the player.
+    const QRect left(window.topLeft(), QPoint(std::min(window.right(), tiles.left() - 1), window.bottom()));
+    const QRect right(QPoint(std::max(window.left(), tiles.right() + 1), window.top()), window.bottomRight());
+    QRect room = left.width() >= right.width() ? left : right;
+    if (room.width() <= 0 || room.height() <= 0) {
+        placeOver(player, anchor, limit, keepClear);
+        return;
+    }
+    if (limit.isValid())
+        room = room.intersected(QRect(room.topLeft(), limit));
+    player->resize(player->size().boundedTo((room.size() - kFrameAllowance).expandedTo(player->minimumSize())));
+    QRect frame(QPoint(0, 0), player->size() + kFrameAllowance);
+    frame.moveCenter(room.center());
+    // Off the open list, on the wider side of it within the part, narrowed (never below its minimum) to fit.
+    if (keepClear.isValid() && frame.intersects(keepClear)) {
+        const QRect leftOfList(room.left(), room.top(), keepClear.left() - room.left(), room.height());
+        const QRect rightOfList(keepClear.right() + 1, room.top(), room.right() - keepClear.right(), room.height());
+        const QRect side = leftOfList.width() >= rightOfList.width() ? leftOfList : rightOfList;
+        if (side.width() >= player->minimumWidth() + kFrameAllowance.width()) {
+            player->resize(std::min(player->width(), side.width() - kFrameAllowance.width()), player->height());
+            frame.setSize(player->size() + kFrameAllowance);
+            frame.moveCenter(QPoint(side.center().x(), frame.center().y()));
+        }
+    }
+    const QScreen *screen = anchor->window()->screen();
+    if (screen != nullptr) {
+        const QRect screenRoom = screen->availableGeometry();
+        frame.moveLeft(std::clamp(
+            frame.left(), screenRoom.left(), std::max(screenRoom.left(), screenRoom.right() - frame.width() + 1)));
+        frame.moveTop(std::clamp(
+            frame.top(), screenRoom.top(), std::max(screenRoom.top(), screenRoom.bottom() - frame.height() + 1)));
+    }
+    player->move(frame.topLeft());
+}
+
 QRect areaOf(const QWidget *classWindow)
 {
     if (classWindow == nullptr)

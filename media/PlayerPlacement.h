@@ -21,6 +21,14 @@ void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit);
 // from) when it covers it and fits whole on the screen beside it; otherwise it stays where it was put.
 void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit, const QRect &keepClear);
 
+// Puts the framed player beside the video tiles (screen coordinates) within the anchor's window: shrunk
+// (never below its minimum) to the window's part on the larger side of the tiles and centred there, kept
+// whole on the screen; then, where that part also has room beside keepClear (the open list), moved off it to
+// the wider side, narrowed as far as its minimum allows.
+// Without tiles, or with no part beside them, it is placeOver with keepClear.
+void placeBesideTiles(
+    QWidget *player, const QWidget *anchor, const QSize &limit, const QRect &tiles, const QRect &keepClear);
+
 // Shrinks the frameless player (never below its minimum) to the area, given in screen coordinates, and
 // centres it there, kept whole on the area's screen where it fits.
 void placeWithin(QWidget *player, const QRect &area);

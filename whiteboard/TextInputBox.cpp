@@ -32,11 +32,15 @@ TextInputBox::~TextInputBox() = default;
 
 void TextInputBox::setTextStyle(int fontPixelSize, const QString &fontFamily, const QColor &color, int fontWeight)
 {
+    // The weight is a font's (75 bold); a style sheet counts weights from 100 to 900 and reads one as the font's
+    // eighth of it, so the sheet gets eight times the weight. Written as the font's own number it would make the
+    // box's text, and the text the writer keeps from it, all but weightless: regular on the writer's board,
+    // while every other board draws the same text bold.
     StyleSheetUtil().setProperties(ui->textEdit, QStringLiteral("QTextEdit"),
         QStringLiteral("font-size: %1px;font-family: %2;font-weight: %3;color: %4")
             .arg(fontPixelSize)
             .arg(fontFamily)
-            .arg(fontWeight)
+            .arg(qBound(0, fontWeight, 99) * 8)
             .arg(color.name()));
 }
 

@@ -1,5 +1,6 @@
-// The award widgets: the award tile's selection by role and its praise text, the more-gifts grid
-// (order, clicks, the empty first cell, a second fill), the ranking row and the trophy tip.
+// The award widgets: the award tile's selection by role and its praise text, the praise count's one thumb in
+// every look (the selected tile's strip, a video tile's badge, the ranking list, the student's side), the more-gifts
+// grid (order, clicks, the empty first cell, a second fill), the ranking row and the trophy tip.
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/QTrophyTipsWidget.h"
 #include "classroom/StudentInfoWidget.h"
@@ -73,6 +74,34 @@ private:
 
 private slots:
     void cleanup() { setBuiltinSettingsFileForTesting(QString()); }
+
+    // The praise count's picture is one thumb in every look: the plain one (ranking list, a tile not selected,
+    // the student's side), the light one (a selected award tile's red strip, a video tile's dark badge) and
+    // its hover. Same size, same shape (where a pixel is covered), each in its own colour.
+    void praisePicturesAreOneThumb()
+    {
+        const QImage plain = QImage(QStringLiteral(":/image/class/praise.png")).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!plain.isNull());
+        for (const char *name : {"praise_light", "praise_hover"}) {
+            const QImage other = QImage(QStringLiteral(":/image/class/%1.png").arg(QLatin1String(name)))
+                                     .convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(other.size(), plain.size());
+            int differing = 0;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (qAbs(qAlpha(plain.pixel(x, y)) - qAlpha(other.pixel(x, y))) > 16)
+                        ++differing;
+                }
+            }
+            QVERIFY2(
+                differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ in shape").arg(name).arg(differing)));
+        }
+        // The light thumb is light: white on the red strip.
+        const QImage light
+            = QImage(QStringLiteral(":/image/class/praise_light.png")).convertToFormat(QImage::Format_ARGB32);
+        const QColor middle = light.pixelColor(12, 13);
+        QVERIFY(middle.alpha() > 200 && middle.lightness() > 230);
+    }
 
     void awardTileSelection_data()
     {

@@ -1,5 +1,6 @@
 // The class window's use of the enlarged teacher video and its guide: the guide once per settings store
-// at the first channel join, enlarging the teacher's tile and zooming out again.
+// at the first channel join, enlarging the teacher's tile and zooming out again, the panel on the page and
+// never over the teacher's tips below it.
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherEnlargeVideo.h"
@@ -29,6 +30,7 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 
 #include <QPushButton>
+#include <QSplitter>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +80,8 @@ private slots:
     void guideOncePerStore();
     void enlargeAndZoomOut();
     void enlargeRefused();
+    void panelStaysOnThePage_data();
+    void panelStaysOnThePage();
 
 private:
     // A started class window with its tiles, shown at 1280 x 800.
@@ -249,6 +253,70 @@ void TestClassEnlargeVideo::enlargeRefused()
     QCOMPARE(m_script->journal.filter(QStringLiteral("setupLocalVideo")).mid(0, 3),
         QStringList({"5:setupLocalVideo(9001,null)", "5:setupLocalVideo(9001,view)", "5:setupLocalVideo(9001,view)"}));
     QCOMPARE(m_room->getUserVideoWidget(kTeacherUid), static_cast<QWidget *>(tile->getVideoWidget()));
+}
+
+void TestClassEnlargeVideo::panelStaysOnThePage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("tips");
+    QTest::newRow("1920 x 1040, tips shown") << QSize(1920, 1040) << true;
+    QTest::newRow("1600 x 900, tips shown") << QSize(1600, 900) << true;
+    QTest::newRow("1024 x 710, tips shown: a page lower than the panel") << QSize(1024, 710) << true;
+    QTest::newRow("1024 x 710, no tips") << QSize(1024, 710) << false;
+}
+
+void TestClassEnlargeVideo::panelStaysOnThePage()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, tips);
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
+    ClassWidget *window = openWindow(sampleClass());
+    QVERIFY(window);
+    m_room->resize(size);
+    window->resize(size);
+    auto *splitter = window->findChild<QSplitter *>(QStringLiteral("splitterWhiteboard"));
+    QVERIFY(splitter != nullptr && splitter->count() >= 2);
+    // The board shows the page (the material in use comes last before the tips), the tips below it or not.
+    splitter->widget(splitter->count() - 2)->show();
+    QWidget *tipsPanel = splitter->widget(splitter->count() - 1);
+    tipsPanel->setVisible(tips);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget *page = nullptr;
+    for (int i = 0; i + 1 < splitter->count() && page == nullptr; ++i) {
+        if (splitter->widget(i)->isVisible())
+            page = splitter->widget(i);
+    }
+    QVERIFY(page != nullptr);
+
+    WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
+    window->session().setOwnInChannel(kTeacherUid, true);
+    window->slot_enlargeTchVideo(tile);
+    TeacherEnlargeVideo *panel = window->enlargedTeacherVideo();
+    QVERIFY(panel->isVisible());
+    const QRect onWindow(panel->mapTo(window, QPoint(0, 0)), panel->size());
+    const QRect pageOnWindow(page->mapTo(window, QPoint(0, 0)), page->size());
+    const QString where = QStringLiteral("the panel from row %1 to %2, the page from row %3 to %4, the window %5 high")
+                              .arg(onWindow.top())
+                              .arg(onWindow.bottom())
+                              .arg(pageOnWindow.top())
+                              .arg(pageOnWindow.bottom())
+                              .arg(window->height());
+    if (pageOnWindow.height() >= onWindow.height()) {
+        // On the page whole: never over the tips below it.
+        QVERIFY2(
+            pageOnWindow.contains(QRect(pageOnWindow.left(), onWindow.top(), 1, onWindow.height())), qPrintable(where));
+        if (tips) {
+            const QRect tipsOnWindow(tipsPanel->mapTo(window, QPoint(0, 0)), tipsPanel->size());
+            QVERIFY2(!onWindow.intersects(tipsOnWindow), qPrintable(where));
+        }
+    } else {
+        // A page lower than the panel: the panel keeps its size and starts at the page's top.
+        QVERIFY2(onWindow.top() == pageOnWindow.top(), qPrintable(where));
+    }
+    if (!tips) {
+        // Room enough: centred as ever.
+        QVERIFY2(qAbs(onWindow.center().y() - window->height() / 2) <= 1, qPrintable(where));
+    }
 }
 
 PELTO_QTEST_MAIN(TestClassEnlargeVideo)

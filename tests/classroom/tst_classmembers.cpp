@@ -116,6 +116,8 @@ void TestClassMembers::initTestCase()
 {
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
     qRegisterMetaType<Utility::UserInfo>();
+    // The rows follow each step at once: a presence leave's grace is none here.
+    ClassSession::setLeaveGraceMsForTesting(0);
 }
 
 void TestClassMembers::init()

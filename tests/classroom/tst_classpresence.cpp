@@ -1,15 +1,21 @@
-// What a class does when a member's presence comes and goes: the member back is shown again and told the class's
-// state alone, at most once in a while however often it comes and goes (through a real broker too); the teacher's
-// question about a student's old client is asked once at a time and decided once for each member; the H5 switch's
-// repaint runs no event loop of its own, so a second switch or the class's close comes after it, never inside.
+// What a class does when a member's presence comes and goes: while the class's own link is down no other member is
+// shown leaving (what is heard then is told once the link is back, unless the member was heard again); the member
+// back is shown again and told the class's state alone, at most once in a while however often it comes and goes
+// (through a real broker too); the teacher's question about a student's old client is asked once at a time and decided
+// once for each member; the H5 switch's repaint runs no event loop of its own, so a second switch or the class's close
+// comes after it, never inside.
 #include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "rtc/SDKEventsBus.h"
 #include "session/GlobalCurrentUser.h"
+#include "signal/MqttImSdk.h"
 #include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/RoleWindowFixture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
@@ -19,6 +25,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScopeGuard>
 
 using namespace pelto::test;
@@ -95,6 +102,10 @@ private slots:
     void oneQuestionAtATime();
     void refreshRunsNoEventLoop_data();
     void refreshRunsNoEventLoop();
+    void ownOutageTellsNoLeave_data();
+    void ownOutageTellsNoLeave();
+    void willsOfAStoppingBrokerTellNoLeave_data();
+    void willsOfAStoppingBrokerTellNoLeave();
 
 private:
     ClassWidget *open(const QString &role, bool recordSends = true, const QString &broker = QString());
@@ -230,6 +241,9 @@ void TestClassPresence::floodThroughTheBroker()
     QFETCH(QString, role);
     QFETCH(int, sentPerCatchUp);
     PELTO_REQUIRE_MOSQUITTO();
+    // Each leave counts at once here, as a will of a member really gone does after its grace.
+    ClassSession::setLeaveGraceMsForTesting(0);
+    const auto restore = qScopeGuard([] { ClassSession::setLeaveGraceMsForTesting(ClassSession::kLeaveGraceMs); });
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     // What every client publishes, as the class's members receive it.
@@ -438,6 +452,131 @@ void TestClassPresence::refreshRunsNoEventLoop()
     QVERIFY(
         !QObject::disconnect(pens, &WidgetPens::signal_getPenType, view, &AnimationCoursewareView::slot_getPenType));
     QVERIFY(QObject::disconnect(pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType));
+}
+
+void TestClassPresence::ownOutageTellsNoLeave_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("heardAgain");
+    QTest::newRow("student, teacher heard again") << "student" << true;
+    QTest::newRow("student, teacher gone") << "student" << false;
+    QTest::newRow("teacher, Mia heard again") << "teacher" << true;
+    QTest::newRow("teacher, Mia gone") << "teacher" << false;
+}
+
+void TestClassPresence::ownOutageTellsNoLeave()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, heardAgain);
+    ClassWidget *window = open(role);
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    const QString other = role == QLatin1String("teacher") ? kMiaUid : kTeacherUid;
+    SDKEventsBus *engine = session.engineEvents();
+    MqttImSdk *presence = session.mqtt();
+    WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(other);
+    QVERIFY(tile != nullptr);
+    const auto alert = [tile] { return tile->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text(); };
+    emit engine->signal_onUserJoined(other);
+    QVERIFY(tile->isJoined());
+    QCOMPARE(alert(), QString());
+
+    // The own class link goes down (no reconnect comes during the test): the engine and the presence both say
+    // the other left, as they do when this side is cut off.
+    ClassTransportUpkeep *upkeep = session.transportUpkeep();
+    upkeep->setRetryDelayMs(24 * 3600 * 1000);
+    upkeep->mqttConnectionLost(QStringLiteral("cut off in the test"));
+    QVERIFY(!upkeep->isClassLinkUp());
+    emit engine->signal_onUserLeaved(other);
+    emit presence->signal_channelUserLeaved(other);
+    emit engine->signal_onUserLeaved(other);
+    QCOMPARE(alert(), QString());
+    QVERIFY(tile->isJoined());
+    QVERIFY(session.members().member(other).joined);
+    if (heardAgain) {
+        emit engine->signal_onUserJoined(other);
+        emit presence->signal_channelUserJoined(other);
+    }
+
+    // The link back: a member heard again stays as it was; one that is still gone is shown gone now.
+    upkeep->mqttChannelJoined();
+    QVERIFY(upkeep->isClassLinkUp());
+    QCOMPARE(tile->isJoined(), heardAgain);
+    QCOMPARE(session.members().member(other).joined, heardAgain);
+    if (heardAgain)
+        QCOMPARE(alert(), QString());
+    else
+        QVERIFY2(alert().endsWith(Translatelanguage::instance()->translate(QStringLiteral("alreadyleftclassroom"), 0)),
+            qPrintable(alert()));
+
+    // With the link up a leave is shown at once.
+    if (heardAgain) {
+        emit engine->signal_onUserLeaved(other);
+        QVERIFY(!tile->isJoined());
+        QVERIFY(!alert().isEmpty());
+    }
+}
+
+void TestClassPresence::willsOfAStoppingBrokerTellNoLeave_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("then"); // what follows the other's will: "link lost", "back", or nothing
+    QTest::newRow("student, the broker stops") << "student"
+                                               << "link lost";
+    QTest::newRow("teacher, the broker stops") << "teacher"
+                                               << "link lost";
+    QTest::newRow("teacher, Mia back within the grace") << "teacher"
+                                                        << "back";
+    QTest::newRow("teacher, Mia really gone") << "teacher" << QString();
+}
+
+void TestClassPresence::willsOfAStoppingBrokerTellNoLeave()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, then);
+    ClassSession::setLeaveGraceMsForTesting(1);
+    const auto restore = qScopeGuard([] { ClassSession::setLeaveGraceMsForTesting(ClassSession::kLeaveGraceMs); });
+    ClassWidget *window = open(role);
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    const QString other = role == QLatin1String("teacher") ? kMiaUid : kTeacherUid;
+    WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(other);
+    QVERIFY(tile != nullptr);
+    const auto alert = [tile] { return tile->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text(); };
+    emit session.engineEvents()->signal_onUserJoined(other);
+    QVERIFY(tile->isJoined());
+    ClassTransportUpkeep *upkeep = session.transportUpkeep();
+    upkeep->setRetryDelayMs(24 * 3600 * 1000);
+
+    // The other's will, with the link still up: nothing shows at once.
+    MessageCapture log;
+    emit session.mqtt()->signal_channelUserLeaved(other);
+    QCOMPARE(alert(), QString());
+    QVERIFY(tile->isJoined());
+    if (then == QLatin1String("link lost")) {
+        // The stopping broker closes this side's connection right after: the will tells of the broker.
+        upkeep->mqttConnectionLost(QStringLiteral("the broker stopped"));
+        QTRY_VERIFY(log.contains(QStringLiteral("leave of %1 is held").arg(other)));
+        QCOMPARE(alert(), QString());
+        QVERIFY(tile->isJoined());
+        // Back on a new broker, the other is heard again: nothing was ever shown gone.
+        emit session.mqtt()->signal_channelUserJoined(other);
+        upkeep->mqttChannelJoined();
+        QCOMPARE(alert(), QString());
+        QVERIFY(tile->isJoined());
+    } else if (then == QLatin1String("back")) {
+        emit session.mqtt()->signal_channelUserAnnounced(other);
+        // A timer started after the grace's, and longer: once it ran, the grace is over.
+        bool past = false;
+        QTimer::singleShot(5, this, [&past] { past = true; });
+        QTRY_VERIFY(past);
+        QCOMPARE(alert(), QString());
+        QVERIFY(tile->isJoined());
+    } else {
+        // Nothing follows: the member is really gone, and shown so.
+        QTRY_VERIFY(!tile->isJoined());
+        QVERIFY(alert().endsWith(Translatelanguage::instance()->translate(QStringLiteral("alreadyleftclassroom"), 0)));
+    }
 }
 
 PELTO_QTEST_MAIN(TestClassPresence)

@@ -1,6 +1,7 @@
 // A member who leaves and comes back as fast as she can is answered a few times an interval; her flood must not fill
 // the classmates' logs either: what her messages make the class write comes a few lines a second of each kind, with a
 // count of what was left out, and a line or two a catch-up, never a line a message.
+#include "classroom/ClassSession.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -72,7 +73,12 @@ class TestPresenceFlapLog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { RoleWindowFixture::initOnce(); }
+    void initTestCase()
+    {
+        RoleWindowFixture::initOnce();
+        // Each leave counts at once here, as a will of a member really gone does after its grace.
+        ClassSession::setLeaveGraceMsForTesting(0);
+    }
     void init() { m_f.setUp(); }
     void cleanup()
     {

@@ -7,6 +7,7 @@
 #include "classroom/PrizeModelWidget.h"
 #include "classroom/StudentInfoWidget.h"
 #include "classroom/WidgetMoreGifts.h"
+#include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/Paths.h"
 #include "core/Singleton.h"
@@ -30,6 +31,7 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,6 +40,7 @@
 #include <QListWidget>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -243,6 +246,42 @@ private slots:
     {
         Singleton<HttpMgr>::destroy();
         TestDevConfig::reset();
+    }
+
+    // The panel's grey column and the frame round the teacher's tile stay theirs: the teacher's tile itself
+    // (its tool bar included) looks as in the class, with no blank light-grey square on it.
+    void teacherTileKeepsItsOwnLook()
+    {
+        qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        enter({QStringLiteral("s1")});
+        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+        const QColor panelGrey(0xe5, 0xe9, 0xe8);
+        const QImage panel = m_panel->grab().toImage();
+        // The frame round the tile: its margin shows the panel's grey.
+        auto *frame = m_panel->findChild<QWidget *>(QStringLiteral("widgetvideo"));
+        QVERIFY(frame != nullptr);
+        QCOMPARE(panel.pixelColor(frame->mapTo(m_panel.get(), QPoint(2, 2))), panelGrey);
+
+        WidgetVideoItem *teacher = nullptr;
+        for (WidgetVideoItem *item : m_panel->findChildren<WidgetVideoItem *>()) {
+            if (item->getUserInfo().uid == kTeacher)
+                teacher = item;
+        }
+        QVERIFY(teacher != nullptr && teacher->isVisible());
+        int looked = 0;
+        for (QWidget *part : teacher->findChildren<QWidget *>()) {
+            // Where the part paints itself: its middle, unless a shown child of it lies there.
+            if (!part->isVisible() || part->width() < 8 || part->height() < 8
+                || part->childAt(part->rect().center()) != nullptr)
+                continue;
+            ++looked;
+            const QPoint centre = part->mapTo(m_panel.get(), part->rect().center());
+            QVERIFY2(panel.pixelColor(centre) != panelGrey,
+                qPrintable(QStringLiteral("%1 %2 of the teacher's tile is the panel's grey")
+                               .arg(QLatin1String(part->metaObject()->className()), part->objectName())));
+        }
+        QVERIFY(looked > 0);
     }
 
     void awardSet_data()

@@ -1,6 +1,7 @@
 // The teacher's class video on a real display, under a window manager when one is installed: what the
-// screen shows around the playing player is the class window (its board and the whole video list), and
-// once the video has ended the list is on screen with the Video button checked, so one click closes it.
+// screen shows around the playing player is the class window (its board and the whole video list), the
+// player leaves the video tiles in sight whatever the window's size, and once the video has ended the list
+// is on screen with the Video button checked, so one click closes it.
 #include "classroom/TeacherClassWidget.h"
 #include "core/Paths.h"
 #include "media/ListItemTeacherVideo.h"
@@ -62,6 +63,8 @@ private slots:
     void init();
     void cleanup();
     void playingAndEnded();
+    void tilesStayInSight_data();
+    void tilesStayInSight();
 
 private:
     QProcess m_windowManager;
@@ -145,6 +148,60 @@ void TestTeacherVideoScreen::playingAndEnded()
     button->click();
     QVERIFY(window->videoListWidget() != nullptr && window->videoListWidget()->isVisible());
     QVERIFY(button->isChecked());
+}
+
+void TestTeacherVideoScreen::tilesStayInSight_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("maximised") << true;
+    QTest::newRow("its own size") << false;
+}
+
+void TestTeacherVideoScreen::tilesStayInSight()
+{
+    QFETCH(bool, maximized);
+    ClassInfoEntity info = sampleClass();
+    QVERIFY(addDownloadedVideo(info));
+    m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
+    TeacherClassWidget *window = m_f.open<TeacherClassWidget>(info);
+    QVERIFY(window != nullptr);
+    if (maximized) {
+        m_f.room->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f.room.get(), 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_f.room->windowState() & Qt::WindowMaximized, 20000);
+    } else {
+        m_f.room->showNormal();
+        m_f.room->resize(m_f.room->minimumSize());
+        QVERIFY(QTest::qWaitForWindowExposed(m_f.room.get(), 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_f.room->size(), m_f.room->minimumSize(), 20000);
+    }
+    QVERIFY(window->videoTilesArea().isValid());
+
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo"));
+    QVERIFY(button != nullptr);
+    button->click();
+    QPointer<TeacherVideoListWidget> list = window->videoListWidget();
+    QVERIFY(list != nullptr && list->isVisible());
+    auto *tile = qobject_cast<ListItemTeacherVideo *>(list->listWidget()->itemWidget(list->listWidget()->item(0)));
+    QVERIFY(tile != nullptr);
+    tile->playButton()->click();
+    QPointer<TeacherVideoPlayerWidget> player = tile->playerWidget();
+    QVERIFY(player != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(player.data(), 20000));
+
+    // The player and its frame lie beside the tiles, and the screen shows the tiles as the window draws them.
+    const auto tiles = [window] { return window->videoTilesArea(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(!player->frameGeometry().intersects(tiles()),
+        qPrintable(QStringLiteral("player at (%1, %2) %3 x %4, tiles from x %5")
+                       .arg(player->frameGeometry().x())
+                       .arg(player->frameGeometry().y())
+                       .arg(player->frameGeometry().width())
+                       .arg(player->frameGeometry().height())
+                       .arg(tiles().x())),
+        20000);
+    QVERIFY(player->width() >= player->minimumWidth() && player->height() >= player->minimumHeight());
+    QTRY_VERIFY_WITH_TIMEOUT(shownShare(screenImage(window), m_f.room.get(), tiles()) > 0.9, 20000);
+    player->close();
 }
 
 PELTO_QTEST_MAIN(TestTeacherVideoScreen)

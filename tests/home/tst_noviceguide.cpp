@@ -1,11 +1,13 @@
 // The first-use guide over the student's home on a real X server: its bright area stays inside the window at
 // every step, one guide at a time on a first sign-in (the home guide waits for the first device check to
-// close), and the tool bar's device check still opens when the guide is up after that check.
+// close), the tool bar's device check still opens when the guide is up after that check, and the guides'
+// dimmed picture is the window as it draws itself, without a box over it or the guide's own earlier picture.
 #include "core/ConfigFile.h"
 #include "device/QDeviceDetectingWidget.h"
 #include "home/BaseCourseMainWidget.h"
 #include "home/NoviceGuidWidget.h"
 #include "home/StudentHomePage.h"
+#include "home/StudyGuidWidget.h"
 #include "net/HttpMgr.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <functional>
@@ -54,6 +57,24 @@ void clickOnScreen(QWidget *widget)
     QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(global));
 }
 
+// What the screen shows at a global point.
+QColor onScreen(const QPoint &global)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// A plain window of one colour.
+std::unique_ptr<QWidget> colourWindow(const QColor &colour, const QRect &geometry, Qt::WindowFlags flags = {})
+{
+    auto window = std::make_unique<QWidget>(nullptr, flags);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setGeometry(geometry);
+    return window;
+}
+
 void nextStep(NoviceGuidWidget *guide)
 {
     QTest::mouseClick(guide->findChild<QPushButton *>(QStringLiteral("btnNext")), Qt::LeftButton);
@@ -72,6 +93,8 @@ private slots:
     void oneGuidePerFirstSignIn_data();
     void oneGuidePerFirstSignIn();
     void deviceCheckButtonWorksAfterTheDeviceCheck();
+    void backdropLeavesOutABoxOverTheWindow();
+    void previewGuideStepLeavesOutItsOwnPicture();
 
 private:
     // A home window as a first sign-in makes it, shown; its first-use calls wait in m_startCalls.
@@ -284,6 +307,63 @@ void TestNoviceGuide::deviceCheckButtonWorksAfterTheDeviceCheck()
     QCOMPARE(guide->stepIndex(), 1);
     clickOnScreen(guide->findChild<QPushButton *>(QStringLiteral("btnNext")));
     QCOMPARE(guide->stepIndex(), 2);
+}
+
+void TestNoviceGuide::backdropLeavesOutABoxOverTheWindow()
+{
+    // A box stands over the window as the guide starts (a message box, say) and closes at its next step.
+    const QColor page(200, 40, 40);
+    auto window = colourWindow(page, QRect(60, 60, 600, 400));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto box = colourWindow(
+        QColor(40, 40, 220), QRect(260, 210, 200, 100), Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const QPoint boxCentre = box->geometry().center();
+    QTRY_COMPARE(onScreen(boxCentre), QColor(40, 40, 220));
+
+    auto *guide = new NoviceGuidWidget(window.get(), NoviceGuidWidget::kHomeMode);
+    guide->setTarget(window.get());
+    guide->setGuideRect(QRect(QPoint(0, 0), window->size()));
+    guide->captureBackground();
+    guide->show();
+    guide->raise();
+    // The picture is the window's own: the box is no part of it, on screen it still lies over the guide.
+    const QPoint inWindow = window->mapFromGlobal(boxCentre);
+    QCOMPARE(guide->snapshot().toImage().pixelColor(inWindow), page);
+    QCOMPARE(onScreen(boxCentre), QColor(40, 40, 220));
+
+    box->close();
+    nextStep(guide);
+    nextStep(guide);
+    // Steps 2 and 3 highlight other spots: where the box was, the guide shows the dimmed window.
+    const QColor dimmed = guide->background().toImage().pixelColor(inWindow);
+    QVERIFY(dimmed.red() < page.red() && dimmed.red() > 100);
+    QTRY_COMPARE(onScreen(boxCentre), dimmed);
+}
+
+void TestNoviceGuide::previewGuideStepLeavesOutItsOwnPicture()
+{
+    // The preview's guide takes its picture again at every step, while it is on screen itself.
+    const QColor page(40, 160, 40);
+    auto window = colourWindow(page, QRect(60, 60, 600, 400));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *guide = new StudyGuidWidget(window.get());
+    guide->setTarget(window.get());
+    guide->setGuideRect(QRect(QPoint(0, 0), window->size()));
+    guide->showStep(0, 0);
+    guide->show();
+    QVERIFY(QTest::qWaitForWindowExposed(guide));
+    const QPoint spot(560, 380); // outside every highlight and the bubble
+    const QColor first = guide->dimmedCapture().toImage().pixelColor(spot);
+    QVERIFY(first.green() < page.green());
+    QTRY_COMPARE(onScreen(guide->mapToGlobal(spot)), first);
+    guide->showStep(1, 1);
+    QCOMPARE(guide->cleanCapture().toImage().pixelColor(spot), page);
+    QCOMPARE(guide->dimmedCapture().toImage().pixelColor(spot), first);
+    QVERIFY(guide->isVisible());
 }
 
 PELTO_QTEST_MAIN(TestNoviceGuide)

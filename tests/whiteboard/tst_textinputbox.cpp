@@ -2,14 +2,18 @@
 // board reads back, and its end on close.
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "whiteboard/DrawingRules.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPointer>
 #include <QTextEdit>
+
+#include <memory>
 
 using pelto::test::MessageCapture;
 
@@ -24,6 +28,7 @@ private slots:
     void closingDeletesIt();
     void holdsWhatATextMayHold_data();
     void holdsWhatATextMayHold();
+    void writerDrawsItsTextAsThePeersDo();
 };
 
 namespace {
@@ -158,4 +163,39 @@ void TestTextInputBox::holdsWhatATextMayHold()
 }
 
 PELTO_QTEST_MAIN(TestTextInputBox)
+void TestTextInputBox::writerDrawsItsTextAsThePeersDo()
+{
+    // The box as the boards open it: the weight 75, bold.
+    QWidget board;
+    board.resize(800, 600);
+    auto *box = new TextInputBox(&board, QColor(0x20, 0x20, 0x20), 22, QString(), 75);
+    QCOMPARE(editOf(box)->font().weight(), int(QFont::Bold));
+    QCOMPARE(box->fontWeight(), int(QFont::Bold));
+    editOf(box)->setPlainText(QStringLiteral("Hello Mia"));
+
+    // What the writer's board keeps, and the same text as every other board makes it from the message (which
+    // names no weight).
+    const QSize surface(800, 600);
+    std::unique_ptr<TextUnit> own(DrawingRules::textUnitFromBox(
+        box, QColor(0x20, 0x20, 0x20), QStringLiteral("9001"), 22, QPoint(0, 0), surface));
+    QVERIFY(own);
+    QCOMPARE(own->fontWeight(), int(QFont::Bold));
+    TextUnit peer(QColor(0x20, 0x20, 0x20), QStringLiteral("9001"), own->fontFamily());
+    peer.setFontSize(own->fontSize());
+    peer.setRect(own->rect());
+    peer.setText(own->text());
+
+    const auto drawn = [&surface](TextUnit &unit) {
+        QImage image(surface, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        unit.draw(&image, 0, 0, surface.width(), surface.height());
+        return image;
+    };
+    const QImage ownPicture = drawn(*own);
+    QImage blank(surface, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    QVERIFY(ownPicture != blank);
+    QVERIFY2(ownPicture == drawn(peer), "the writer's board draws its text as the others draw it");
+}
+
 #include "tst_textinputbox.moc"

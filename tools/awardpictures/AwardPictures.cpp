@@ -150,6 +150,9 @@ int main(int argc, char **argv)
     const auto praise
         = [](QColor colour) { return icon(20, 20, [colour](QPainter &p) { p.fillPath(thumb(1.0), colour); }); };
     ok = save(praise(QColor(0xf0, 0x96, 0x3c)), out.filePath(QStringLiteral("class/praise.png")), "PNG") && ok;
+    // The same thumb, light: on a selected award tile's red strip and on a video tile's dark praise badge.
+    ok = save(praise(QColor(0xff, 0xff, 0xff)), out.filePath(QStringLiteral("class/praise_light.png")), "PNG") && ok;
+    ok = save(praise(QColor(0xff, 0xe1, 0x49)), out.filePath(QStringLiteral("class/praise_hover.png")), "PNG") && ok;
     ok = save(icon(34, 34,
                   [](QPainter &p) {
                       p.setBrush(QColor(0, 111, 133));
