@@ -313,8 +313,8 @@ static void keep_or_kick_logins(const struct pelto_bindings *old, struct pelto_b
 {
     for (size_t i = 0; i < old->count; ++i) {
         const struct pelto_binding *was = &old->items[i];
-        struct pelto_binding *now = was->sent_at > 0 || was->login_hash >= 0 ? pelto_bindings_find(fresh, was->user)
-                                                                              : NULL;
+        struct pelto_binding *now
+            = was->sent_at > 0 || was->login_hash >= 0 ? pelto_bindings_find(fresh, was->user) : NULL;
         if (now) {
             now->sent_bytes = was->sent_bytes;
             now->sent_at = was->sent_at;
