@@ -163,7 +163,9 @@ void TestBrokerQueue::mqtt5MemberBounded()
     QFETCH(int, count);
     QFETCH(bool, thrownOff);
     PELTO_REQUIRE_MOSQUITTO();
-    const QString flooderUser = QStringLiteral("username_student_20001");
+    // The flood comes at the pace the honest member reads, faster than a member may send (see slowReaderServed()):
+    // from an account of the service's form, whose bytes the broker does not count.
+    const QString flooderUser = QStringLiteral("pelto_service_20001");
     const QString honestUser = QStringLiteral("username_student_20002");
     MosquittoBroker broker;
     broker.addUser(flooderUser, QStringLiteral("flood"));
@@ -174,8 +176,8 @@ void TestBrokerQueue::mqtt5MemberBounded()
     MqttTestPeer honest(QStringLiteral("client_student_20002"));
     QVERIFY2(honest.connectTo(broker.uri(), honestUser, QStringLiteral("honest")), qPrintable(honest.errorString()));
     QVERIFY(honest.subscribe(kTopic, 1));
-    // The member who subscribes to his class and never reads.
-    auto flooder = std::make_unique<Mqtt5RawClient>(QStringLiteral("client_student_20001"));
+    // The client who subscribes to the class and never reads.
+    auto flooder = std::make_unique<Mqtt5RawClient>(flooderUser);
     QCOMPARE(flooder->connectTo(broker.port(), flooderUser, QStringLiteral("flood"), receiveMaximum), 0);
     // QoS 0 is refused: the broker bounds the QoS 0 messages it holds for a client only by their number.
     QCOMPARE(flooder->subscribe(kTopic, subscriptionQos), granted);
@@ -223,8 +225,8 @@ void TestBrokerQueue::mqtt5MemberBounded()
     const bool stillIn = flooder->isConnected();
     // Once he is gone, what the broker kept for him goes too.
     flooder.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains(QStringLiteral("client_student_20001 closed its connection"))
-            || broker.log().contains(QStringLiteral("client_student_20001 disconnected")),
+    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains(QStringLiteral("pelto_service_20001 closed its connection"))
+            || broker.log().contains(QStringLiteral("pelto_service_20001 disconnected")),
         kWait);
     const qint64 rssClosed = statusKib(pid, "VmRSS");
     qInfo("sent %d of %d; broker VmRSS %lld KiB before, %lld KiB after the flood, %lld KiB after he closed; peak "
