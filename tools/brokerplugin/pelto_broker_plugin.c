@@ -305,8 +305,9 @@ static int on_tick(int event, void *event_data, void *userdata)
     return MOSQ_ERR_SUCCESS;
 }
 
-/* Carries each user's login over to the fresh bindings, and drops the connection of a user whose latest
- * login came with a session that is no longer there (its will goes out, as when the connection breaks).
+/* Carries each user's login and count of bytes sent over to the fresh bindings, and drops the connection of a
+ * user whose latest login came with a session that is no longer there (the class hears her leave, as when the
+ * connection breaks).
  * With client ids bound to user names a user has one connection, the latest to log in, so another session
  * ending leaves it alone. */
 static void keep_or_kick_logins(const struct pelto_bindings *old, struct pelto_bindings *fresh)
@@ -458,7 +459,7 @@ static void log_held_back_will(const char *user)
 }
 
 /* A login of the user was let in with this session: it becomes the user's connection. When it takes the
- * place of the user's live connection (the same client id), that one's will is held back. When that one came
+ * place of the user's live connection (the same client id), no leave is sent for that one. When that one came
  * with another session (another device), it is told so with a DISCONNECT "administrative action" before the
  * broker would close it without a word, and its session is kept out while the new connection lasts. */
 static void note_login(struct mosquitto *client, const char *user, const char *session, const char *uid)
@@ -536,16 +537,18 @@ static void announce_leave(const struct leaving *gone)
             continue;
         r[6] = (unsigned char)((r[6] & 0x0f) | 0x40);
         r[8] = (unsigned char)((r[8] & 0x3f) | 0x80);
-        char payload[512 + kLogField];
-        const int length = snprintf(payload, sizeof(payload),
-            "{\"data\":{\"classid\":\"%.*s\"},\"sender\":\"%s\",\"sequence\":0,\"src\":%d,\"type\":112,"
-            "\"uuid\":\"%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x\","
-            "\"video_local_play_capability\":1,\"version\":3}",
-            (int)classLength, classId, gone->uid, src, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9],
-            r[10], r[11], r[12], r[13], r[14], r[15]);
-        if (length <= 0 || (size_t)length >= sizeof(payload))
+        static const char kLeave[] = "{\"data\":{\"classid\":\"%.*s\"},\"sender\":\"%s\",\"sequence\":0,\"src\":%d,"
+                                     "\"type\":112,\"uuid\":\"%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-"
+                                     "%02x%02x%02x%02x%02x%02x\",\"video_local_play_capability\":1,\"version\":3}";
+        const int length = snprintf(NULL, 0, kLeave, (int)classLength, classId, gone->uid, src, r[0], r[1], r[2], r[3],
+            r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
+        char *payload = length > 0 ? malloc((size_t)length + 1) : NULL;
+        if (!payload)
             continue;
+        snprintf(payload, (size_t)length + 1, kLeave, (int)classLength, classId, gone->uid, src, r[0], r[1], r[2], r[3],
+            r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
         mosquitto_broker_publish_copy(NULL, gone->topics[i], length, payload, 1, false, NULL);
+        free(payload);
     }
 }
 
