@@ -155,7 +155,10 @@ bool MosquittoBroker::start()
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
         m_port = freeLoopbackPort();
         m_tlsPort = m_certFile.isEmpty() ? 0 : freeLoopbackPort();
+        m_wsPort = m_webSockets ? freeLoopbackPort() : 0;
         if (m_port == 0 || (!m_certFile.isEmpty() && (m_tlsPort == 0 || m_tlsPort == m_port)))
+            continue;
+        if (m_webSockets && (m_wsPort == 0 || m_wsPort == m_port || m_wsPort == m_tlsPort))
             continue;
         if (!writeConfig())
             return false;
@@ -234,6 +237,8 @@ bool MosquittoBroker::writeConfig()
         out << "certfile " << QFileInfo(m_certFile).absoluteFilePath() << "\n";
         out << "keyfile " << QFileInfo(m_keyFile).absoluteFilePath() << "\n";
     }
+    if (m_webSockets)
+        out << "listener " << m_wsPort << " 127.0.0.1\nprotocol websockets\n" << clientIds;
     out.flush();
     return file.error() == QFileDevice::NoError;
 }

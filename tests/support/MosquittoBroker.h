@@ -43,6 +43,8 @@ public:
 
     // Set before the first start(). A TLS listener on a second port with these PEM files.
     void enableTls(const QString &certFile, const QString &keyFile);
+    // Set before the first start(). A websockets listener (MQTT over websockets, path /mqtt) on another port.
+    void enableWebSockets() { m_webSockets = true; }
     // Set before the first start(). Anonymous clients are refused; only these users get in, each writing
     // classroom messages as the id its name ends in ("username_student_42": 42).
     void addUser(const QString &userName, const QString &password);
@@ -67,6 +69,7 @@ public:
 
     quint16 port() const { return m_port; }
     quint16 tlsPort() const { return m_tlsPort; }
+    quint16 webSocketPort() const { return m_wsPort; }
     // "tcp://127.0.0.1:<port>"
     QString uri() const;
     // "ssl://<host>:<tls port>"
@@ -97,6 +100,8 @@ private:
     int m_messageSizeLimit = kMessageSizeLimit;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
+    quint16 m_wsPort = 0;
+    bool m_webSockets = false;
     bool m_portsChosen = false;
 };
 

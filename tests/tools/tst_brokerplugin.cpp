@@ -1,9 +1,11 @@
 // The broker plugin's rules alone (what it refuses on which topic, how it reads the binding file) and on a
 // real mosquitto with a binding file written here: any live session of a user gets in under the user's own
-// client ids only, a connection of a session that ended is dropped with its will, a damaged line costs only its
-// user, refusal lines are bounded, a will is checked like a publish (from MQTT 3.1.1 and MQTT 5 clients alike),
-// a publish with MQTT 5 properties is refused, and a connection that another one of the same user replaces sends
-// no will, is told so when another device replaced it, and its session stays out while the newer one lasts.
+// client ids only, a connection of a session that ended is dropped and the class hears the member leave, no login
+// passes without its password while a reload drops a connection (on a websockets listener too), a damaged line
+// costs only its user, refusal lines are bounded, a member's will never reaches the class (the plugin sends her
+// leave in its place when her connection ends without a DISCONNECT), a publish with MQTT 5 properties is refused,
+// and a connection that another one of the same user replaces sends no leave, is told so when another device
+// replaced it, and its session stays out while the newer one lasts.
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/Mqtt5RawClient.h"
 #include "tests/support/MqttTestPeer.h"
@@ -18,7 +20,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <memory>
+
+#include <signal.h>
+#include <sys/types.h>
 
 using pelto::test::MosquittoBroker;
 using pelto::test::Mqtt5RawClient;
@@ -72,8 +80,9 @@ private slots:
     void sessionsAndReload();
     void endedSessionDropped();
     void refusalLinesBounded();
-    void willChecked_data();
-    void willChecked();
+    void leaveAnnounced_data();
+    void leaveAnnounced();
+    void loginDuringReload();
     void replacedConnection_data();
     void replacedConnection();
     void replacedToldSo_data();
@@ -248,6 +257,7 @@ void TestBrokerPlugin::initTestCase()
     acl.close();
     QVERIFY(writeBindings(standardBindings()));
     m_broker = std::make_unique<MosquittoBroker>();
+    m_broker->enableWebSockets();
     m_broker->useAccessFiles(
         m_dir.filePath(QStringLiteral("passwords")), acl.fileName(), m_dir.filePath(QStringLiteral("bindings")));
     QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
@@ -382,62 +392,156 @@ void TestBrokerPlugin::refusalLinesBounded()
     QVERIFY(canConnect(kLeo, QStringLiteral("leo")));
 }
 
-void TestBrokerPlugin::willChecked_data()
+void TestBrokerPlugin::leaveAnnounced_data()
 {
-    QTest::addColumn<QString>("sender");
-    QTest::addColumn<QString>("protocol");
-    QTest::addColumn<bool>("delivered");
-    for (const char *protocol : {"mqttv311", "mqttv5"}) {
-        QTest::addRow("a leave as Leo himself, %s", protocol) << QStringLiteral("20002") << protocol << true;
-        QTest::addRow("a leave as Mia, %s", protocol) << QStringLiteral("20001") << protocol << false;
-    }
+    QTest::addColumn<bool>("lost"); // false: a clean DISCONNECT
+    QTest::addColumn<bool>("wrote"); // her join went out on the class topic
+    QTest::addColumn<int>("willQos"); // -1: no will
+    QTest::addColumn<int>("willPayloadBytes");
+    QTest::addColumn<int>("willPropertyBytes");
+    QTest::addColumn<QString>("willSender");
+    QTest::addColumn<bool>("leave"); // the plugin's leave of hers reaches the class
+    QTest::newRow("lost, the program's QoS 0 will") << true << true << 0 << 0 << 0 << QStringLiteral("20001") << true;
+    QTest::newRow("lost, a 64 KB QoS 0 will with 190 KB of user properties")
+        << true << true << 0 << 64 * 1000 << 190 * 1000 << QStringLiteral("20001") << true;
+    QTest::newRow("lost, a QoS 1 will with 250 KB of user properties")
+        << true << true << 1 << 0 << 250 * 1000 << QStringLiteral("20001") << true;
+    QTest::newRow("lost, a will signed as Leo") << true << true << 1 << 0 << 0 << QStringLiteral("20002") << true;
+    QTest::newRow("lost, without a will") << true << true << -1 << 0 << 0 << QStringLiteral("20001") << false;
+    QTest::newRow("lost before she wrote on the class")
+        << true << false << 0 << 0 << 0 << QStringLiteral("20001") << false;
+    QTest::newRow("a clean DISCONNECT") << false << true << 0 << 0 << 0 << QStringLiteral("20001") << false;
 }
 
-void TestBrokerPlugin::willChecked()
+void TestBrokerPlugin::leaveAnnounced()
 {
-    QFETCH(QString, sender);
-    QFETCH(QString, protocol);
-    QFETCH(bool, delivered);
-    const QString client = QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub"));
-    if (client.isEmpty())
-        QSKIP("mosquitto_sub is not installed");
-    MqttTestPeer mia(QStringLiteral("client_mia"));
-    QVERIFY(QTest::qWaitFor([&] { return mia.connectTo(m_broker->uri(), kMia, QStringLiteral("phone")); }, kWait));
-    QVERIFY(mia.subscribe(kTopic, 1));
+    QFETCH(bool, lost);
+    QFETCH(bool, wrote);
+    QFETCH(int, willQos);
+    QFETCH(int, willPayloadBytes);
+    QFETCH(int, willPropertyBytes);
+    QFETCH(QString, willSender);
+    QFETCH(bool, leave);
+    QVERIFY(reloadWith(standardBindings()));
+    // Leo reads the class over MQTT 5, where a message's properties show.
+    Mqtt5RawClient leo(QStringLiteral("client_student_20002"));
+    QCOMPARE(leo.connectTo(m_broker->port(), kLeo, QStringLiteral("leo"), 100), 0);
+    QCOMPARE(leo.subscribe(kTopic, 1), 1);
 
-    // Leo connects with a will and dies without a goodbye: the broker sends the will, or refuses it.
-    const QByteArray will
-        = QStringLiteral(R"({"type":112,"sender":"%1","data":{"classid":"50001"}})").arg(sender).toUtf8();
-    const QString connected = QStringLiteral("as %1 (").arg(kLeo);
-    const int before = m_broker->log().count(connected);
-    QProcess leo;
-    leo.start(client,
-        {QStringLiteral("-V"), protocol, QStringLiteral("-p"), QString::number(m_broker->port()), QStringLiteral("-u"),
-            kLeo, QStringLiteral("-P"), QStringLiteral("leo"), QStringLiteral("-t"), QStringLiteral("leo/own"),
-            QStringLiteral("--will-topic"), kTopic, QStringLiteral("--will-payload"), QString::fromUtf8(will),
-            QStringLiteral("--will-qos"), QStringLiteral("1")});
-    QVERIFY(leo.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().count(connected) > before || leo.state() != QProcess::Running, kWait);
+    // Mia in class, with a will of her choice; her join goes out.
+    QByteArray will
+        = QStringLiteral(R"({"type":112,"sender":"%1","data":{"classid":"50001"},"w":")").arg(willSender).toUtf8();
+    will += QByteArray(qMax(0, willPayloadBytes - will.size() - 2), 'w') + "\"}";
+    Mqtt5RawClient mia(QStringLiteral("client_student_20001"));
+    if (willQos >= 0) {
+        mia.setWill({kTopic, will, willQos,
+            willPropertyBytes > 0 ? Mqtt5RawClient::userProperties(willPropertyBytes) : QByteArray()});
+    }
+    QCOMPARE(mia.connectTo(m_broker->port(), kMia, QStringLiteral("phone"), 100), 0);
+    const QByteArray join = R"({"type":111,"sender":"20001","data":{"classid":"50001"}})";
+    if (wrote) {
+        QVERIFY(mia.publish(kTopic, join, 1));
+        QCOMPARE(mia.pubAckReason(), 0);
+        QVERIFY(leo.waitFor([&] { return !leo.messages().isEmpty() && leo.messages().constLast().payload == join; }));
+    }
     const auto gone = [this] {
         const QString log = m_broker->log();
         return log.count(QStringLiteral(" closed its connection")) + log.count(QStringLiteral(" disconnected"));
     };
     const int goneBefore = gone();
-    leo.kill();
-    leo.waitForFinished(5000);
-    // The broker handles the lost connection (and sends or refuses its will) before it logs it; a message of
-    // Mia's own after that is in line behind the will.
+    if (lost)
+        mia.abort();
+    else
+        mia.disconnect();
+    // The broker handles the ended connection (and its will) before it logs it; a message of Leo's after that is in
+    // line behind what the plugin sent for it.
     QTRY_VERIFY_WITH_TIMEOUT(gone() > goneBefore, kWait);
-    const QByteArray marker = R"({"type":1,"sender":"20001","data":{}})";
-    QVERIFY(mia.publish(kTopic, marker, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(!mia.messages().isEmpty() && mia.messages().constLast().payload == marker, kWait);
-    bool seen = false;
-    for (const MqttTestPeer::Message &m : mia.messages())
-        seen = seen || m.payload == will;
-    QCOMPARE(seen, delivered);
-    if (!delivered)
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_broker->log().contains(QStringLiteral("(user %1, id 20002) on %2: another id").arg(kLeo, kTopic)), kWait);
+    const QByteArray marker = R"({"type":1,"sender":"20002","data":{}})";
+    QVERIFY(leo.publish(kTopic, marker, 1));
+    QVERIFY(leo.waitFor([&] { return !leo.messages().isEmpty() && leo.messages().constLast().payload == marker; }));
+
+    QList<Mqtt5RawClient::Message> leaves;
+    for (const Mqtt5RawClient::Message &m : leo.messages()) {
+        QVERIFY2(m.payload != will, "her own will reached the class");
+        if (m.payload.contains(R"("type":112)"))
+            leaves.append(m);
+    }
+    QCOMPARE(leaves.size(), leave ? 1 : 0);
+    if (!leave)
+        return;
+    // The leave our program's will says, QoS 1, without properties, from the id she was let in with.
+    const Mqtt5RawClient::Message &m = leaves.constFirst();
+    QCOMPARE(m.topic, kTopic);
+    QCOMPARE(m.qos, 1);
+    QVERIFY(m.properties.isEmpty());
+    QCOMPARE(
+        pelto_check_write(kTopic.toUtf8().constData(), m.payload.constData(), size_t(m.payload.size()), false, "20001"),
+        PELTO_SENDER_OK);
+    const QJsonObject object = QJsonDocument::fromJson(m.payload).object();
+    QCOMPARE(object.value(QStringLiteral("type")).toInt(), 112);
+    QCOMPARE(object.value(QStringLiteral("sender")).toString(), QStringLiteral("20001"));
+    QCOMPARE(object.value(QStringLiteral("src")).toInt(), 1);
+    QCOMPARE(object.value(QStringLiteral("version")).toInt(), 3);
+    QCOMPARE(object.value(QStringLiteral("data")).toObject().value(QStringLiteral("classid")).toString(),
+        QStringLiteral("50001"));
+    QCOMPARE(object.value(QStringLiteral("uuid")).toString().size(), 36);
+}
+
+void TestBrokerPlugin::loginDuringReload()
+{
+    // A session keeps its hash while it lives, as the API server writes it.
+    const QByteArray leoLine
+        = BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
+        + '\n';
+    const QByteArray phone = BrokerBindings::sessionHash(QStringLiteral("phone"));
+    const QByteArray laptop = BrokerBindings::sessionHash(QStringLiteral("laptop"));
+    const QByteArray both = BrokerBindings::line(kMia, QStringLiteral("20001"), {phone, laptop}) + '\n' + leoLine;
+    const QByteArray phoneEnded = BrokerBindings::line(kMia, QStringLiteral("20001"), {laptop}) + '\n' + leoLine;
+    // Mia in class; Leo reads it.
+    QVERIFY(reloadWith(both));
+    MqttTestPeer leo(QStringLiteral("client_leo"));
+    QVERIFY(leo.connectTo(m_broker->uri(), kLeo, QStringLiteral("leo")));
+    QVERIFY(leo.subscribe(kTopic, 1));
+    const qint64 pid = m_broker->processId();
+    const auto resumes = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    const QByteArray forged = R"({"type":130,"sender":"20001","data":{"forged":1}})";
+    // Each time, her phone's session ends while an outsider who knows only her user name has his CONNECT (with a
+    // wrong password) and a publish waiting on the websockets listener: the broker, held still, takes the reload
+    // first, serves the websockets listener next and drops her connection at its tick after that.
+    const int attempts = 5;
+    int admitted = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        MqttTestPeer mia(QStringLiteral("client_mia"));
+        QVERIFY(QTest::qWaitFor([&] { return mia.connectTo(m_broker->uri(), kMia, QStringLiteral("phone")); }, kWait));
+        Mqtt5RawClient outsider(QStringLiteral("client_student_20001"));
+        outsider.useWebSocket();
+        QVERIFY2(outsider.open(m_broker->webSocketPort()), qPrintable(outsider.errorString()));
+        const int bound = m_broker->log().count(QStringLiteral(" users bound"));
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QVERIFY(writeBindings(phoneEnded));
+        QVERIFY(outsider.sendConnect(kMia, QStringLiteral("a guess"), 100));
+        QVERIFY(outsider.publish(kTopic, forged, 1));
+        QVERIFY(m_broker->reload());
+        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        const int answer = outsider.connAck();
+        admitted += answer == 0 ? 1 : 0;
+        QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().count(QStringLiteral(" users bound")) > bound, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(mia.connectionLost(), kWait);
+        QVERIFY(reloadWith(both));
+    }
+    // Leo's own message after them all: the forged one would have come before it.
+    const QByteArray marker = R"({"type":1,"sender":"20002","data":{}})";
+    QVERIFY2(leo.publish(kTopic, marker, 1), qPrintable(leo.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !leo.messagesOn(kTopic).isEmpty() && leo.messagesOn(kTopic).constLast().payload == marker, kWait);
+    int forgedSeen = 0;
+    for (const MqttTestPeer::Message &m : leo.messagesOn(kTopic))
+        forgedSeen += m.payload == forged ? 1 : 0;
+    qInfo("logins without their password: %d of %d; forged messages delivered: %d", admitted, attempts, forgedSeen);
+    QCOMPARE(admitted, 0);
+    QCOMPARE(forgedSeen, 0);
+    QVERIFY(!leo.connectionLost());
+    QVERIFY(reloadWith(standardBindings()));
 }
 
 void TestBrokerPlugin::replacedConnection_data()
@@ -670,17 +774,13 @@ void TestBrokerPlugin::endedSessionWill_data()
     QTest::addColumn<QString>("willTopic");
     QTest::addColumn<QString>("willSender");
     QTest::addColumn<bool>("otherSessionLives");
-    // The will's refusal in the log; empty when it goes out.
-    QTest::addColumn<QString>("refusal");
+    // Whatever her will says, the class hears the plugin's leave of hers on the class she wrote on, and never the
+    // will.
     const QString otherClass = QStringLiteral("tp/pelto/signal/channel/50002/message");
-    QTest::newRow("her leave, another session of hers living on")
-        << kTopic << QStringLiteral("20001") << true << QString();
-    QTest::newRow("her leave, her last session gone") << kTopic << QStringLiteral("20001") << false << QString();
-    QTest::newRow("a leave signed as Leo")
-        << kTopic << QStringLiteral("20002") << true << QStringLiteral("on %1: another id").arg(kTopic);
-    QTest::newRow("a leave on a class she never wrote on")
-        << otherClass << QStringLiteral("20001") << true
-        << QStringLiteral("on %1: a topic it never wrote on").arg(otherClass);
+    QTest::newRow("her leave, another session of hers living on") << kTopic << QStringLiteral("20001") << true;
+    QTest::newRow("her leave, her last session gone") << kTopic << QStringLiteral("20001") << false;
+    QTest::newRow("a leave signed as Leo") << kTopic << QStringLiteral("20002") << true;
+    QTest::newRow("a leave on a class she never wrote on") << otherClass << QStringLiteral("20001") << true;
 }
 
 void TestBrokerPlugin::endedSessionWill()
@@ -688,7 +788,6 @@ void TestBrokerPlugin::endedSessionWill()
     QFETCH(QString, willTopic);
     QFETCH(QString, willSender);
     QFETCH(bool, otherSessionLives);
-    QFETCH(QString, refusal);
     const QString client = QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub"));
     if (client.isEmpty())
         QSKIP("mosquitto_pub is not installed");
@@ -704,9 +803,9 @@ void TestBrokerPlugin::endedSessionWill()
     QVERIFY(leo.connectTo(m_broker->uri(), kLeo, QStringLiteral("leo")));
     QVERIFY(leo.subscribe(QStringLiteral("tp/pelto/signal/channel/+/message"), 1));
 
-    // Mia in class on her laptop, with her leave as its will; her join goes out through the ACL file.
+    // Mia in class on her laptop, with a will; her join goes out through the ACL file.
     const QByteArray will
-        = QStringLiteral(R"({"type":112,"sender":"%1","data":{"classid":"50001"}})").arg(willSender).toUtf8();
+        = QStringLiteral(R"({"type":112,"sender":"%1","data":{"classid":"50001"},"w":1})").arg(willSender).toUtf8();
     const QString connected = QStringLiteral("as %1 (").arg(kMia);
     const int connectsBefore = m_broker->log().count(connected);
     QProcess laptop;
@@ -729,21 +828,27 @@ void TestBrokerPlugin::endedSessionWill()
     QTRY_VERIFY_WITH_TIMEOUT(
         !leo.messagesOn(kTopic).isEmpty() && leo.messagesOn(kTopic).constLast().payload == join, kWait);
 
-    // The server ends the laptop's session: the connection goes, and with it her leave, when it is hers to send.
+    // The server ends the laptop's session: the connection goes, and the class hears her leave.
     const QByteArray miaLine = BrokerBindings::line(kMia, QStringLiteral("20001"), {phone}) + '\n';
     const int drops = m_broker->log().count(QStringLiteral("pelto: dropped the connection of ") + kMia);
     QVERIFY(reloadWith(otherSessionLives ? miaLine + leoLine : leoLine));
     QCOMPARE(m_broker->log().count(QStringLiteral("pelto: dropped the connection of ") + kMia), drops + 1);
-    // A message of Leo's after it: once it is in, the will is in too or was refused.
+    // A message of Leo's after it: once it is in, the leave is in too.
     const QByteArray marker = R"({"type":1,"sender":"20002","data":{}})";
     QVERIFY(leo.publish(kTopic, marker, 1));
     QTRY_VERIFY_WITH_TIMEOUT(!leo.messages().isEmpty() && leo.messages().constLast().payload == marker, kWait);
-    bool seen = false;
-    for (const MqttTestPeer::Message &m : leo.messages())
-        seen = seen || m.payload == will;
-    QCOMPARE(seen, refusal.isEmpty());
-    if (!refusal.isEmpty())
-        QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().contains(refusal), kWait);
+    int leaves = 0;
+    for (const MqttTestPeer::Message &m : leo.messages()) {
+        QVERIFY2(m.payload != will, "her will reached the class");
+        const QJsonObject object = QJsonDocument::fromJson(m.payload).object();
+        if (object.value(QStringLiteral("type")).toInt() == 112) {
+            QCOMPARE(m.topic, kTopic);
+            QCOMPARE(m.qos, 1);
+            QCOMPARE(object.value(QStringLiteral("sender")).toString(), QStringLiteral("20001"));
+            ++leaves;
+        }
+    }
+    QCOMPARE(leaves, 1);
     QVERIFY(reloadWith(standardBindings()));
 }
 

@@ -1,9 +1,15 @@
 /* The broker's part in who sent a message: a mosquitto 2.0 plugin that lets a user in with any of its live
- * sessions and only under one of its own client ids, drops a connection whose session ended (its will still
- * telling the class that the member left), and refuses a message on the class, peer, server and heartbeat topics
- * whose "sender" is not the id bound to the writer's user (checked where the broker asks for write access, which
- * also sees wills) or that carries MQTT 5 properties, which our programs never send. The API server writes the
- * binding file and signals the broker to reload (SIGHUP).
+ * sessions and only under one of its own client ids, drops a connection whose session ended, and refuses a
+ * message on the class, peer, server and heartbeat topics whose "sender" is not the id bound to the writer's user
+ * (checked where the broker asks for write access) or that carries MQTT 5 properties or comes with QoS 0, which our
+ * programs never send, and a member's message beyond the bytes a member may send a second. The API server writes
+ * the binding file and signals the broker to reload (SIGHUP).
+ *
+ * A bound user's will is never sent: mosquitto hands a will to no check but the write check, and counts neither
+ * its properties nor, at QoS 0, its bytes in what it holds for a member who does not read. The will only tells
+ * the plugin that the connection ended without a DISCONNECT (a clean DISCONNECT takes it away): the plugin then
+ * sends the member's leave itself, a fixed small message (type 112, QoS 1, no properties, from the id the
+ * connection was let in with) on each class topic the connection wrote on.
  *
  * A user has one connection (the client id is the user's): a newer one takes the older one's place. The will
  * of the connection so replaced is not sent (the user has not left). When the newer one came with another
@@ -24,6 +30,9 @@
 #include <mosquitto_broker.h>
 #include <mosquitto_plugin.h>
 
+#include <openssl/rand.h>
+
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -41,19 +50,30 @@ enum
     kLogField = 64,
     /* Skipped binding lines named one by one at a reload; the rest are counted. */
     kLoggedSkips = 10,
-    /* Class topics a user's connection wrote on, remembered for its will (see struct connection). */
+    /* Class topics a user's connection wrote on, remembered for its leave (see struct connection). */
     kWrittenTopics = 4,
 };
 
-/* The class topic every member writes on when joining, and its will goes to. */
+/* What a member (a user of the student or teacher form) may publish on our topics: this many bytes a second,
+ * and this many at once after a quiet spell. Far above what a class sends (strokes within the board's allowance of
+ * 2,000 points a second, texts, presence answers, pictures by their address, catch-ups paced by that allowance),
+ * far below what lets one member fill the queue the broker keeps for a classmate on a slow line: a reader of
+ * 1 MB/s keeps up with two such senders, and the burst is an eighth of that queue. */
+static const double kSendBytesPerSecond = 256.0 * 1024;
+static const double kSendBurstBytes = 2.0 * 1024 * 1024;
+
+/* The class topic every member writes on when joining, where her leave goes. */
 static const char kClassTopicPrefix[] = "tp/pelto/signal/channel/";
-/* The refusal of a publish that carries MQTT 5 properties, and of a will on a topic its connection never
- * wrote on, in the words of the sender rules' reasons. */
+/* The refusal of a publish that carries MQTT 5 properties, of one with QoS 0 and of a member's message beyond
+ * her allowance, in the words of the sender rules' reasons. */
 static const char kPropertiesWhy[] = "MQTT 5 properties";
 /* A QoS 0 message is handed to a client that does not read without a bound on the bytes (mosquitto counts
  * them only by number), and our programs publish and subscribe with QoS 1 (their wills alone are QoS 0). */
 static const char kQos0Why[] = "QoS 0";
-static const char kNotWrittenWhy[] = "a topic it never wrote on";
+static const char kTooMuchWhy[] = "more than 262144 bytes a second";
+/* The user name a connection gets from the plugin once it has ended: a will mosquitto sends later (after a
+ * delay its client asked for) is known by it, and no ACL line can name it. */
+static const char kEndedUser[] = "\001pelto: ended";
 
 struct log_budget
 {
@@ -78,12 +98,12 @@ struct connection
     const struct mosquitto *live; /* the latest connection to log in; NULL once it is gone */
     char *live_id; /* its client id */
     char *live_session; /* the session hash that let it in */
+    char *live_uid; /* the id it was let in with */
     /* Sessions of other devices whose connections the live one replaced: kept out while it lasts. */
     char *kept_out[PELTO_MAX_SESSIONS];
     size_t kept_out_count;
-    /* Class topics the user's connections wrote on (the newest few): the broker let them through its ACL
-     * file, so a will on one of them is the user's to send when the plugin drops the connection at a reload,
-     * while the broker has set the ACL file aside. */
+    /* Class topics the user's connection wrote on (the newest few): the broker let them through its ACL file,
+     * so the member's leave goes there when the connection ends without a DISCONNECT. */
     char *written[kWrittenTopics];
     size_t written_count;
 };
@@ -96,12 +116,26 @@ static size_t s_connectionCapacity;
 static const struct mosquitto *s_replaced;
 static const struct mosquitto *s_replacer;
 static char *s_replacedUser;
-/* The user whose connections a reload is dropping (its session ended), the id it was let in with and the class
- * topics it wrote on: its wills are judged by these while the drop runs. */
-static const char *s_droppingUser;
-static const char *s_droppingUid;
-static char **s_droppingTopics;
-static size_t s_droppingTopicCount;
+/* The connection whose end the broker is handling (from its disconnect event to its will's write check, in
+ * the same call of the broker): the id it was let in with and the class topics it wrote on, for its leave. */
+struct leaving
+{
+    const struct mosquitto *client;
+    char *user;
+    char *uid;
+    char *topics[kWrittenTopics];
+    size_t topic_count;
+};
+static struct leaving s_leaving;
+
+static void forget_leaving(void)
+{
+    free(s_leaving.user);
+    free(s_leaving.uid);
+    for (size_t i = 0; i < s_leaving.topic_count; ++i)
+        free(s_leaving.topics[i]);
+    memset(&s_leaving, 0, sizeof(s_leaving));
+}
 
 static void forget_replaced(void)
 {
@@ -195,13 +229,13 @@ static struct connection *find_connection(const char *user)
     return NULL;
 }
 
-/* A user whose connections a reload found without their session, dropped right after it (see on_tick()). */
+/* A user whose connection a reload found without its session, dropped right after it (see on_tick()). */
 struct pending_drop
 {
     char *user;
-    char *uid; /* the id it was let in with */
-    char *topics[kWrittenTopics]; /* the class topics its connections wrote on */
-    size_t topic_count;
+    /* The connection, compared only: the one login of the user let in without a look at its password until
+     * then. NULL when the plugin knew of none. */
+    const struct mosquitto *client;
 };
 
 static struct pending_drop *s_drops;
@@ -211,19 +245,13 @@ static size_t s_dropCapacity;
 static void free_drop(struct pending_drop *drop)
 {
     free(drop->user);
-    free(drop->uid);
-    for (size_t i = 0; i < drop->topic_count; ++i)
-        free(drop->topics[i]);
 }
 
-/* Drops the user's connections because their session ended. Each one's will goes out as when a connection
- * breaks, so the class sees the member leave. Mosquitto sets its ACL file aside while a plugin reloads, and
- * would refuse the will and its delivery then, so the drop waits for the broker's next tick, right after the
- * reload, when the fresh ACL file decides who reads it. The ACL file may no longer grant the will's topic to a
- * user whose sessions all ended, so the plugin lets the will through itself when its sender is the id the user
- * was let in with and it goes to a class topic the user wrote on while its session lived (which the ACL file
- * granted then). */
-static void drop_connections(const char *user, const char *uid)
+/* Drops the user's connections because their session ended, as when a connection breaks: the class hears the
+ * member's leave (see on_disconnect()). Mosquitto sets its ACL file aside while a plugin reloads, and would
+ * refuse the leave's delivery then, so the drop waits for the broker's next tick, right after the reload, when
+ * the fresh ACL file decides who reads it. */
+static void drop_connections(const char *user, const struct mosquitto *client)
 {
     if (s_dropCount == s_dropCapacity) {
         const size_t capacity = s_dropCapacity ? 2 * s_dropCapacity : 8;
@@ -238,26 +266,19 @@ static void drop_connections(const char *user, const char *uid)
     struct pending_drop *drop = &s_drops[s_dropCount];
     memset(drop, 0, sizeof(*drop));
     drop->user = strdup(user);
-    drop->uid = strdup(uid);
-    if (!drop->user || !drop->uid) {
-        free_drop(drop);
+    drop->client = client;
+    if (!drop->user) {
         mosquitto_kick_client_by_username(user, true);
         return;
-    }
-    struct connection *c = find_connection(user);
-    if (c) {
-        /* Taken from the entry, which the broker's disconnect event forgets before the will is judged. */
-        memcpy(drop->topics, c->written, c->written_count * sizeof(char *));
-        drop->topic_count = c->written_count;
-        c->written_count = 0;
     }
     ++s_dropCount;
 }
 
-static bool is_pending_drop(const char *user)
+/* Whether this is the connection of a user a reload is about to drop. */
+static bool is_pending_drop(const char *user, const struct mosquitto *client)
 {
-    for (size_t i = 0; i < s_dropCount; ++i) {
-        if (strcmp(s_drops[i].user, user) == 0)
+    for (size_t i = 0; client && i < s_dropCount; ++i) {
+        if (s_drops[i].client == client && strcmp(s_drops[i].user, user) == 0)
             return true;
     }
     return false;
@@ -268,6 +289,7 @@ static int on_tick(int event, void *event_data, void *userdata)
     (void)event;
     (void)event_data;
     (void)userdata;
+    forget_leaving();
     if (s_dropCount == 0)
         return MOSQ_ERR_SUCCESS;
     struct pending_drop *drops = s_drops;
@@ -276,47 +298,31 @@ static int on_tick(int event, void *event_data, void *userdata)
     s_dropCount = 0;
     s_dropCapacity = 0;
     for (size_t i = 0; i < count; ++i) {
-        s_droppingUser = drops[i].user;
-        s_droppingUid = drops[i].uid;
-        s_droppingTopics = drops[i].topics;
-        s_droppingTopicCount = drops[i].topic_count;
         mosquitto_kick_client_by_username(drops[i].user, true);
         free_drop(&drops[i]);
     }
-    s_droppingUser = NULL;
-    s_droppingUid = NULL;
-    s_droppingTopics = NULL;
-    s_droppingTopicCount = 0;
     free(drops);
     return MOSQ_ERR_SUCCESS;
 }
 
-/* The will of a connection being dropped (see drop_connections()): MOSQ_ERR_SUCCESS to send it. */
-static int judge_dropped_will(const struct mosquitto_evt_acl_check *check)
-{
-    const enum pelto_sender_verdict verdict
-        = pelto_check_write(check->topic, check->payload, check->payloadlen, check->retain, s_droppingUid);
-    const char *why = verdict == PELTO_SENDER_OK ? kNotWrittenWhy : pelto_sender_verdict_text(verdict);
-    for (size_t i = 0; verdict == PELTO_SENDER_OK && i < s_droppingTopicCount; ++i) {
-        if (strcmp(s_droppingTopics[i], check->topic) == 0)
-            return MOSQ_ERR_SUCCESS;
-    }
-    log_refused_message(check->client, s_droppingUser, s_droppingUid, check->topic, why);
-    return MOSQ_ERR_ACL_DENIED;
-}
-
-/* Carries each user's login over to the fresh bindings, and drops the connection of a user whose latest
- * login came with a session that is no longer there (its will goes out, as when the connection breaks).
+/* Carries each user's login and count of bytes sent over to the fresh bindings, and drops the connection of a
+ * user whose latest login came with a session that is no longer there (the class hears her leave, as when the
+ * connection breaks).
  * With client ids bound to user names a user has one connection, the latest to log in, so another session
  * ending leaves it alone. */
 static void keep_or_kick_logins(const struct pelto_bindings *old, struct pelto_bindings *fresh)
 {
     for (size_t i = 0; i < old->count; ++i) {
         const struct pelto_binding *was = &old->items[i];
+        struct pelto_binding *now
+            = was->sent_at > 0 || was->login_hash >= 0 ? pelto_bindings_find(fresh, was->user) : NULL;
+        if (now) {
+            now->sent_bytes = was->sent_bytes;
+            now->sent_at = was->sent_at;
+        }
         if (was->login_hash < 0)
             continue;
         const char *hash = was->hashes[was->login_hash];
-        struct pelto_binding *now = pelto_bindings_find(fresh, was->user);
         for (size_t k = 0; now && k < now->hash_count; ++k) {
             if (strcmp(now->hashes[k], hash) == 0)
                 now->login_hash = (int)k;
@@ -326,7 +332,8 @@ static void keep_or_kick_logins(const struct pelto_bindings *old, struct pelto_b
         char user[kLogField + 4];
         mosquitto_log_printf(MOSQ_LOG_NOTICE, "pelto: dropped the connection of %s (if still there): its session ended",
             excerpt(was->user, user, sizeof(user)));
-        drop_connections(was->user, was->uid);
+        const struct connection *c = find_connection(was->user);
+        drop_connections(was->user, c ? c->live : NULL);
     }
 }
 
@@ -366,6 +373,7 @@ static void free_connection(struct connection *c)
     free(c->user);
     free(c->live_id);
     free(c->live_session);
+    free(c->live_uid);
 }
 
 static void forget_connection(struct connection *c)
@@ -451,10 +459,10 @@ static void log_held_back_will(const char *user)
 }
 
 /* A login of the user was let in with this session: it becomes the user's connection. When it takes the
- * place of the user's live connection (the same client id), that one's will is held back. When that one came
+ * place of the user's live connection (the same client id), no leave is sent for that one. When that one came
  * with another session (another device), it is told so with a DISCONNECT "administrative action" before the
  * broker would close it without a word, and its session is kept out while the new connection lasts. */
-static void note_login(struct mosquitto *client, const char *user, const char *session)
+static void note_login(struct mosquitto *client, const char *user, const char *session, const char *uid)
 {
     struct connection *c = connection_of(user);
     const char *id = mosquitto_client_id(client);
@@ -462,9 +470,11 @@ static void note_login(struct mosquitto *client, const char *user, const char *s
         return;
     char *idCopy = strdup(id);
     char *sessionCopy = strdup(session);
-    if (!idCopy || !sessionCopy) {
+    char *uidCopy = strdup(uid);
+    if (!idCopy || !sessionCopy || !uidCopy) {
         free(idCopy);
         free(sessionCopy);
+        free(uidCopy);
         return;
     }
     if (c->live && c->live != client && c->live_id && strcmp(c->live_id, id) == 0) {
@@ -484,11 +494,62 @@ static void note_login(struct mosquitto *client, const char *user, const char *s
             s_replacedUser = strdup(user);
         }
     }
+    if (c->live != client) {
+        /* A new connection: the topics it writes on are its own. */
+        for (size_t i = 0; i < c->written_count; ++i)
+            free(c->written[i]);
+        c->written_count = 0;
+    }
     free(c->live_id);
     free(c->live_session);
+    free(c->live_uid);
     c->live = client;
     c->live_id = idCopy;
     c->live_session = sessionCopy;
+    c->live_uid = uidCopy;
+}
+
+/* Whether the text can stand in a JSON string as it is: printable ASCII without a quote or a backslash. */
+static bool is_plain_json_text(const char *text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = (unsigned char)text[i];
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+/* Sends the member's leave on each class topic her ended connection wrote on, as our program's will says it:
+ * {"data":{"classid":"<class>"},"sender":"<id>",...,"type":112,...}, with a fresh uuid. */
+static void announce_leave(const struct leaving *gone)
+{
+    static const char kStudentPrefix[] = "username_student_";
+    const int src = strncmp(gone->user, kStudentPrefix, sizeof(kStudentPrefix) - 1) == 0 ? 1 : 0;
+    for (size_t i = 0; i < gone->topic_count; ++i) {
+        const char *classId = gone->topics[i] + sizeof(kClassTopicPrefix) - 1;
+        const char *end = strchr(classId, '/');
+        const size_t classLength = end ? (size_t)(end - classId) : strlen(classId);
+        if (!is_plain_json_text(classId, classLength) || !is_plain_json_text(gone->uid, strlen(gone->uid)))
+            continue;
+        unsigned char r[16];
+        if (RAND_bytes(r, sizeof(r)) != 1)
+            continue;
+        r[6] = (unsigned char)((r[6] & 0x0f) | 0x40);
+        r[8] = (unsigned char)((r[8] & 0x3f) | 0x80);
+        static const char kLeave[] = "{\"data\":{\"classid\":\"%.*s\"},\"sender\":\"%s\",\"sequence\":0,\"src\":%d,"
+                                     "\"type\":112,\"uuid\":\"%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-"
+                                     "%02x%02x%02x%02x%02x%02x\",\"video_local_play_capability\":1,\"version\":3}";
+        const int length = snprintf(NULL, 0, kLeave, (int)classLength, classId, gone->uid, src, r[0], r[1], r[2], r[3],
+            r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
+        char *payload = length > 0 ? malloc((size_t)length + 1) : NULL;
+        if (!payload)
+            continue;
+        snprintf(payload, (size_t)length + 1, kLeave, (int)classLength, classId, gone->uid, src, r[0], r[1], r[2], r[3],
+            r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
+        mosquitto_broker_publish_copy(NULL, gone->topics[i], length, payload, 1, false, NULL);
+        free(payload);
+    }
 }
 
 static int on_disconnect(int event, void *event_data, void *userdata)
@@ -496,13 +557,32 @@ static int on_disconnect(int event, void *event_data, void *userdata)
     (void)event;
     (void)userdata;
     const struct mosquitto_evt_disconnect *gone = event_data;
+    forget_leaving();
     if (s_replaced == gone->client || s_replacer == gone->client)
         forget_replaced();
-    struct connection *c = find_connection(mosquitto_client_username(gone->client));
+    const char *user = mosquitto_client_username(gone->client);
+    if (!user || strcmp(user, kEndedUser) == 0)
+        return MOSQ_ERR_SUCCESS;
+    struct connection *c = find_connection(user);
     if (c && c->live == gone->client) {
+        /* Mosquitto 2.0 tells no clean DISCONNECT from a lost connection here (the reason is always -1), but it
+         * checks the will right after this event, in the same call, and a clean DISCONNECT took the will away:
+         * a will's check of this connection says that the member left without a word. */
+        s_leaving.client = gone->client;
+        s_leaving.user = strdup(user);
+        s_leaving.uid = c->live_uid ? strdup(c->live_uid) : NULL;
+        if (!s_leaving.user || !s_leaving.uid) {
+            forget_leaving();
+        } else {
+            memcpy(s_leaving.topics, c->written, c->written_count * sizeof(char *));
+            s_leaving.topic_count = c->written_count;
+            c->written_count = 0;
+        }
         /* The newer connection is gone: the sessions it kept out may come back. */
         forget_connection(c);
     }
+    /* Its will, if mosquitto sends it later, is known by this name (see on_acl_check()). */
+    mosquitto_set_username(gone->client, kEndedUser);
     return MOSQ_ERR_SUCCESS;
 }
 
@@ -552,12 +632,14 @@ static int on_basic_auth(int event, void *event_data, void *userdata)
     (void)event;
     (void)userdata;
     const struct mosquitto_evt_basic_auth *auth = event_data;
+    forget_leaving();
     if (!auth->username)
         return MOSQ_ERR_PLUGIN_DEFER; /* anonymous: the broker's own setting decides */
-    /* Right after a reload the broker asks again about every connection, and closes those refused without their
-     * wills: one whose session the reload ended stays until the broker's next tick drops it with its will (see
-     * drop_connections()). No login comes in between. */
-    if (is_pending_drop(auth->username))
+    /* Right after a reload the broker asks again about every connection, and closes those refused without a
+     * word: one whose session the reload ended stays until the broker's next tick drops it and the class hears
+     * its leave (see drop_connections()). That connection alone: a new login of the user in between (mosquitto
+     * serves websockets listeners after a reload and before the tick) shows its password like any other. */
+    if (is_pending_drop(auth->username, auth->client))
         return MOSQ_ERR_SUCCESS;
     char user[kLogField + 4];
     struct pelto_binding *binding = pelto_bindings_find(&s_bindings, auth->username);
@@ -588,7 +670,7 @@ static int on_basic_auth(int event, void *event_data, void *userdata)
     }
     if (hash >= 0) {
         binding->login_hash = hash;
-        note_login(auth->client, auth->username, binding->hashes[hash]);
+        note_login(auth->client, auth->username, binding->hashes[hash], binding->uid);
         return MOSQ_ERR_SUCCESS;
     }
     if (may_log(&s_loginLines))
@@ -598,7 +680,7 @@ static int on_basic_auth(int event, void *event_data, void *userdata)
 }
 
 /* The binding of the client's user; NULL for none. */
-static const struct pelto_binding *binding_of(const struct mosquitto *client)
+static struct pelto_binding *binding_of(const struct mosquitto *client)
 {
     const char *user = mosquitto_client_username(client);
     return user ? pelto_bindings_find(&s_bindings, user) : NULL;
@@ -681,6 +763,16 @@ static int on_acl_check(int event, void *event_data, void *userdata)
      * right sender is deferred to it. */
     if (check->access != MOSQ_ACL_WRITE)
         return MOSQ_ERR_PLUGIN_DEFER;
+    const char *user = mosquitto_client_username(check->client);
+    /* The will of a user's connection that ended (see on_disconnect()): never sent. When it comes at once, the
+     * connection ended without a DISCONNECT, and the plugin sends the member's leave in its place. */
+    if ((user && strcmp(user, kEndedUser) == 0) || (s_leaving.client && s_leaving.client == check->client)) {
+        if (s_leaving.client == check->client)
+            announce_leave(&s_leaving);
+        forget_leaving();
+        return MOSQ_ERR_ACL_DENIED;
+    }
+    forget_leaving();
     /* A connection being replaced writes nothing more but its will, which would tell the class that the
      * user left while the newer connection is there. */
     if (s_replacer && s_replacer == check->client)
@@ -689,14 +781,34 @@ static int on_acl_check(int event, void *event_data, void *userdata)
         log_held_back_will(s_replacedUser);
         return MOSQ_ERR_ACL_DENIED;
     }
-    const char *user = mosquitto_client_username(check->client);
-    if (s_droppingUser && user && strcmp(user, s_droppingUser) == 0)
-        return judge_dropped_will(check);
     /* Mosquitto 2.0.11 hands no properties to this check (the message event has them); a broker that does is
      * answered here too. */
     const int rc = check_publish(
         check->client, check->topic, check->payload, check->payloadlen, check->retain, check->properties != NULL);
     return rc == MOSQ_ERR_SUCCESS ? MOSQ_ERR_PLUGIN_DEFER : rc;
+}
+
+/* Whether the user is a member of a class (a student or a teacher), not a service account. */
+static bool is_member(const struct pelto_binding *binding)
+{
+    return strncmp(binding->user, "username_student_", 17) == 0 || strncmp(binding->user, "username_teacher_", 17) == 0;
+}
+
+/* Whether a message of this many bytes is within what the member may send now (see kSendBytesPerSecond); if so,
+ * it is counted. The count goes down by the allowance every second and is kept across reloads and connections. */
+static bool within_allowance(struct pelto_binding *binding, uint32_t bytes)
+{
+    const double now = now_seconds();
+    if (binding->sent_at > 0 && now > binding->sent_at) {
+        binding->sent_bytes -= (now - binding->sent_at) * kSendBytesPerSecond;
+        if (binding->sent_bytes < 0)
+            binding->sent_bytes = 0;
+    }
+    binding->sent_at = now;
+    if (binding->sent_bytes + bytes > kSendBurstBytes)
+        return false;
+    binding->sent_bytes += bytes;
+    return true;
 }
 
 /* A publish that passed the write check and the ACL file: refused on one of our topics when it carries MQTT 5
@@ -708,15 +820,20 @@ static int on_message(int event, void *event_data, void *userdata)
     (void)event;
     (void)userdata;
     const struct mosquitto_evt_message *message = event_data;
+    forget_leaving();
     if (!pelto_is_checked_topic(message->topic))
         return MOSQ_ERR_SUCCESS;
-    const struct pelto_binding *binding = binding_of(message->client);
+    struct pelto_binding *binding = binding_of(message->client);
     if (!binding && s_uncheckedUnbound)
         return MOSQ_ERR_SUCCESS;
     const char *user = mosquitto_client_username(message->client);
     if (message->properties || message->qos == 0) {
         log_refused_message(message->client, user, binding ? binding->uid : NULL, message->topic,
             message->properties ? kPropertiesWhy : kQos0Why);
+        return MOSQ_ERR_ACL_DENIED;
+    }
+    if (binding && is_member(binding) && !within_allowance(binding, message->payloadlen)) {
+        log_refused_message(message->client, user, binding->uid, message->topic, kTooMuchWhy);
         return MOSQ_ERR_ACL_DENIED;
     }
     note_written(find_connection(user), message->topic);
@@ -787,6 +904,7 @@ PELTO_EXPORT int mosquitto_plugin_cleanup(void *userdata, struct mosquitto_opt *
     free(s_connections);
     s_connections = NULL;
     forget_replaced();
+    forget_leaving();
     s_connectionCount = 0;
     s_connectionCapacity = 0;
     pelto_bindings_free(&s_bindings);

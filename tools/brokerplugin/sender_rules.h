@@ -26,6 +26,10 @@ struct pelto_binding
     /* The hash that let the user's latest connection in, -1 for none: when that session ends, the
      * connection goes. Kept across reloads by the plugin. */
     int login_hash;
+    /* The plugin's count of the bytes the user published lately (see its send allowance) and when it was last
+     * brought up to date (monotonic seconds); 0 for none. Kept across reloads by the plugin. */
+    double sent_bytes;
+    double sent_at;
 };
 
 struct pelto_bindings
