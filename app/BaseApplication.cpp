@@ -15,6 +15,7 @@
 #include "core/Paths.h"
 #include "rtc/AVSDK.h"
 #include "session/Supervision.h"
+#include "widgets/BaseMainWidget.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -92,7 +93,7 @@ void BaseApplication::slot_receiveQuitMsg()
             qInfo() << "<AppRestart> WidgetClassRoom closed, released resources.";
         }
     }
-    QApplication::closeAllWindows();
+    BaseMainWidget::closeAllWindowsFromProgram();
     QCoreApplication::exit(774);
 }
 

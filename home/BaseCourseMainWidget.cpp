@@ -593,7 +593,7 @@ void BaseCourseMainWidget::slot_refreshApp()
 void BaseCourseMainWidget::slot_restartApp()
 {
     qInfo() << "<AppRestart> slot_restartApp";
-    QApplication::closeAllWindows();
+    BaseMainWidget::closeAllWindowsFromProgram();
     if (m_hooks.exit)
         m_hooks.exit(kRestartExitCode);
     else

@@ -17,6 +17,7 @@
 #include "upgrade/InstallerDownloadMgr.h"
 #include "upgrade/QPeltoUpdateWidget.h"
 #include "upgrade/UpgradeProcessDialog.h"
+#include "widgets/BaseMainWidget.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/promptMessageWidget.h"
 
@@ -476,7 +477,7 @@ void UpgradeMgr::exitProgram(int code)
         m_hooks.exitProgram(code);
         return;
     }
-    QApplication::closeAllWindows();
+    BaseMainWidget::closeAllWindowsFromProgram();
     QCoreApplication::exit(code);
 }
 

@@ -3,11 +3,13 @@
 #include "widgets/FrameLess.h"
 #include "widgets/PopupPlacement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -96,4 +98,21 @@ void BaseMainWidget::moveEvent(QMoveEvent *event)
         m_awaitingFirstReport = false; // moved by the program or the user since
     }
     QFrame::moveEvent(event);
+}
+
+bool BaseMainWidget::closeAllWindowsFromProgram()
+{
+    // Closing one window may close or delete others: each is looked at again as its turn comes.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.append(window);
+    bool allClosed = true;
+    for (const QPointer<QWidget> &window : windows) {
+        if (window.isNull() || !window->isVisible() || window->windowType() == Qt::Desktop
+            || window->testAttribute(Qt::WA_DontShowOnScreen))
+            continue;
+        if (!window->close())
+            allClosed = false;
+    }
+    return allClosed;
 }

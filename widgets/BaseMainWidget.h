@@ -19,6 +19,12 @@ public:
     // window manager's first free corner is. The place is decided before the native window exists.
     void setVisible(bool visible) override;
 
+    // Closes every shown window as the program's own close, then returns whether all of them closed.
+    // QApplication::closeAllWindows() sends its close events as spontaneous ones, the form the window manager's
+    // close (Alt+F4) comes in, so the windows that answer that with their close button's question would ask it
+    // on a restart or an upgrade's exit too.
+    static bool closeAllWindowsFromProgram();
+
 signals:
     void signal_close();
 

@@ -468,8 +468,12 @@ void TestClassPresence::ownOutageTellsNoLeave()
 {
     QFETCH(QString, role);
     QFETCH(bool, heardAgain);
-    ClassWidget *window = open(role);
+    // A real broker: the class link is back only with both of the class's topics joined.
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    ClassWidget *window = open(role, true, broker.uri());
     QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), kWait);
     ClassSession &session = window->session();
     const QString other = role == QLatin1String("teacher") ? kMiaUid : kTeacherUid;
     SDKEventsBus *engine = session.engineEvents();
