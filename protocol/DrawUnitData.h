@@ -48,10 +48,14 @@ struct DrawUnitData
     QString classid;
     QString mtlid; // material id
     QString objectdetail; // a DrawObjectDetail as compact JSON text
+    // Who drew the unit, when the class's teacher passes on another member's unit (a catch-up); absent on
+    // the wire otherwise, and then the unit is its sender's.
+    QString author;
 
     PELTO_PAYLOAD_FIELDS(DrawUnitData, field("objecttype", &DrawUnitData::objecttype),
         field("atPage", &DrawUnitData::atPage), field("classid", &DrawUnitData::classid),
-        field("mtlid", &DrawUnitData::mtlid), field("objectdetail", &DrawUnitData::objectdetail))
+        field("mtlid", &DrawUnitData::mtlid), field("objectdetail", &DrawUnitData::objectdetail),
+        optionalText("author", &DrawUnitData::author))
 };
 
 Q_DECLARE_METATYPE(DrawUnitData)

@@ -25,12 +25,15 @@ struct DrawUnitEntity
     int type = 0; // drawing kind
     QVector<int> ptArray; // packed points
     int isFill = 0; // 1 for a filled rectangle or square
+    // Who drew the unit, when the class's teacher passes on another member's unit (a catch-up); absent on
+    // the wire otherwise, and then the unit is its sender's.
+    QString author;
 
     PELTO_PAYLOAD_FIELDS(DrawUnitEntity, field("classid", &DrawUnitEntity::classid),
         field("mtlid", &DrawUnitEntity::mtlid), field("page", &DrawUnitEntity::page),
         field("size", &DrawUnitEntity::size), field("color", &DrawUnitEntity::color),
         field("type", &DrawUnitEntity::type), field("ptArray", &DrawUnitEntity::ptArray),
-        field("isFill", &DrawUnitEntity::isFill))
+        field("isFill", &DrawUnitEntity::isFill), optionalText("author", &DrawUnitEntity::author))
 };
 
 Q_DECLARE_METATYPE(DrawUnitEntity)

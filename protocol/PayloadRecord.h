@@ -25,6 +25,8 @@ template<typename R, typename M> struct Field
 {
     const char *key;
     M R::*member;
+    // A text written only when it is not empty: a key members of an older version never saw stays off their wire.
+    bool omitEmpty = false;
 };
 
 template<typename R, typename... M> struct Table
@@ -127,7 +129,21 @@ template<typename T> void read(const QJsonObject &object, const QString &record,
 
 template<typename R, typename M> Field<R, M> field(const char *key, M R::*member)
 {
-    return {key, member};
+    return {key, member, false};
+}
+
+template<typename R> Field<R, QString> optionalText(const char *key, QString R::*member)
+{
+    return {key, member, true};
+}
+
+template<typename M> bool isOmitted(const M &, bool)
+{
+    return false;
+}
+inline bool isOmitted(const QString &value, bool omitEmpty)
+{
+    return omitEmpty && value.isEmpty();
 }
 
 template<typename R, typename... M> Table<R, M...> table(const QString &name, Field<R, M>... fields)
@@ -141,7 +157,10 @@ template<typename R, typename... M> QJsonObject toJson(const R &record, const Ta
     QJsonObject object;
     std::apply(
         [&](const auto &...field) {
-            (object.insert(QLatin1String(field.key), toJsonValue(record.*(field.member))), ...);
+            ((isOmitted(record.*(field.member), field.omitEmpty)
+                     ? void()
+                     : void(object.insert(QLatin1String(field.key), toJsonValue(record.*(field.member))))),
+                ...);
         },
         table.fields);
     return object;
@@ -163,6 +182,7 @@ template<typename R, typename... M> void fromJson(const QJsonValue &value, R &re
     static auto fields()                                                                                               \
     {                                                                                                                  \
         using PayloadFields::field;                                                                                    \
+        using PayloadFields::optionalText;                                                                             \
         return PayloadFields::table<Type>(QStringLiteral(#Type), __VA_ARGS__);                                         \
     }                                                                                                                  \
     QJsonObject toJson() const                                                                                         \

@@ -205,7 +205,8 @@ bool readObject(Scanner &in, const char *const (&keys)[N], unsigned &seen, ReadV
     return in.take('}');
 }
 
-const char *const kDataKeys[] = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill"};
+const char *const kDataKeys[]
+    = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill", "author"};
 
 bool readData(Scanner &in, DrawUnitEntity &stroke)
 {
@@ -226,8 +227,10 @@ bool readData(Scanner &in, DrawUnitEntity &stroke)
             return in.whole(stroke.type);
         case 6:
             return in.wholeList(stroke.ptArray);
-        default:
+        case 7:
             return in.whole(stroke.isFill);
+        default:
+            return in.text(stroke.author);
         }
     });
 }

@@ -18,10 +18,14 @@ struct WBTextData
     QString fontName;
     int fontSize = 0;
     QString text;
+    // Who wrote the text, when the class's teacher passes on another member's text (a catch-up); absent on
+    // the wire otherwise, and then the text is its sender's.
+    QString author;
 
     PELTO_PAYLOAD_FIELDS(WBTextData, field("classid", &WBTextData::classid), field("page", &WBTextData::page),
         field("color", &WBTextData::color), field("rect", &WBTextData::rect), field("fontName", &WBTextData::fontName),
-        field("fontSize", &WBTextData::fontSize), field("text", &WBTextData::text))
+        field("fontSize", &WBTextData::fontSize), field("text", &WBTextData::text),
+        optionalText("author", &WBTextData::author))
 };
 
 Q_DECLARE_METATYPE(WBTextData)
