@@ -463,30 +463,32 @@ bool AnimationCoursewareView::acceptsDrawing(const ImMsgInfo &info, const QStrin
     return true;
 }
 
-bool AnimationCoursewareView::takeDrawing(const ImMsgInfo &info, const QString &msgClassId, int type, int page)
+bool AnimationCoursewareView::takeDrawing(
+    const ImMsgInfo &info, const QString &msgClassId, int type, int page, const QString &author)
 {
     if (!acceptsDrawing(info, msgClassId, type))
         return false;
-    if (!turnsPagesForClass() && isTeacherSender(info))
+    if (!turnsPagesForClass() && isTeacherSender(info)
+        && !BoardMessages::isPassedOn(info.uid, author, userList->getTeacher().uid))
         gotoPage(BoardMessages::pageIndex(page), true);
     return true;
 }
 
 void AnimationCoursewareView::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
 {
-    if (takeDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw, drawData.atPage))
+    if (takeDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw, drawData.atPage, drawData.author))
         paintBoard->slot_receiveDrawMsg(info, drawData);
 }
 
 void AnimationCoursewareView::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
 {
-    if (takeDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New, drawData.page))
+    if (takeDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New, drawData.page, drawData.author))
         paintBoard->slot_receiveNewDrawMsg(info, drawData);
 }
 
 void AnimationCoursewareView::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
 {
-    if (takeDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText, textData.page))
+    if (takeDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText, textData.page, textData.author))
         paintBoard->slot_receiveWBTextMsg(info, textData);
 }
 

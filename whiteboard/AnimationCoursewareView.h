@@ -161,8 +161,9 @@ private:
     bool isTeacherSender(const ImMsgInfo &info) const;
     // The class id matches and the sender is a member; else a warning line and false.
     bool acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const;
-    // acceptsDrawing, and a student's view follows the teacher's drawing to its 1-based page.
-    bool takeDrawing(const ImMsgInfo &info, const QString &msgClassId, int type, int page);
+    // acceptsDrawing, and a student's view follows the teacher's drawing to its 1-based page (not a unit the teacher
+    // passes on for its author, which may lie on any page).
+    bool takeDrawing(const ImMsgInfo &info, const QString &msgClassId, int type, int page, const QString &author);
     void onDownloaded(const QString &url, const QString &filePath);
     // The zip of a found or finished download, on the worker thread; a zip whose MD5 differs is deleted.
     void startUnzip(const QString &zipPath, bool downloaded);

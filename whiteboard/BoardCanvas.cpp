@@ -30,6 +30,11 @@ constexpr qint64 kPaintSliceNs = 20 * 1000 * 1000;
 // Painting the area of units taken away, at once, takes at most about this long; past it the whole page is
 // painted again in slices.
 constexpr qint64 kAreaRepaintNs = 80 * 1000 * 1000;
+// Pages whose passed-on units' index a board keeps at once; past it the indexes start afresh (a unit passed on
+// then goes at the end of its page).
+constexpr int kMaxPassedOnPages = 1024;
+// Senders whose ignored author is logged; the rest are ignored without a line.
+constexpr int kMaxAuthorLoggedSenders = 64;
 
 } // namespace
 
@@ -95,6 +100,7 @@ void BoardCanvas::clearBoard()
     // The units a catch-up would send are gone with the class's board.
     stopCatchUps();
     m_pageUnits.clear();
+    m_passedOnIndex.clear();
     m_cache.clear();
     invalidateCache();
 }
@@ -135,24 +141,59 @@ void BoardCanvas::addUnit(int page, DrawLayer *unit)
     update();
 }
 
+void BoardCanvas::insertUnit(int page, int index, DrawLayer *unit)
+{
+    if (index >= m_pageUnits.units(page).size()) {
+        addUnit(page, unit);
+        return;
+    }
+    // Units painted over it are in the picture already: the page is painted again.
+    if (m_pageUnits.insert(page, index, unit))
+        pageChanged(page);
+}
+
 void BoardCanvas::clearPage(int page)
 {
+    if (page >= 0) {
+        if (m_passedOnIndex.size() >= kMaxPassedOnPages && !m_passedOnIndex.contains(page))
+            m_passedOnIndex.clear();
+        m_passedOnIndex.insert(page, 0);
+    }
     if (m_pageUnits.clearPage(page))
         pageChanged(page);
 }
 
 void BoardCanvas::clearUserUnits(const QString &uid, int page)
 {
+    const auto index = m_passedOnIndex.find(page);
+    if (index != m_passedOnIndex.end()) {
+        const QList<DrawLayer *> units = m_pageUnits.units(page);
+        int before = 0;
+        for (int i = 0; i < qMin(*index, units.size()); ++i)
+            before += units.at(i)->ownerId() == uid ? 1 : 0;
+        *index -= before;
+    }
     if (m_pageUnits.clearUserUnits(uid, page))
         pageChanged(page);
+}
+
+void BoardCanvas::passedOnUnitsRemoved(int page, int first, int count)
+{
+    const auto index = m_passedOnIndex.find(page);
+    if (index == m_passedOnIndex.end() || first < 0)
+        return;
+    *index -= qBound(0, *index - first, count);
 }
 
 void BoardCanvas::removeLastStroke(const QString &uid, int page)
 {
     const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
-    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), m_pageUnits.lastStroke(uid, page)) : QRect();
+    const QList<DrawLayer *> stroke = m_pageUnits.lastStroke(uid, page);
+    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), stroke) : QRect();
+    const int first = stroke.isEmpty() ? -1 : int(m_pageUnits.units(page).indexOf(stroke.first()));
     if (!m_pageUnits.removeLastStroke(uid, page))
         return;
+    passedOnUnitsRemoved(page, first, int(stroke.size()));
     // Only where the stroke lay is painted again, not every stroke of the page.
     if (shown && m_cache.repaintArea(area, m_background, m_pageUnits.units(page), kAreaRepaintNs))
         update(area);
@@ -546,10 +587,44 @@ bool BoardCanvas::acceptsDrawing(const ImMsgInfo &, const QString &, int) const
     return true;
 }
 
-void BoardCanvas::placeReceived(const ImMsgInfo &, DrawLayer *unit, int page)
+void BoardCanvas::placeReceived(const ImMsgInfo &, DrawLayer *unit, int page, bool passedOn)
 {
-    // The unit list paints a unit of the current page into the cache and repaints; a null unit is ignored.
-    addUnit(page, unit);
+    fileReceived(page, unit, passedOn);
+}
+
+void BoardCanvas::fileReceived(int page, DrawLayer *unit, bool passedOn)
+{
+    if (!unit)
+        return;
+    const auto index = m_passedOnIndex.find(page);
+    if (!passedOn || index == m_passedOnIndex.end()) {
+        // The unit list paints a unit of the current page into the cache and repaints.
+        addUnit(page, unit);
+        return;
+    }
+    const int at = qMin(*index, int(m_pageUnits.units(page).size()));
+    *index = at + 1;
+    insertUnit(page, at, unit);
+}
+
+bool BoardCanvas::takesAuthor(const QString &sender, const QString &author, int type)
+{
+    if (author.isEmpty())
+        return false;
+    const QString teacher = m_userList ? m_userList->getTeacher().uid : QString();
+    if (BoardMessages::isPassedOn(sender, author, teacher))
+        return true;
+    if (m_authorIgnored.size() < kMaxAuthorLoggedSenders && !m_authorIgnored.contains(sender)) {
+        m_authorIgnored.insert(sender);
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 names author %3, which is not taken (%4): "
+                                               "its units are the sender's; further ones are not logged")
+                                    .arg(type)
+                                    .arg(BoardMessages::logField(sender), BoardMessages::logField(author),
+                                        teacher.isEmpty() || sender != teacher
+                                            ? QStringLiteral("not the class's teacher")
+                                            : QStringLiteral("not a member's id"));
+    }
+    return false;
 }
 
 template<typename Data, typename Rebuild>
@@ -557,14 +632,18 @@ void BoardCanvas::receiveUnit(const ImMsgInfo &info, const Data &data, int type,
 {
     if (!acceptsDrawing(info, data.classid, type))
         return;
+    // A unit the teacher passes on is its author's: that member's undo and erase take it back on every board.
+    const bool passedOn = takesAuthor(info.uid, data.author, type);
     int page = 0;
     // The page is known only once the unit is rebuilt.
     DrawLayer *unit = rebuild(info.uid, data, &page, &m_messageLog);
-    if (unit && !admitReceived(info.uid, unit, page, type)) {
+    if (unit && passedOn)
+        unit->shareOwnerId(data.author);
+    if (unit && !admitReceived(info.uid, passedOn ? data.author : info.uid, unit, page, type)) {
         delete unit;
         return;
     }
-    placeReceived(info, unit, page);
+    placeReceived(info, unit, page, passedOn);
     if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
         qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3")
                                  .arg(wirePage)
@@ -572,7 +651,7 @@ void BoardCanvas::receiveUnit(const ImMsgInfo &info, const Data &data, int type,
     }
 }
 
-bool BoardCanvas::admitReceived(const QString &sender, const DrawLayer *unit, int page, int type)
+bool BoardCanvas::admitReceived(const QString &sender, const QString &owner, const DrawLayer *unit, int page, int type)
 {
     if (page < 0) {
         if (m_messageLog.admit(QStringLiteral("no page"), sender))
@@ -581,15 +660,19 @@ bool BoardCanvas::admitReceived(const QString &sender, const DrawLayer *unit, in
                                         .arg(BoardMessages::logField(sender));
         return false;
     }
+    // What a page holds is counted by whose units they are, what is sent each second by who sends it: the
+    // teacher passing on a page holding several members' full shares passes it on whole.
     const StrokeAllowance::Verdict verdict = m_allowance.admit(
-        sender, BoardUnits::pointsOf(unit), m_pageUnits.ownerPoints(page, sender), Clock::program().monotonicMs());
+        sender, BoardUnits::pointsOf(unit), m_pageUnits.ownerPoints(page, owner), Clock::program().monotonicMs());
     if (verdict == StrokeAllowance::Admitted)
         return true;
-    if (m_allowance.firstRefusal(sender, verdict)) {
+    if (m_allowance.firstRefusal(verdict == StrokeAllowance::PageFull ? owner : sender, verdict)) {
         qWarning().noquote() << (verdict == StrokeAllowance::PageFull
                 ? QStringLiteral("<WhiteBoard> drawing from %1 dropped: its units on page %2 would hold more "
                                  "than %3 points; its further drawing past that is dropped without a line")
-                      .arg(BoardMessages::logField(sender))
+                      .arg(owner == sender ? BoardMessages::logField(sender)
+                                           : QStringLiteral("%1 (passed on by %2)")
+                                                 .arg(BoardMessages::logField(owner), BoardMessages::logField(sender)))
                       .arg(page + 1)
                       .arg(StrokeAllowance::kPagePoints)
                 : QStringLiteral("<WhiteBoard> drawing from %1 dropped: more than %2 points a second; its "

@@ -13,10 +13,12 @@
 #include "widgets/IWidget.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -72,6 +74,10 @@ public:
 
     // Files the unit on the page; the board paints it in its next paint slices.
     void addUnit(int page, DrawLayer *unit);
+    // Files the unit at the index of the page's paint order (past the end: as addUnit()).
+    void insertUnit(int page, int index, DrawLayer *unit);
+    // An erase of the page also starts where the units the class's teacher passes on for that page go (see
+    // fileReceived()).
     void clearPage(int page);
     void clearUserUnits(const QString &uid, int page);
     void removeLastStroke(const QString &uid, int page);
@@ -130,8 +136,13 @@ protected:
     virtual void toolChanged() { }
     // Whether a drawing message may change this board (the H5 board's view checks before it passes one on).
     virtual bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const;
-    // Files a unit received from a member (null is ignored).
-    virtual void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page);
+    // Files a unit received from a member (null is ignored); passedOn for a unit the class's teacher passes on for
+    // its author (BoardMessages::isPassedOn()), which no board follows to its page.
+    virtual void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn);
+    // Files a received unit on its page. A member brought level with a page gets the teacher's erase of the page
+    // and then the page's units in paint order, passed on, while the class may draw on: those units go in that
+    // order from the page's start, before what arrived live meanwhile; others at the end.
+    void fileReceived(int page, DrawLayer *unit, bool passedOn);
 
     void setSurfaceOffset(const QPoint &offset) { m_surfaceOffset = offset; }
     void setSurfaceSize(const QSize &size) { m_surfaceSize = size; }
@@ -186,8 +197,15 @@ private:
     bool admitOwn(const QString &uid, const QVector<int> &points, const QString &what);
     // The unit being drawn holds the most points a unit may: it is filed and the gesture goes on in a new one.
     void continueLongStroke();
-    // Whether a member's received unit fits in what the member may draw; a refused one is logged once.
-    bool admitReceived(const QString &sender, const DrawLayer *unit, int page, int type);
+    // Whether a received unit of the owner fits in what the owner's units may hold on the page and in what the
+    // sender may send a second; a refused one is logged once per owner or sender and reason.
+    bool admitReceived(const QString &sender, const QString &owner, const DrawLayer *unit, int page, int type);
+    // Whether the unit a sender sent naming author is filed as the author's (BoardMessages::isPassedOn()); an
+    // author named otherwise is logged once per sender.
+    bool takesAuthor(const QString &sender, const QString &author, int type);
+    // Units of the page are taken away from [first, first + count) of its paint order: the passed-on units'
+    // index of the page moves back by those before it.
+    void passedOnUnitsRemoved(int page, int first, int count);
 
     BoardUnits m_pageUnits;
     // What is drawn under the unit being drawn: the background and the finished units of the
@@ -197,6 +215,10 @@ private:
     QTimer m_paintSlice;
     // What each member may draw here, the own user included (its own units are held to the members' rule).
     StrokeAllowance m_allowance;
+    // Per page erased by the class's teacher, where the next unit the teacher passes on for that page goes.
+    QHash<int, int> m_passedOnIndex;
+    // Senders whose units named an author that was not taken, each logged once.
+    QSet<QString> m_authorIgnored;
     QPoint m_surfaceOffset;
     QSize m_surfaceSize;
     QImage m_background;

@@ -2,6 +2,7 @@
 
 #include "core/LogMask.h"
 #include "core/LogSummary.h"
+#include "core/SenderId.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/DrawCircleUnit.h"
@@ -229,6 +230,11 @@ WBTextData BoardMessages::makeTextData(const TextUnit &unit, const Page &page)
 }
 
 // ---- receiving ------------------------------------------------------------------------------
+
+bool BoardMessages::isPassedOn(const QString &sender, const QString &author, const QString &teacher)
+{
+    return !author.isEmpty() && !teacher.isEmpty() && sender == teacher && SenderId::isPlain(author);
+}
 
 QString BoardMessages::logField(const QString &wireText)
 {

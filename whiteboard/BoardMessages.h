@@ -56,6 +56,11 @@ public:
     // The 304 record of a committed text.
     static WBTextData makeTextData(const TextUnit &unit, const Page &page);
 
+    // Whether a received unit is one the class's teacher passes on for another member (a catch-up): it names its
+    // author, the author is written as a member's id, and its sender is the teacher. Only such a unit is filed as
+    // its author's; any other is its sender's, whatever it names.
+    static bool isPassedOn(const QString &sender, const QString &author, const QString &teacher);
+
     // What a log line shows of a text from the wire (an id, a class id, a font name): a short masked excerpt.
     static QString logField(const QString &wireText);
 

@@ -10,6 +10,11 @@ BoardUnits::~BoardUnits()
 
 bool BoardUnits::add(int page, DrawLayer *unit)
 {
+    return insert(page, -1, unit);
+}
+
+bool BoardUnits::insert(int page, int index, DrawLayer *unit)
+{
     if (!unit)
         return false;
     // A class adds thousands of units: a stroke drawn here grew its points a step at a time, and each
@@ -20,7 +25,8 @@ bool BoardUnits::add(int page, DrawLayer *unit)
     if (owner == m_ownerIds.constEnd())
         owner = m_ownerIds.insert(unit->ownerId());
     unit->shareOwnerId(*owner);
-    m_pages[page].append(unit);
+    QList<DrawLayer *> &units = m_pages[page];
+    units.insert(index < 0 || index > units.size() ? units.size() : index, unit);
     m_points[page][*owner] += pointsOf(unit);
     return true;
 }

@@ -21,6 +21,8 @@ public:
     // Takes the unit; a null unit is ignored (false). A finished unit is kept at its size: its points
     // without spare room, its owner's id shared with the member's other units.
     bool add(int page, DrawLayer *unit);
+    // As add(), at the index in the page's paint order (past the end, or negative: at the end).
+    bool insert(int page, int index, DrawLayer *unit);
     // Each returns whether the page had an entry to change.
     bool clearPage(int page);
     bool clearUserUnits(const QString &uid, int page);

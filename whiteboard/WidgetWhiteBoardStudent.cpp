@@ -93,14 +93,15 @@ void WidgetWhiteBoardStudent::on_btnUndo_clicked()
     sendUndoMsg();
 }
 
-void WidgetWhiteBoardStudent::placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page)
+void WidgetWhiteBoardStudent::placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn)
 {
     if (!unit)
         return;
-    addUnit(page, unit);
-    // Exact comparison: the board follows only the class's teacher.
+    fileReceived(page, unit, passedOn);
+    // Exact comparison: the board follows only the class's teacher, and only where the teacher draws: the
+    // units passed on for other members lie on every page that holds some.
     const QString teacher = userList()->getTeacher().uid;
-    if (!teacher.isEmpty() && info.uid == teacher && page != currentPageIndex())
+    if (!passedOn && !teacher.isEmpty() && info.uid == teacher && page != currentPageIndex())
         showPage(page);
     if (page == currentPageIndex())
         update();

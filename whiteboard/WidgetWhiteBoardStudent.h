@@ -41,7 +41,7 @@ public slots:
 
 protected:
     // The board follows the teacher to the page the unit is on.
-    void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page) override;
+    void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn) override;
 
 private:
     QPointer<WidgetHelpdeskStudent> m_helpdesk;

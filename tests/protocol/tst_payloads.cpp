@@ -87,6 +87,15 @@ void TestPayloads::recordKeys_data()
     row("WBTextData", roundTrip(WBTextData {"880021", 2, 255.0, {65537, 655370000}, "Sans", 14, "cat"}),
         {"classid", "color", "fontName", "fontSize", "page", "rect", "text"});
     row("UndoDrawData", roundTrip(UndoDrawData {"880021", 4}), {"classid", "toPage"});
+    // A unit passed on for its author names it; the key is written only then.
+    row("DrawUnitData with author", roundTrip(DrawUnitData {1, 2, "880021", "m7", R"({"version":1})", "1002"}),
+        {"atPage", "author", "classid", "mtlid", "objectdetail", "objecttype"});
+    row("DrawUnitEntity with author",
+        roundTrip(DrawUnitEntity {"880021", "m7", 3, 4, 4278190335.0, 5, {10000, 655360000}, 1, "1002"}),
+        {"author", "classid", "color", "isFill", "mtlid", "page", "ptArray", "size", "type"});
+    row("WBTextData with author",
+        roundTrip(WBTextData {"880021", 2, 255.0, {65537, 655370000}, "Sans", 14, "cat", "7"}),
+        {"author", "classid", "color", "fontName", "fontSize", "page", "rect", "text"});
 }
 
 void TestPayloads::recordKeys()

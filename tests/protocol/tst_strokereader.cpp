@@ -61,6 +61,7 @@ QString differences(const Records &a, const Records &b)
     check("type", a.stroke.type, b.stroke.type);
     check("ptArray", a.stroke.ptArray, b.stroke.ptArray);
     check("isFill", a.stroke.isFill, b.stroke.isFill);
+    check("author", a.stroke.author, b.stroke.author);
     return out.join(QLatin1Char(' '));
 }
 
@@ -123,6 +124,12 @@ void TestStrokeReader::takenTextsReadAsTheRulesRead_data()
     drawn.ptArray = {StrokeCodec::packPoint(QPoint(0, 0)), StrokeCodec::packPoint(QPoint(10000, 40000))};
     MsgPacker packer;
     QTest::newRow("our packer") << packer.packMsg(drawn, StrokeMessageReader::kStrokeType, QStringLiteral("7"));
+    drawn.author = QStringLiteral("1002");
+    QTest::newRow("our packer, a unit passed on")
+        << packer.packMsg(drawn, StrokeMessageReader::kStrokeType, QStringLiteral("7"));
+    QTest::newRow("author first") << variant("{\"classid\"", "{\"author\":\"1002\",\"classid\"");
+    QTest::newRow("author last") << variant("\"type\":1}", "\"type\":1,\"author\":\"1002\"}");
+    QTest::newRow("empty author") << variant("\"isFill\":0", "\"isFill\":0,\"author\":\"\"");
     QTest::newRow("indented") << QString::fromUtf8(QJsonDocument::fromJson(kStroke.toUtf8()).toJson());
     QTest::newRow("white space between every token")
         << QStringLiteral(" \t{ \"type\" :305 ,\r\n\"data\" : { \"ptArray\" : [ 1 , 2 ] , \"page\" : 0 } } \n");
@@ -165,6 +172,10 @@ void TestStrokeReader::otherFormsAreLeftToTheParser_data()
     QTest::newRow("text beyond ASCII") << variant("m-5521", "m-é") << true;
     QTest::newRow("control character in a text") << variant("m-5521", "m-\t") << true;
     QTest::newRow("unknown payload key") << variant("\"isFill\":0", "\"isFill\":0,\"shape\":{}") << true;
+    QTest::newRow("author as number") << variant("\"isFill\":0", "\"isFill\":0,\"author\":1002") << true;
+    QTest::newRow("author twice") << variant("\"isFill\":0", "\"isFill\":0,\"author\":\"1002\",\"author\":\"1003\"")
+                                  << false;
+    QTest::newRow("escape in the author") << variant("\"isFill\":0", "\"isFill\":0,\"author\":\"10\\u00302\"") << true;
     QTest::newRow("unknown envelope key") << variant("\"src\":0", "\"src\":0,\"extra\":[1]") << true;
     // Refused by the program's parser: a key twice would cost memory for the rest of the run.
     QTest::newRow("payload key twice") << variant("\"page\":3", "\"page\":3,\"page\":4") << false;

@@ -24,6 +24,7 @@
 #include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
+#include "whiteboard/WidgetWhiteBoardStudent.h"
 #include "whiteboard/studentclasscancelprompt.h"
 
 #include <QApplication>
@@ -124,6 +125,23 @@ public:
     }
 };
 
+// A message's data naming the unit's author, as the class's teacher passes a member's unit on.
+QJsonObject authored(QJsonObject data, const QString &author)
+{
+    data.insert(QStringLiteral("author"), author);
+    return data;
+}
+
+// A curve of the given number of points, each on the page.
+QVector<int> curvePoints(int count, int row)
+{
+    QVector<int> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i)
+        points.append(packed((i * 7) % 10000, (row * 131 + i / 1000) % 10000));
+    return points;
+}
+
 DrawLayer *line(const QString &owner, int y)
 {
     auto *unit = new DrawLineUnit(2, Qt::black, owner);
@@ -159,6 +177,11 @@ private slots:
     void textsCountTheirCharacters();
     void floodWritesBoundedLines_data();
     void floodWritesBoundedLines();
+    void authorTakenOnlyFromTheTeacher_data();
+    void authorTakenOnlyFromTheTeacher();
+    void passedOnUnitsGoBeforeLiveOnes();
+    void undoAndEraseActAlikeAfterACatchUp();
+    void pageOfSeveralFullSharesIsTakenWhole();
 
 private:
     void deliver(int type, const QString &sender, const QJsonObject &data);
@@ -885,6 +908,230 @@ void TestBoardReceiving::floodWritesBoundedLines()
     QVERIFY2(boardLines > 0, qPrintable(capture.text().left(2000)));
     // A few lines in full per second and kind (631 writes its received line and its refusal), and a count.
     QVERIFY2(boardLines <= 2 * LogSummary::kFullLinesPerSecond + 2, qPrintable(QString::number(boardLines)));
+}
+
+// ---- units the teacher passes on ------------------------------------------------------------
+
+void TestBoardReceiving::authorTakenOnlyFromTheTeacher_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("log"); // the line, written once for the sender, when the author is not taken
+
+    const QString taken;
+    QTest::newRow("305 from the teacher") << 305 << kTeacherUid << kOtherUid << kOtherUid << taken;
+    QTest::newRow("300 from the teacher") << 300 << kTeacherUid << kOtherUid << kOtherUid << taken;
+    QTest::newRow("304 from the teacher") << 304 << kTeacherUid << kThirdUid << kThirdUid << taken;
+    QTest::newRow("305 from the teacher for a member who left")
+        << 305 << kTeacherUid << QStringLiteral("1077") << QStringLiteral("1077") << taken;
+    QTest::newRow("305 from the teacher naming itself") << 305 << kTeacherUid << kTeacherUid << kTeacherUid << taken;
+    QTest::newRow("305 from a student") << 305 << kOtherUid << kThirdUid << kOtherUid
+                                        << "305 from 1002 names author 1003, which is not taken (not the class's "
+                                           "teacher)";
+    QTest::newRow("300 from a student naming the teacher")
+        << 300 << kOtherUid << kTeacherUid << kOtherUid << "not the class's teacher";
+    QTest::newRow("304 from a student") << 304 << kThirdUid << kOwnUid << kThirdUid << "not the class's teacher";
+    QTest::newRow("305 from the teacher, a leading zero")
+        << 305 << kTeacherUid << QStringLiteral("01002") << kTeacherUid << "not a member's id";
+    QTest::newRow("304 from the teacher, not digits")
+        << 304 << kTeacherUid << QStringLiteral("t1") << kTeacherUid << "not a member's id";
+    QTest::newRow("300 from the teacher, too long")
+        << 300 << kTeacherUid << QString(40000, QLatin1Char('7')) << kTeacherUid << "not a member's id";
+}
+
+void TestBoardReceiving::authorTakenOnlyFromTheTeacher()
+{
+    QFETCH(int, type);
+    QFETCH(QString, sender);
+    QFETCH(QString, author);
+    QFETCH(QString, owner);
+    QFETCH(QString, log);
+    const QVector<int> two {packed(1000, 1000), packed(2000, 2000)};
+    QJsonObject data;
+    if (type == 300)
+        data = segment(kClassId, 1, 1, 1, 0, two);
+    else if (type == 305)
+        data = whole(kClassId, 1, 0, two);
+    else
+        data = text(kClassId, {packed(1000, 1000), packed(4000, 5000)});
+    MessageCapture capture;
+    for (int i = 0; i < 5; ++i)
+        deliver(type, sender, authored(data, author));
+    const QList<DrawLayer *> units = m_board->pageUnits(0);
+    QCOMPARE(units.size(), 5);
+    for (const DrawLayer *unit : units)
+        QCOMPARE(unit->ownerId(), owner);
+    // Once for the sender, however many it sends, and in a line of bounded length.
+    QCOMPARE(capture.text().count(QStringLiteral("which is not taken")), log.isEmpty() ? 0 : 1);
+    if (!log.isEmpty())
+        QVERIFY2(capture.contains(log), qPrintable(capture.text()));
+    for (const QString &line : capture.messages())
+        QVERIFY2(line.size() < 2048, qPrintable(line.left(200)));
+
+    // The unit is taken back by its owner's undo, not by its sender's.
+    if (owner != sender)
+        deliver(306, sender, undo(kClassId));
+    QCOMPARE(m_board->pageUnits(0).size(), 5);
+    if (m_roster.contains(owner)) {
+        deliver(306, owner, undo(kClassId));
+        QCOMPARE(m_board->pageUnits(0).size(), 4);
+    }
+}
+
+void TestBoardReceiving::passedOnUnitsGoBeforeLiveOnes()
+{
+    // The teacher brings this member level with pages 1 and 3 while the class draws on: the units passed on go in
+    // the teacher's order from the page's start, what the class draws meanwhile after them.
+    const QVector<int> two {packed(1000, 1000), packed(2000, 2000)};
+    m_board->addUnit(0, line(kOwnUid, 1000));
+    m_board->addUnit(0, line(kThirdUid, 2000));
+    deliver(303, kTeacherUid, erase(kClassId));
+    QCOMPARE(unitsOn(0), QStringList {"<no entry>"});
+    deliver(305, kTeacherUid, authored(whole(kClassId, 1, 0, two), kOtherUid));
+    deliver(305, kThirdUid, whole(kClassId, 2, 0, two));
+    deliver(305, kTeacherUid, authored(whole(kClassId, 3, 0, two), kOwnUid));
+    deliver(305, kTeacherUid, whole(kClassId, 4, 0, two));
+    QCOMPARE(unitsOn(0), (QStringList {"1002 curve", "1001 rect", "1003 line", "9001 square"}));
+    // An undo of a unit passed on: the next one goes where that one's successor was.
+    deliver(306, kOtherUid, undo(kClassId));
+    deliver(304, kTeacherUid, authored(text(kClassId, {packed(1000, 1000), packed(4000, 5000)}), kThirdUid));
+    QCOMPARE(unitsOn(0), (QStringList {"1001 rect", "1003 text", "1003 line", "9001 square"}));
+    // A member's erase of its units before and after that place.
+    deliver(303, kThirdUid, erase(kClassId));
+    deliver(300, kTeacherUid, authored(segment(kClassId, 1, 1, 1, 1, two), kQuietUid));
+    QCOMPARE(unitsOn(0), (QStringList {"1001 rect", "1004 curve filled", "9001 square"}));
+
+    // A page the teacher did not erase first: what it passes on goes at the end, and the board stays on its page.
+    QJsonObject third = whole(kClassId, 2, 0, two);
+    third.insert(QStringLiteral("page"), 3);
+    deliver(305, kThirdUid, third);
+    deliver(305, kTeacherUid, authored(third, kOtherUid));
+    QCOMPARE(unitsOn(2), (QStringList {"1003 line", "1002 line"}));
+    QCOMPARE(m_board->currentPageIndex(), 0);
+}
+
+void TestBoardReceiving::undoAndEraseActAlikeAfterACatchUp()
+{
+    // The teacher's board has the class's drawing on two pages; a student who comes late is brought level with it
+    // (to her alone), then the members undo and erase: both boards take back the same units.
+    BoardWindow teacherWindow;
+    WidgetWhiteBoard *teacher = teacherWindow.open();
+    BoardWindow studentWindow;
+    WidgetWhiteBoard *student = studentWindow.openWith([](QWidget *parent, std::unique_ptr<MaterialDoc> doc) {
+        return new WidgetWhiteBoardStudent(parent, std::move(doc));
+    });
+    QVERIFY(teacher && student);
+    UserList teacherRoster;
+    fillRoster(teacherRoster, kTeacherUid);
+    teacher->setUserList(&teacherRoster, kClassId);
+    teacher->connectDrawMsgSignals(true);
+    UserList studentRoster;
+    fillRoster(studentRoster, kOwnUid);
+    student->setUserList(&studentRoster, kClassId);
+    student->setOutbox(&m_outbox);
+    // This test's other board stays out of it.
+    m_board->connectDrawMsgSignals(false);
+
+    const QVector<int> two {packed(1000, 1000), packed(2000, 2000)};
+    QJsonObject onSecond = whole(kClassId, 5, 0, two);
+    onSecond.insert(QStringLiteral("page"), 2);
+    deliver(305, kOtherUid, whole(kClassId, 1, 0, two));
+    deliver(305, kThirdUid, whole(kClassId, 2, 0, two));
+    deliver(304, kOtherUid, text(kClassId, {packed(1000, 1000), packed(4000, 5000)}));
+    teacher->addUnit(0, line(kTeacherUid, 4000));
+    deliver(305, kThirdUid, whole(kClassId, 3, 0, two));
+    deliver(305, kOtherUid, onSecond);
+    // The student comes in now.
+    student->connectDrawMsgSignals(true);
+    const QStringList teachersPage
+        = {"1002 curve", "1003 line", "1002 text", "9001 line", "1003 rect", "1001 line", "1003 curve"};
+
+    // Page 2 first, then the shown page; the student draws meanwhile, and another member too.
+    const ImMsgInfo fromTeacher {kTeacherUid};
+    auto catchUp = [&](int page) {
+        student->slot_receiveErasureMsg(fromTeacher, ErasureData {kClassId, QStringLiteral("m7"), page + 1, {}});
+        const BoardMessages::Page at {kClassId, QStringLiteral("m7"), page, teacher->pageImageSize()};
+        for (DrawLayer *layer : teacher->pageUnits(page)) {
+            if (const auto *drawn = dynamic_cast<const TextUnit *>(layer)) {
+                WBTextData data = BoardMessages::makeTextData(*drawn, at);
+                data.author = layer->ownerId();
+                student->slot_receiveWBTextMsg(fromTeacher, data);
+            } else {
+                DrawUnitEntity data = BoardMessages::makeEntity(*dynamic_cast<const DrawUnit *>(layer), at, false);
+                data.author = layer->ownerId();
+                student->slot_receiveNewDrawMsg(fromTeacher, data);
+            }
+            if (page == 0 && layer == teacher->pageUnits(0).at(1)) {
+                auto *own = new DrawLineUnit(3, Qt::red, kOwnUid);
+                own->appendPoint(QPoint(100, 100));
+                own->appendPoint(QPoint(9000, 100));
+                student->addUnit(0, own);
+                teacher->addUnit(0, line(kOwnUid, 100));
+                deliver(305, kThirdUid, whole(kClassId, 1, 0, two));
+            }
+        }
+    };
+    catchUp(1);
+    QCOMPARE(student->currentPageIndex(), 0);
+    catchUp(0);
+    auto units = [](WidgetWhiteBoard *board, int page) {
+        QStringList described;
+        for (const DrawLayer *unit : board->pageUnits(page))
+            described.append(describe(unit));
+        return described;
+    };
+    QCOMPARE(units(teacher, 0), teachersPage);
+    QCOMPARE(units(student, 0), teachersPage);
+    QCOMPARE(units(student, 1), units(teacher, 1));
+    QCOMPARE(units(student, 1), QStringList {"1002 ellipse"});
+    QCOMPARE(student->currentPageIndex(), 0);
+
+    // The members' undo and erase, then a student's erase on the other page.
+    deliver(306, kOtherUid, undo(kClassId));
+    deliver(306, kThirdUid, undo(kClassId));
+    QCOMPARE(units(teacher, 0), (QStringList {"1002 curve", "1003 line", "9001 line", "1003 rect", "1001 line"}));
+    QCOMPARE(units(student, 0), units(teacher, 0));
+    deliver(303, kThirdUid, erase(kClassId));
+    QCOMPARE(units(teacher, 0), (QStringList {"1002 curve", "9001 line", "1001 line"}));
+    QCOMPARE(units(student, 0), units(teacher, 0));
+    deliver(303, kOtherUid, ErasureData {kClassId, QStringLiteral("m7"), 2, {}}.toJson());
+    QVERIFY(!teacher->hasPageEntry(1));
+    QVERIFY(!student->hasPageEntry(1));
+}
+
+void TestBoardReceiving::pageOfSeveralFullSharesIsTakenWhole()
+{
+    // Three members filled the page nearly to what one member's units may hold; the teacher passes it on whole at
+    // the pace its allowance takes, and a member's units past that are still refused.
+    TestServices::clock().stop();
+    const int unitPoints = StrokeCodec::kMaxStrokePoints - 1;
+    const int refill = 1000 * unitPoints / StrokeAllowance::kPointsPerSecond + 1;
+    const int perMember = StrokeAllowance::kPagePoints / unitPoints - 1;
+    const QStringList authors {kOtherUid, kThirdUid, kTeacherUid};
+    deliver(303, kTeacherUid, erase(kClassId));
+    MessageCapture capture;
+    for (int i = 0; i < perMember; ++i) {
+        for (int a = 0; a < authors.size(); ++a) {
+            deliver(
+                305, kTeacherUid, authored(whole(kClassId, 1, 0, curvePoints(unitPoints, i * 3 + a)), authors.at(a)));
+            TestServices::clock().advance(refill);
+        }
+    }
+    QCOMPARE(m_board->pageUnits(0).size(), perMember * authors.size());
+    QVERIFY2(!capture.contains(QStringLiteral("dropped")), qPrintable(capture.text().left(2000)));
+
+    // One unit more fills a member's share; the one after does not fit.
+    deliver(305, kTeacherUid, authored(whole(kClassId, 1, 0, curvePoints(unitPoints, 900)), kOtherUid));
+    TestServices::clock().advance(refill);
+    deliver(305, kTeacherUid, authored(whole(kClassId, 1, 0, curvePoints(unitPoints, 901)), kOtherUid));
+    QCOMPARE(m_board->pageUnits(0).size(), perMember * authors.size() + 1);
+    QVERIFY2(capture.contains(QStringLiteral("drawing from 1002 (passed on by 9001) dropped: its units on page 1")),
+        qPrintable(capture.text().left(2000)));
+    // Another member's units still fit in its own share.
+    deliver(305, kThirdUid, whole(kClassId, 1, 0, curvePoints(unitPoints, 902)));
+    QCOMPARE(m_board->pageUnits(0).size(), perMember * authors.size() + 2);
 }
 
 PELTO_QTEST_MAIN(TestBoardReceiving)

@@ -445,16 +445,21 @@ void TestCoursewareView::pageTurnedWhileLoadingIsKept()
 void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst_data()
 {
     QTest::addColumn<int>("type");
-    QTest::newRow("305 stroke") << 305;
-    QTest::newRow("304 text") << 304;
+    QTest::addColumn<QString>("author"); // a unit the teacher passes on for a member, which lies on its own page
+    QTest::newRow("305 stroke") << 305 << QString();
+    QTest::newRow("304 text") << 304 << QString();
+    QTest::newRow("305 stroke passed on") << 305 << QStringLiteral("1002");
+    QTest::newRow("304 text passed on") << 304 << QStringLiteral("1002");
 }
 
 void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
 {
     QFETCH(int, type);
+    QFETCH(QString, author);
     makeView(true);
     loadPages(5);
     AnimationPaintBoard *board = m_view->getPaintBoard();
+    const int shown = m_view->getCurrentPage();
     int unitsWhenTurned = -1;
     connect(m_view, &AnimationCoursewareView::signal_returnPageNum, this,
         [&](int current) { unitsWhenTurned = board->pageUnits(current - 1).size(); });
@@ -468,6 +473,7 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
         entity.color = 0xff0000ff;
         entity.size = 3;
         entity.ptArray = points;
+        entity.author = author;
         m_view->slot_receiveNewDrawMsg(from(kTeacherUid), entity);
     } else {
         WBTextData text;
@@ -477,11 +483,19 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
         text.rect = points;
         text.fontSize = 400;
         text.text = QStringLiteral("Hi");
+        text.author = author;
         m_view->slot_receiveWBTextMsg(from(kTeacherUid), text);
+    }
+    QCOMPARE(board->pageUnits(3).size(), 1);
+    if (!author.isEmpty()) {
+        // Filed on its page as the member's, and the student stays where she is.
+        QCOMPARE(board->pageUnits(3).first()->ownerId(), author);
+        QCOMPARE(m_view->getCurrentPage(), shown);
+        QVERIFY(shown != 3);
+        return;
     }
     QCOMPARE(m_view->getCurrentPage(), 3);
     QCOMPARE(unitsWhenTurned, 0);
-    QCOMPARE(board->pageUnits(3).size(), 1);
     // The student's turn is its own: nothing goes to the class.
     QVERIFY(takeSent(301).isEmpty());
 }
