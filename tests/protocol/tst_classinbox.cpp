@@ -50,7 +50,7 @@ QVector<Kind> kinds()
     return {
         {QStringLiteral("300"),
             [](D *d, const QString &s, int n) {
-                emit d->signal_receiveDrawMsg(from(s), DrawUnitData {1, n, kClassId});
+                emit d->signal_receiveDrawMsg(from(s), DrawUnitData {1, n, kClassId, QStringLiteral("m7"), QString()});
             },
             [](I *i, QObject *c, QStringList *seen) {
                 QObject::connect(i, &I::drawReceived, c,
