@@ -11,6 +11,7 @@
 #include "core/GlobalDataMgr.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/ClassInbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
@@ -121,6 +122,7 @@ public:
             return;
         }
         m_board.setUserList(&m_roster, kClassId);
+        m_board.setInbox(&m_inbox);
         m_board.connectDrawMsgSignals(true);
         bench::waitFor([] { return false; }, 300);
     }
@@ -169,6 +171,7 @@ public:
 
 private:
     UserList m_roster;
+    ClassInbox m_inbox {{[] { return SendAndReceiveMsg::instance(); }, [] { return kClassId; }}};
     WidgetWhiteBoard m_board {nullptr, false};
     bool m_open = false;
 };

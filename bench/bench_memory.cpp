@@ -15,6 +15,7 @@
 #include "platform/rtc/synthetic/SyntheticPattern.h"
 #include "protocol/MsgPacker.h"
 #include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/ClassInbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AgoraFrameObserver.h"
 #include "session/UserList.h"
@@ -130,6 +131,8 @@ int main(int argc, char *argv[])
     roster.setTeacherIdx(0);
     roster.setCurUserIdx(roster.size() - 1);
     board->setUserList(&roster, kClassId);
+    ClassInbox inbox({[] { return SendAndReceiveMsg::instance(); }, [] { return kClassId; }});
+    board->setInbox(&inbox);
     board->connectDrawMsgSignals(true);
     MsgPacker packer;
     QRandomGenerator random(20261214);

@@ -87,7 +87,7 @@ void ClassMaterialChange::wireCourseware(bool on)
     AnimationCoursewareView *view = m_widgets.coursewareView;
     wire(on, view, &AnimationCoursewareView::signal_returnPageNum, this, &M::showPageNum);
     wire(on, view, &AnimationCoursewareView::signal_switchMaterial, this, &M::switchClicked);
-    wire(on, m_session.dispatcher(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, view,
+    wire(on, &m_session.inbox(), &ClassInbox::turnToPageReceived, view,
         &AnimationCoursewareView::slot_receiveTurnToPageMsg);
     if (!m_session.capabilities().turnsPagesForClass)
         return;
@@ -102,8 +102,7 @@ void ClassMaterialChange::wireBoard(bool on)
     using M = ClassMaterialChange;
     WidgetWhiteBoard *board = m_widgets.board;
     wire(on, board, &WidgetWhiteBoard::returnPageNum, this, &M::showPageNum);
-    wire(on, m_session.dispatcher(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
-        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+    wire(on, &m_session.inbox(), &ClassInbox::turnToPageReceived, board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
     if (!m_session.capabilities().turnsPagesForClass)
         return;
     wire(on, board, &WidgetWhiteBoard::signal_turnPage, this, &M::turnPage);
@@ -175,9 +174,9 @@ void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
         return;
     QObject::connect(&m_session, &ClassSession::rosterReleased, view, &AnimationCoursewareView::slot_releaseUserList,
         Qt::UniqueConnection);
-    view->startLesson(m_session.roster(), &m_session.outbox(), classInfo);
+    view->startLesson(m_session.roster(), &m_session.outbox(), &m_session.inbox(), classInfo);
     // The window's click handling decides what reaches the page (a student on another page is sent back).
-    QObject::disconnect(m_session.dispatcher(), &SendAndReceiveMsg::signal_receiveClickElementMsg, view,
+    QObject::disconnect(&m_session.inbox(), &ClassInbox::clickElementReceived, view,
         &AnimationCoursewareView::slot_receiveClickElementMsg);
 }
 
@@ -190,6 +189,7 @@ void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
         Qt::UniqueConnection);
     board->setUserList(m_session.roster(), classInfo.class_id);
     board->setOutbox(&m_session.outbox());
+    board->setInbox(&m_session.inbox());
     // Every role's board shows the class's own pages; the teacher's copy with notes is the lesson plan's.
     const ClassMaterial &material = classInfo.material;
     board->setMaterialInfo(material.mid, material.mainurl, material.backurl);

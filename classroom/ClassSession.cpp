@@ -37,6 +37,8 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     , m_services(std::move(services))
     , m_outbox({[this] { return dispatcher(); }, [this] { return m_state.classId; },
           [] { return GlobalCurrentUser::uid(); }})
+    , m_inbox(std::make_unique<ClassInbox>(
+          ClassInbox::Source {[this] { return dispatcher(); }, [this] { return m_state.classId; }}))
 {
     // The parts read the state through the session, so it exists before they are made.
     m_timers = std::make_unique<ClassTimers>(*this);
@@ -144,6 +146,8 @@ void ClassSession::connectMessages()
     connect(msg, &SendAndReceiveMsg::signal_receiveAwardControl, this, &ClassSession::awardControlReceived);
     connect(msg, &SendAndReceiveMsg::signal_receiveVideoMuted, this, &ClassSession::videoMutedReceived);
     m_chat->connectMessages();
+    // The boards' messages, after the session's own: what the session does with a message comes first.
+    m_inbox->listen();
 
     SDKEventsBus *bus = engineEvents();
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassSession::selfJoined);
@@ -199,6 +203,7 @@ bool ClassSession::openClass(const ClassInfoEntity &classInfo)
     }
     m_state.classId = classInfo.class_id;
     m_state.classInfo = classInfo;
+    m_inbox->listen();
     setServerOffset(m_arrival.serverOffsetMs);
     m_state.materialType = classInfo.material.animation_course.main_url.isEmpty() ? 0 : 1;
     // The first page needs no going back to.

@@ -33,6 +33,7 @@
 #include "protocol/SwitchDevice.h"
 #include "protocol/VistrelHelpdeskEntity.h"
 #include "protocol/WBTextData.h"
+#include "protocol/dispatch/ClassInbox.h"
 #include "protocol/dispatch/ClassOutbox.h"
 #include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
@@ -127,6 +128,9 @@ public:
     // What the class sends as this user; the session's commands and the parts it is handed to (the boards,
     // the chat, the class video's control) all send through it.
     const ClassOutbox &outbox() const { return m_outbox; }
+    // What the class hears for the boards and the courseware view, which connect to it rather than to the
+    // dispatcher: their drawing, page, trigger and cancel messages, relayed while the class is open.
+    ClassInbox &inbox() const { return *m_inbox; }
     // The class's chat: its lines, what this user says in it and the helpdesk report; it sends through the outbox.
     ClassChat &chat() const { return *m_chat; }
 
@@ -381,6 +385,7 @@ private:
     ClassServices m_services;
     ClassState m_state;
     ClassOutbox m_outbox;
+    std::unique_ptr<ClassInbox> m_inbox;
     ClassArrival m_arrival;
     UserList *m_roster = nullptr; // not owned
     std::unique_ptr<ClassTimers> m_timers;

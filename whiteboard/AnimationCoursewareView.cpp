@@ -10,6 +10,7 @@
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/ClassClickElement.h"
 #include "protocol/TurnToPageData.h"
+#include "protocol/dispatch/ClassInbox.h"
 #include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/Supervision.h"
@@ -147,44 +148,54 @@ void AnimationCoursewareView::slot_releaseUserList()
     setOutbox(nullptr);
 }
 
-void AnimationCoursewareView::connectDrawMsgSignals(bool connectSignals)
+void AnimationCoursewareView::setInbox(ClassInbox *inbox)
 {
-    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
-    if (connectSignals) {
-        connect(hub, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &AnimationCoursewareView::slot_receiveDrawMsg,
-            Qt::UniqueConnection);
-        connect(hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, this,
-            &AnimationCoursewareView::slot_receiveNewDrawMsg, Qt::UniqueConnection);
-        connect(hub, &SendAndReceiveMsg::signal_receiveWBTextMsg, this, &AnimationCoursewareView::slot_receiveWBTextMsg,
-            Qt::UniqueConnection);
-        connect(hub, &SendAndReceiveMsg::signal_receiveErasureMsg, this,
-            &AnimationCoursewareView::slot_receiveErasureMsg, Qt::UniqueConnection);
-        connect(hub, &SendAndReceiveMsg::signal_receiveUndoDrawMsg, this,
-            &AnimationCoursewareView::slot_receiveUndoDrawMsg, Qt::UniqueConnection);
+    if (m_inbox == inbox)
         return;
-    }
-    disconnect(hub, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &AnimationCoursewareView::slot_receiveDrawMsg);
-    disconnect(
-        hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, this, &AnimationCoursewareView::slot_receiveNewDrawMsg);
-    disconnect(hub, &SendAndReceiveMsg::signal_receiveWBTextMsg, this, &AnimationCoursewareView::slot_receiveWBTextMsg);
-    disconnect(
-        hub, &SendAndReceiveMsg::signal_receiveErasureMsg, this, &AnimationCoursewareView::slot_receiveErasureMsg);
-    disconnect(
-        hub, &SendAndReceiveMsg::signal_receiveUndoDrawMsg, this, &AnimationCoursewareView::slot_receiveUndoDrawMsg);
+    if (m_inbox)
+        disconnect(m_inbox, nullptr, this, nullptr);
+    m_inbox = inbox;
+    if (m_inbox)
+        m_inbox->listen();
 }
 
-void AnimationCoursewareView::startLesson(UserList *roster, const ClassOutbox *outbox, const ClassInfoEntity &classInfo)
+void AnimationCoursewareView::connectDrawMsgSignals(bool connectSignals)
+{
+    if (!m_inbox)
+        return;
+    ClassInbox *inbox = m_inbox;
+    using V = AnimationCoursewareView;
+    if (connectSignals) {
+        inbox->listen();
+        connect(inbox, &ClassInbox::drawReceived, this, &V::slot_receiveDrawMsg, Qt::UniqueConnection);
+        connect(inbox, &ClassInbox::newDrawReceived, this, &V::slot_receiveNewDrawMsg, Qt::UniqueConnection);
+        connect(inbox, &ClassInbox::textReceived, this, &V::slot_receiveWBTextMsg, Qt::UniqueConnection);
+        connect(inbox, &ClassInbox::erasureReceived, this, &V::slot_receiveErasureMsg, Qt::UniqueConnection);
+        connect(inbox, &ClassInbox::undoDrawReceived, this, &V::slot_receiveUndoDrawMsg, Qt::UniqueConnection);
+        return;
+    }
+    disconnect(inbox, &ClassInbox::drawReceived, this, &V::slot_receiveDrawMsg);
+    disconnect(inbox, &ClassInbox::newDrawReceived, this, &V::slot_receiveNewDrawMsg);
+    disconnect(inbox, &ClassInbox::textReceived, this, &V::slot_receiveWBTextMsg);
+    disconnect(inbox, &ClassInbox::erasureReceived, this, &V::slot_receiveErasureMsg);
+    disconnect(inbox, &ClassInbox::undoDrawReceived, this, &V::slot_receiveUndoDrawMsg);
+}
+
+void AnimationCoursewareView::startLesson(
+    UserList *roster, const ClassOutbox *outbox, ClassInbox *inbox, const ClassInfoEntity &classInfo)
 {
     const AnimationCourse &course = classInfo.material.animation_course;
     setMaterialInfo(classInfo.material.mid, {course.main_url, course.backup_url, course.name, course.file_md5});
     setClassInfo(roster, classInfo.class_id);
     setOutbox(outbox);
+    setInbox(inbox);
     connectDrawMsgSignals(true);
-    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
-    connect(hub, &SendAndReceiveMsg::signal_receiveTurnToPageMsg, this,
-        &AnimationCoursewareView::slot_receiveTurnToPageMsg, Qt::UniqueConnection);
-    connect(hub, &SendAndReceiveMsg::signal_receiveClickElementMsg, this,
-        &AnimationCoursewareView::slot_receiveClickElementMsg, Qt::UniqueConnection);
+    if (m_inbox) {
+        connect(m_inbox, &ClassInbox::turnToPageReceived, this, &AnimationCoursewareView::slot_receiveTurnToPageMsg,
+            Qt::UniqueConnection);
+        connect(m_inbox, &ClassInbox::clickElementReceived, this, &AnimationCoursewareView::slot_receiveClickElementMsg,
+            Qt::UniqueConnection);
+    }
     loadAnimationMaterial();
 }
 

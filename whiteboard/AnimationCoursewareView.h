@@ -18,6 +18,7 @@ class AnimationPackageUnzipper;
 class LogSummary;
 struct ClassInfoEntity;
 class AnimationPaintBoard;
+class ClassInbox;
 class ClassOutbox;
 class AnimationWebPage;
 class LoadingWidget;
@@ -67,11 +68,14 @@ public:
     // The class's outbox the view and its board send through; without one (or without a roster) they send
     // nothing.
     void setOutbox(const ClassOutbox *outbox);
+    // What the class hears, which the view hears through; a view without one hears nothing.
+    void setInbox(ClassInbox *inbox);
     void loadAnimationMaterial();
+    // The class's drawing messages from the view's inbox on or off.
     void connectDrawMsgSignals(bool connectSignals);
     // The class window's start of an H5 lesson: material and class data, the class's page and trigger
-    // messages, then the loading.
-    void startLesson(UserList *roster, const ClassOutbox *outbox, const ClassInfoEntity &classInfo);
+    // messages from its inbox, then the loading.
+    void startLesson(UserList *roster, const ClassOutbox *outbox, ClassInbox *inbox, const ClassInfoEntity &classInfo);
 
     void gotoPage(int page, bool sync);
     void nextPage();
@@ -178,6 +182,7 @@ private:
     const Hooks m_hooks;
     const bool m_turnsPagesForClass;
     const ClassOutbox *m_outbox = nullptr;
+    QPointer<ClassInbox> m_inbox;
     AnimationWebPage *webPage = nullptr;
     QVBoxLayout *layout = nullptr;
     AnimationPaintBoard *paintBoard = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
+#include "protocol/dispatch/ClassInbox.h"
 #include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
@@ -129,8 +130,6 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     connect(
         ui->horizontalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved);
     connect(ui->verticalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_verticalScrollBar_sliderMoved);
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
-        &WidgetWhiteBoard::slot_receiveClassCancelMsg);
     connect(this, &BoardCanvas::signal_sendDrawMsg, this, &WidgetWhiteBoard::sendDrawMsg);
     connect(this, &BoardCanvas::signal_sendNewDrawMsg, this,
         [this](const DrawUnitEntity &data) { sendToClass(data, SendAndReceiveMsg::MsgType_WBDraw_New); });
@@ -187,33 +186,46 @@ bool WidgetWhiteBoard::isCompleteDownload() const
     return m_loader->isCompleteDownload();
 }
 
+void WidgetWhiteBoard::setInbox(ClassInbox *inbox)
+{
+    if (m_inbox == inbox)
+        return;
+    if (m_inbox) {
+        connectDrawMsgSignals(false);
+        QObject::disconnect(
+            m_inbox, &ClassInbox::classCancelReceived, this, &WidgetWhiteBoard::slot_receiveClassCancelMsg);
+    }
+    m_inbox = inbox;
+    if (!m_inbox)
+        return;
+    m_inbox->listen();
+    connect(m_inbox, &ClassInbox::classCancelReceived, this, &WidgetWhiteBoard::slot_receiveClassCancelMsg,
+        Qt::UniqueConnection);
+}
+
 void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
 {
-    if (m_previewMode)
+    if (m_previewMode || !m_inbox)
         return;
-    auto *hub = SendAndReceiveMsg::instance();
+    ClassInbox *inbox = m_inbox;
     if (connect) {
-        QObject::connect(hub, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &WidgetWhiteBoard::slot_receiveDrawMsg,
+        inbox->listen();
+        QObject::connect(
+            inbox, &ClassInbox::drawReceived, this, &WidgetWhiteBoard::slot_receiveDrawMsg, Qt::UniqueConnection);
+        QObject::connect(
+            inbox, &ClassInbox::newDrawReceived, this, &WidgetWhiteBoard::slot_receiveNewDrawMsg, Qt::UniqueConnection);
+        QObject::connect(
+            inbox, &ClassInbox::textReceived, this, &WidgetWhiteBoard::slot_receiveWBTextMsg, Qt::UniqueConnection);
+        QObject::connect(
+            inbox, &ClassInbox::erasureReceived, this, &WidgetWhiteBoard::slot_receiveErasureMsg, Qt::UniqueConnection);
+        QObject::connect(inbox, &ClassInbox::undoDrawReceived, this, &WidgetWhiteBoard::slot_receiveUndoDrawMsg,
             Qt::UniqueConnection);
-        QObject::connect(hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, this,
-            &WidgetWhiteBoard::slot_receiveNewDrawMsg, Qt::UniqueConnection);
-        QObject::connect(hub, &SendAndReceiveMsg::signal_receiveWBTextMsg, this,
-            &WidgetWhiteBoard::slot_receiveWBTextMsg, Qt::UniqueConnection);
-        QObject::connect(hub, &SendAndReceiveMsg::signal_receiveErasureMsg, this,
-            &WidgetWhiteBoard::slot_receiveErasureMsg, Qt::UniqueConnection);
-        QObject::connect(hub, &SendAndReceiveMsg::signal_receiveUndoDrawMsg, this,
-            &WidgetWhiteBoard::slot_receiveUndoDrawMsg, Qt::UniqueConnection);
     } else {
-        QObject::disconnect(
-            hub, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &WidgetWhiteBoard::slot_receiveDrawMsg);
-        QObject::disconnect(
-            hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, this, &WidgetWhiteBoard::slot_receiveNewDrawMsg);
-        QObject::disconnect(
-            hub, &SendAndReceiveMsg::signal_receiveWBTextMsg, this, &WidgetWhiteBoard::slot_receiveWBTextMsg);
-        QObject::disconnect(
-            hub, &SendAndReceiveMsg::signal_receiveErasureMsg, this, &WidgetWhiteBoard::slot_receiveErasureMsg);
-        QObject::disconnect(
-            hub, &SendAndReceiveMsg::signal_receiveUndoDrawMsg, this, &WidgetWhiteBoard::slot_receiveUndoDrawMsg);
+        QObject::disconnect(inbox, &ClassInbox::drawReceived, this, &WidgetWhiteBoard::slot_receiveDrawMsg);
+        QObject::disconnect(inbox, &ClassInbox::newDrawReceived, this, &WidgetWhiteBoard::slot_receiveNewDrawMsg);
+        QObject::disconnect(inbox, &ClassInbox::textReceived, this, &WidgetWhiteBoard::slot_receiveWBTextMsg);
+        QObject::disconnect(inbox, &ClassInbox::erasureReceived, this, &WidgetWhiteBoard::slot_receiveErasureMsg);
+        QObject::disconnect(inbox, &ClassInbox::undoDrawReceived, this, &WidgetWhiteBoard::slot_receiveUndoDrawMsg);
     }
 }
 

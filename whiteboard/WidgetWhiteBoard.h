@@ -14,6 +14,7 @@
 #include <memory>
 
 class ClassChat;
+class ClassInbox;
 class LoadingWidget;
 class PagePrefetcher;
 class PdfMaterialLoader;
@@ -48,6 +49,9 @@ public:
     // The class's outbox the board sends its strokes, erasures, undos and texts through; without one (or
     // without a roster) the board sends nothing.
     void setOutbox(const ClassOutbox *outbox) { m_outbox = outbox; }
+    // What the class hears, which the board hears through: the class's cancel notice from now on, and the
+    // drawing messages while connectDrawMsgSignals has them on. A board without one (a preview) hears nothing.
+    void setInbox(ClassInbox *inbox);
     // The board tells when its material is open (signal_completeDownload): the class waits for it on the
     // board that turns the pages.
     void setAnnouncesMaterialOpen(bool on);
@@ -69,6 +73,8 @@ public:
     // ---- drawing ----
 
     QObject *drawingBoardObject() override { return this; }
+    // The class's drawing messages from the board's inbox on or off (the board the class does not draw on
+    // lets them go).
     void connectDrawMsgSignals(bool connect);
     void resetBoard();
 
@@ -174,6 +180,7 @@ private:
     QList<RenderedPage> m_renderedPages;
     void keepRendered(const RenderedPage &rendered, int shownPage);
     void dropFarPages(int shownPage, float scale);
+    QPointer<ClassInbox> m_inbox;
     // At most one class-cancelled prompt at a time; it frees itself when closed.
     QPointer<studentclasscancelprompt> m_cancelPrompt;
     // Page turns of one event-loop turn: the first is applied at once, the last of the rest once afterwards.

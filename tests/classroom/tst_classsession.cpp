@@ -1,7 +1,8 @@
 // The class session without any window: made without asking the server anything, the class record it
 // accepts (and the server's clock asked for then), the class's messages reaching its signals from the broker in the
-// order they came (and only from those allowed to send them), the praise's two steps, the clocks' view signals on
-// the fake clock, and the roster's release.
+// order they came (and only from those allowed to send them), the boards' messages heard through the session's
+// inbox while its class is open, the praise's two steps, the clocks' view signals on the fake clock, and the
+// roster's release.
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "core/Translatelanguage.h"
@@ -74,6 +75,7 @@ private slots:
     void classFactsFromTheRecordAndTheMaker_data();
     void classFactsFromTheRecordAndTheMaker();
     void messagesReachTheSessionInOrder();
+    void inboxHearsTheOpenClassOnly();
     void praiseReportsOwnBeforeShowing_data();
     void praiseReportsOwnBeforeShowing();
     void teacherClockSignals();
@@ -328,6 +330,35 @@ void TestClassSession::messagesReachTheSessionInOrder()
     QCOMPARE(seen,
         QStringList({QStringLiteral("401 9001 1"), QStringLiteral("404 1002"), QStringLiteral("402 9001"),
             QStringLiteral("401 9001 0")}));
+}
+
+void TestClassSession::inboxHearsTheOpenClassOnly()
+{
+    startServer();
+    useServerRole(m_server->baseUrl(), QStringLiteral("student"), kMiaUid);
+    ClassSession session(ClassRole::Student, ClassServices::program());
+    session.connectMessages();
+    QStringList heard;
+    connect(&session.inbox(), &ClassInbox::newDrawReceived, this,
+        [&heard](const ImMsgInfo &info, const DrawUnitEntity &unit) {
+            heard << QStringLiteral("%1 page %2").arg(info.uid).arg(unit.page);
+        });
+    const auto stroke = [](int page) {
+        DrawUnitEntity unit;
+        unit.classid = kClassId;
+        unit.page = page;
+        emit SendAndReceiveMsg::instance()->signal_receiveNewDrawMsg(ImMsgInfo {kLeoUid}, unit);
+    };
+
+    // Before the class opens the boards hear nothing; while it is open, each message as it comes; once it is
+    // left, nothing again.
+    stroke(1);
+    QVERIFY(session.openClass(classInfo()));
+    stroke(2);
+    QCOMPARE(heard, QStringList({QStringLiteral("1002 page 2")}));
+    session.closeClass();
+    stroke(3);
+    QCOMPARE(heard, QStringList({QStringLiteral("1002 page 2")}));
 }
 
 void TestClassSession::praiseReportsOwnBeforeShowing_data()

@@ -1,7 +1,7 @@
 // The whiteboard's wire form as a board receives it: strokes in segments (300) and whole (305), text
-// (304), erase (303), undo (306) and page turns (301), each through the dispatcher to a board over a
-// three-page material, which then paints its page. The input holds up to 16 messages, one a line,
-// so that sequences (a stroke and its undo, a turn and a drawing on the new page) are reached.
+// (304), erase (303), undo (306) and page turns (301), each through the dispatcher and the class's inbox
+// to a board over a three-page material, which then paints its page. The input holds up to 16 messages,
+// one a line, so that sequences (a stroke and its undo, a turn and a drawing on the new page) are reached.
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -24,6 +24,8 @@ struct Board
     std::unique_ptr<pelto::test::BoardWindow> window;
     WidgetWhiteBoard *board = nullptr;
     UserList roster;
+    // The class's inbox the board hears through, over the dispatcher of the input.
+    std::unique_ptr<ClassInbox> inbox;
     QString workDir;
 };
 
@@ -42,6 +44,7 @@ void setUp()
     pelto::test::useRole(b.workDir, true, pelto::test::kOwnUid);
     pelto::test::fillRoster(b.roster);
     b.window = std::make_unique<pelto::test::BoardWindow>();
+    b.inbox = pelto::test::classInbox();
 }
 
 } // namespace
@@ -62,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     hub->setClassMembers(pelto::test::kClassId, pelto::test::kTeacherUid,
         {pelto::test::kTeacherUid, pelto::test::kOwnUid, pelto::test::kOtherUid, pelto::test::kThirdUid});
     b.board->setUserList(&b.roster, pelto::test::kClassId);
+    b.board->setInbox(b.inbox.get());
     b.board->connectDrawMsgSignals(true);
     // The class window connects the page turn.
     QObject::connect(
-        hub, &SendAndReceiveMsg::signal_receiveTurnToPageMsg, b.board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+        b.inbox.get(), &ClassInbox::turnToPageReceived, b.board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
 
     const QList<QByteArray> lines = pelto::fuzz::bytesOf(data, size).split('\n');
     for (int i = 0; i < lines.size() && i < kMaxMessages; ++i)

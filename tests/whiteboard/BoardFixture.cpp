@@ -35,6 +35,12 @@ ClassOutbox classOutbox(const QString &sender, const QString &classId)
         [sender] { return sender.isEmpty() ? GlobalCurrentUser::uid() : sender; }});
 }
 
+std::unique_ptr<ClassInbox> classInbox(const QString &classId)
+{
+    return std::make_unique<ClassInbox>(
+        ClassInbox::Source {[] { return SendAndReceiveMsg::instance(); }, [classId] { return classId; }});
+}
+
 void useRole(const QString &dir, bool student, const QString &uid)
 {
     const QString path = dir + (student ? QStringLiteral("/student.ini") : QStringLiteral("/teacher.ini"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "protocol/TurnToPageData.h"
+#include "protocol/dispatch/ClassInbox.h"
 #include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -68,6 +69,10 @@ void fillRoster(UserList &roster, const QString &ownUid = kOwnUid);
 // The class's outbox as the class session makes it: over the test's dispatcher (read at each send), for the class,
 // as the logged-in user, or as sender where a test runs two members' boards side by side.
 ClassOutbox classOutbox(const QString &sender = QString(), const QString &classId = kClassId);
+
+// The class's inbox as the class session makes it: over the test's dispatcher (read each time a board connects,
+// so a dispatcher made anew between tests is heard), for the open class.
+std::unique_ptr<ClassInbox> classInbox(const QString &classId = kClassId);
 
 // Writes a built-in settings file of the role into dir and logs uid in.
 void useRole(const QString &dir, bool student, const QString &uid);

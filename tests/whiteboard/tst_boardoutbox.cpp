@@ -1,8 +1,12 @@
 // What the boards send goes through the class's outbox they are handed: once per action, as the logged-in user,
 // with the class id and the message types the members' boards read; without an outbox, a roster or an open
-// class nothing goes out.
+// class nothing goes out. What they hear comes through the class's inbox they are handed: a board or view
+// without one (a preview's), with its drawing messages off, or after the class was left hears nothing.
 #include "core/BuiltinSettings.h"
+#include "protocol/DrawUnitEntity.h"
 #include "protocol/ProtocolMetaTypes.h"
+#include "protocol/StrokeCodec.h"
+#include "protocol/TurnToPageData.h"
 #include "protocol/WBTextData.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "tests/support/TestMain.h"
@@ -51,9 +55,19 @@ enum class Handed
     NoClassOpen, // both, but no class is open in the outbox
 };
 
+// How a board hears the class.
+enum class Hearing
+{
+    Inbox, // the class's inbox and its drawing messages on, as the class window hands them
+    NoInbox, // none: a preview's board
+    DrawingOff, // the inbox, but the board the class does not draw on lets the drawing messages go
+    ClassLeft, // the inbox, then the class is left
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Handed)
+Q_DECLARE_METATYPE(Hearing)
 
 class TestBoardOutbox : public QObject
 {
@@ -68,8 +82,17 @@ private slots:
     void coursewareSendsOnceThroughItsOutbox();
     void resourceReportCountsOnlyOnTheViewThatTurnsPages_data();
     void resourceReportCountsOnlyOnTheViewThatTurnsPages();
+    void boardHearsTheClassThroughItsInbox_data();
+    void boardHearsTheClassThroughItsInbox();
+    void coursewareHearsTheClassThroughItsInbox_data();
+    void coursewareHearsTheClassThroughItsInbox();
 
 private:
+    // Hands the view the inbox, or not, and leaves the class, as hearing says.
+    template<typename View> void hear(View *view, Hearing hearing);
+    // A member's stroke on page 1 and the teacher's turn to page 2, as the dispatcher receives them.
+    static void deliverStrokeAndTurn();
+
     QList<QJsonObject> takeSent();
     const ClassOutbox *outboxFor(Handed handed) const;
     static std::unique_ptr<DrawCurveUnit> stroke();
@@ -81,6 +104,9 @@ private:
     // The same dispatcher and sender, no class open.
     ClassOutbox m_closedOutbox = classOutbox(QString(), QString());
     std::shared_ptr<QStringList> m_sent;
+    // The open class's id, which the inbox reads; emptied as the class is left.
+    QString m_openClass;
+    std::unique_ptr<ClassInbox> m_inbox;
 };
 
 void TestBoardOutbox::initTestCase()
@@ -95,6 +121,9 @@ void TestBoardOutbox::init()
     fillRoster(m_roster);
     m_sent = std::make_shared<QStringList>();
     SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<ChannelCapture>(m_sent));
+    m_openClass = kClassId;
+    m_inbox = std::make_unique<ClassInbox>(
+        ClassInbox::Source {[] { return SendAndReceiveMsg::instance(); }, [this] { return m_openClass; }});
 }
 
 void TestBoardOutbox::cleanup()
@@ -305,6 +334,89 @@ void TestBoardOutbox::resourceReportCountsOnlyOnTheViewThatTurnsPages()
     QCOMPARE(view->getPaintBoard()->testAttribute(Qt::WA_TransparentForMouseEvents), turnsPages);
     view->setHandControl(true);
     QVERIFY(view->getPaintBoard()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+template<typename View> void TestBoardOutbox::hear(View *view, Hearing hearing)
+{
+    if (hearing == Hearing::NoInbox)
+        return;
+    view->setInbox(m_inbox.get());
+    view->connectDrawMsgSignals(hearing != Hearing::DrawingOff);
+    // The class window connects the page turn to the view the class shows.
+    connect(m_inbox.get(), &ClassInbox::turnToPageReceived, view, &View::slot_receiveTurnToPageMsg);
+    if (hearing == Hearing::ClassLeft)
+        m_openClass.clear();
+}
+
+void TestBoardOutbox::deliverStrokeAndTurn()
+{
+    const QVector<int> points {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(2000, 2000))};
+    SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
+    dispatcher->receiveMsg(memberMessage(SendAndReceiveMsg::MsgType_WBDraw_New, kOtherUid,
+        DrawUnitEntity {kClassId, QStringLiteral("m7"), 1, 3, 4278190335.0, 1, points, 0}.toJson()));
+    dispatcher->receiveMsg(memberMessage(SendAndReceiveMsg::MsgType_WBPage, kTeacherUid,
+        TurnToPageData {kClassId, QStringLiteral("m7"), 1, 2}.toJson()));
+}
+
+namespace {
+
+void addHearingRows()
+{
+    QTest::addColumn<Hearing>("hearing");
+    QTest::addColumn<int>("strokes");
+    QTest::addColumn<int>("page");
+    QTest::newRow("through the class's inbox") << Hearing::Inbox << 1 << 1;
+    QTest::newRow("no inbox") << Hearing::NoInbox << 0 << 0;
+    QTest::newRow("drawing messages off") << Hearing::DrawingOff << 0 << 1;
+    QTest::newRow("class left") << Hearing::ClassLeft << 0 << 0;
+}
+
+} // namespace
+
+void TestBoardOutbox::boardHearsTheClassThroughItsInbox_data()
+{
+    addHearingRows();
+}
+
+void TestBoardOutbox::boardHearsTheClassThroughItsInbox()
+{
+    QFETCH(Hearing, hearing);
+    QFETCH(int, strokes);
+    QFETCH(int, page);
+    BoardWindow window;
+    WidgetWhiteBoard *board = window.open();
+    QVERIFY(board);
+    board->setUserList(&m_roster, kClassId);
+    board->setOutbox(&m_outbox);
+    hear(board, hearing);
+    deliverStrokeAndTurn();
+    QCOMPARE(board->pageUnits(0).size(), strokes);
+    QCOMPARE(board->currentPageIndex(), page);
+}
+
+void TestBoardOutbox::coursewareHearsTheClassThroughItsInbox_data()
+{
+    addHearingRows();
+}
+
+void TestBoardOutbox::coursewareHearsTheClassThroughItsInbox()
+{
+    QFETCH(Hearing, hearing);
+    QFETCH(int, strokes);
+    QFETCH(int, page);
+    QWidget window;
+    window.resize(1000, 600);
+    AnimationCoursewareView::Hooks hooks;
+    hooks.webPage = [](QWidget *view) { return new QuietPage(view); };
+    auto *view = new AnimationCoursewareView(std::move(hooks), false, &window);
+    view->setGeometry(0, 0, 1000, 600);
+    view->setMaterialInfo(QStringLiteral("m7"), {QString(), QString(), QStringLiteral("Lesson"), QString()});
+    view->setClassInfo(&m_roster, kClassId);
+    view->setOutbox(&m_outbox);
+    hear(view, hearing);
+    deliverStrokeAndTurn();
+    QCOMPARE(view->getPaintBoard()->pageUnits(0).size(), strokes);
+    QCOMPARE(view->getPaintBoard()->currentPage(), page);
 }
 
 PELTO_QTEST_MAIN(TestBoardOutbox)

@@ -194,6 +194,8 @@ private:
     UserList m_roster;
     // The class's outbox the boards are handed, as the session hands its own.
     ClassOutbox m_outbox = classOutbox();
+    // And the inbox it hears the class through.
+    std::unique_ptr<ClassInbox> m_inbox = classInbox();
 };
 
 void TestBoardReceiving::initTestCase()
@@ -215,10 +217,10 @@ void TestBoardReceiving::init()
     fillRoster(m_roster);
     m_board->setUserList(&m_roster, kClassId);
     m_board->setOutbox(&m_outbox);
+    m_board->setInbox(m_inbox.get());
     m_board->connectDrawMsgSignals(true);
     // The class window connects the page turn.
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, m_board,
-        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+    connect(m_inbox.get(), &ClassInbox::turnToPageReceived, m_board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
 }
 
 void TestBoardReceiving::cleanup()
@@ -730,9 +732,9 @@ void TestBoardReceiving::pageTurnBurstRendersOnce()
     QVERIFY(m_board);
     m_board->setUserList(&m_roster, kClassId);
     m_board->setOutbox(&m_outbox);
+    m_board->setInbox(m_inbox.get());
     m_board->connectDrawMsgSignals(true);
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, m_board,
-        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+    connect(m_inbox.get(), &ClassInbox::turnToPageReceived, m_board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
     const int rendersBefore = m_window->engine()->renderCalls;
 
     // A burst in one turn of the event loop: the first turn shows at once, the last one after the burst.

@@ -397,6 +397,8 @@ void TestDrawingInput::drawerKeepsToTheMembersRate()
     const ClassOutbox peerOutbox = classOutbox(kThirdUid);
     peer->setUserList(&peerRoster, kClassId);
     peer->setOutbox(&peerOutbox);
+    const std::unique_ptr<ClassInbox> peerInbox = classInbox();
+    peer->setInbox(peerInbox.get());
     peer->connectDrawMsgSignals(true);
     auto relay = [this] {
         for (const QJsonObject &envelope : takeSent()) {
