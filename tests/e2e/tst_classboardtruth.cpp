@@ -7,6 +7,7 @@
 // class's state and board once, not once a join.
 #include "tests/e2e/ClassMembers.h"
 #include "tests/support/TestMain.h"
+#include "whiteboard/StrokeAllowance.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,28 +29,45 @@ const QString kRed = QStringLiteral("#e53935");
 const QString kGreen = QStringLiteral("#2e7d32");
 const QString kBlue = QStringLiteral("#1e88e5");
 const QString kOrange = QStringLiteral("#ef6c00");
+const QString kPurple = QStringLiteral("#8e24aa");
+const QString kTeal = QStringLiteral("#00897b");
+const QString kBrown = QStringLiteral("#6d4c41");
+const QString kYellow = QStringLiteral("#fdd835");
 
 using Board = QMap<int, QStringList>; // page (1-based) -> its units in paint order
 
-// One unit as boards are compared: its owner when asked, its colour, its points and its text.
-QString unitText(const QJsonObject &unit, bool withOwner)
-{
-    const QString look = QStringLiteral("%1 %2 %3")
-                             .arg(unit.value(QStringLiteral("color")).toString())
-                             .arg(unit.value(QStringLiteral("points")).toInt())
-                             .arg(unit.value(QStringLiteral("text")).toString())
-                             .trimmed();
-    return withOwner ? unit.value(QStringLiteral("owner")).toString() + QLatin1Char(' ') + look : look;
-}
-
-// Every page of the member's board that holds units.
+// Every page of the member's board that holds units, each unit as "owner colour points text" (the owner only when
+// asked). A long stroke may reach a board in parts, each starting on the point the one before ended on: a run of
+// one author's strokes of one colour is one entry, with the points its parts hold less the ones they repeat. The
+// tests draw each stroke in a colour of its own, so the entries are the strokes.
 Board boardOf(const QJsonObject &state, bool withOwner = true)
 {
-    Board board;
+    struct Entry
+    {
+        QString owner;
+        QString color;
+        int points = 0;
+        bool stroke = false;
+        QString text;
+    };
+    QMap<int, QVector<Entry>> pages;
     for (const QJsonValue &v :
         state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
         const QJsonObject unit = v.toObject();
-        board[unit.value(QStringLiteral("page")).toInt()] << unitText(unit, withOwner);
+        Entry entry {withOwner ? unit.value(QStringLiteral("owner")).toString() : QString(),
+            unit.value(QStringLiteral("color")).toString(), unit.value(QStringLiteral("points")).toInt(),
+            unit.contains(QStringLiteral("points")), unit.value(QStringLiteral("text")).toString()};
+        QVector<Entry> &units = pages[unit.value(QStringLiteral("page")).toInt()];
+        if (entry.stroke && !units.isEmpty() && units.last().stroke && units.last().owner == entry.owner
+            && units.last().color == entry.color)
+            units.last().points += entry.points - 1;
+        else
+            units << entry;
+    }
+    Board board;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        for (const Entry &e : it.value())
+            board[it.key()] << QStringLiteral("%1 %2 %3 %4").arg(e.owner, e.color).arg(e.points).arg(e.text).trimmed();
     }
     return board;
 }
@@ -57,6 +75,20 @@ Board boardOf(const QJsonObject &state, bool withOwner = true)
 int unitsOn(const QJsonObject &state, int page)
 {
     return boardOf(state, false).value(page).size();
+}
+
+// The points of an author's units on a page as the board holds them (a point two parts of a stroke share counted
+// twice): at least the points the author drew there.
+int pointsOf(const QJsonObject &state, int page, const QString &owner)
+{
+    int points = 0;
+    for (const QJsonValue &v :
+        state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+        const QJsonObject unit = v.toObject();
+        if (unit.value(QStringLiteral("page")).toInt() == page && unit.value(QStringLiteral("owner")).toString() == owner)
+            points += unit.value(QStringLiteral("points")).toInt();
+    }
+    return points;
 }
 
 // How a board compares with the one it should be, page by page: "page 1 0/3, page 2 2/2".
@@ -121,10 +153,11 @@ bool drawLong(Member *member, const QString &color, int points)
 {
     QDeadlineTimer deadline(kArrivalMs);
     do {
+        // Its own points on the board: units of others arriving meanwhile do not count.
         if (detailOf(member, QStringLiteral("longpen %1 %2").arg(color).arg(points))
-                .value(QStringLiteral("added"))
+                .value(QStringLiteral("points"))
                 .toInt()
-            > 0)
+            >= points)
             return true;
         QTest::qWait(250);
     } while (!deadline.hasExpired());
@@ -273,7 +306,7 @@ void TestClassBoardTruth::teacherBackHasEveryPage()
 
     // Page 1: two lines of the teacher's and one of Mia's; page 2: a line and a text of the teacher's.
     QVERIFY(draw(m_teacher.get(), kRed, 0));
-    QVERIFY(draw(m_teacher.get(), kRed, 1));
+    QVERIFY(draw(m_teacher.get(), kPurple, 1));
     m_mia->awaitState(QStringLiteral("teacher-drew"), [](const QJsonObject &s) { return unitsOn(s, 1) == 2; });
     QVERIFY(draw(m_mia.get(), kGreen, 2));
     m_teacher->awaitState(QStringLiteral("mia-drew"), [](const QJsonObject &s) { return unitsOn(s, 1) == 3; });
@@ -328,7 +361,7 @@ void TestClassBoardTruth::studentBackGetsEveryPage()
 
     // Two lines on page 1, one on page 2, then the page the class shows.
     QVERIFY(draw(m_teacher.get(), kRed, 0));
-    QVERIFY(draw(m_teacher.get(), kRed, 1));
+    QVERIFY(draw(m_teacher.get(), kPurple, 1));
     QCOMPARE(detailOf(m_teacher.get(), QStringLiteral("page 2")).value(QStringLiteral("page")).toInt(), 2);
     QVERIFY(draw(m_teacher.get(), kBlue, 2));
     QCOMPARE(detailOf(m_teacher.get(), QStringLiteral("page %1").arg(shownPage))
@@ -361,16 +394,35 @@ void TestClassBoardTruth::removalsDuringCatchUp()
 {
     QVERIFY(startClass({QStringLiteral("mia"), QStringLiteral("leo")}));
 
-    // A page that takes seconds to catch up: two long strokes of the teacher's, two short ones, and four of Leo's.
+    // A page whose catch-up outlasts the teacher's reserve: two long strokes of the teacher's, two short ones, and
+    // four of Leo's, each on every board before the next is drawn. Together the long strokes stay within what a
+    // member may draw at once, so no board drops a part of them.
+    const QStringList everyone {QStringLiteral("teacher"), QStringLiteral("mia"), QStringLiteral("leo")};
+    const auto onEveryBoard = [&](const QString &step) {
+        const Board board = boardOf(m_teacher->state(step));
+        for (const QString &name : everyone) {
+            if (boardOf(awaitBoard(member(name), step, board)) != board)
+                return false;
+        }
+        return true;
+    };
     QVERIFY(drawLong(m_teacher.get(), kRed, 5000));
-    QVERIFY(drawLong(m_teacher.get(), kRed, 5000));
+    QVERIFY(onEveryBoard(QStringLiteral("red-drawn")));
+    QVERIFY(drawLong(m_teacher.get(), kPurple, 4500));
+    QVERIFY(onEveryBoard(QStringLiteral("purple-drawn")));
     QVERIFY(draw(m_teacher.get(), kBlue, 0));
-    QVERIFY(draw(m_teacher.get(), kBlue, 1));
-    for (int row = 0; row < 4; ++row)
-        QVERIFY(draw(m_leo.get(), kOrange, row));
-    const auto whole = [](const QJsonObject &s) { return unitsOn(s, 1) == 8; };
-    QVERIFY(whole(m_teacher->awaitState(QStringLiteral("drawn"), whole)));
-    QVERIFY(whole(m_mia->awaitState(QStringLiteral("drawn"), whole)));
+    QVERIFY(draw(m_teacher.get(), kTeal, 1));
+    const Board teachers = boardOf(m_teacher->state(QStringLiteral("teacher-drew")));
+    QCOMPARE(teachers.value(1).size(), 4);
+    QCOMPARE(boardOf(awaitBoard(m_leo.get(), QStringLiteral("teacher-drew"), teachers)), teachers);
+    QCOMPARE(boardOf(awaitBoard(m_mia.get(), QStringLiteral("teacher-drew"), teachers)), teachers);
+    const QStringList leosColors {kOrange, kBrown, kGreen, kYellow};
+    for (int row = 0; row < leosColors.size(); ++row)
+        QVERIFY(draw(m_leo.get(), leosColors.at(row), row));
+    const Board drawn = boardOf(m_leo->state(QStringLiteral("drawn")));
+    QCOMPARE(drawn.value(1).size(), 8);
+    QCOMPARE(boardOf(awaitBoard(m_teacher.get(), QStringLiteral("drawn"), drawn)), drawn);
+    QCOMPARE(boardOf(awaitBoard(m_mia.get(), QStringLiteral("drawn"), drawn)), drawn);
 
     // Mia leaves and enters again; once her catch-up is under way Leo and the teacher take units back, one after
     // another, and Leo erases his.
@@ -383,13 +435,18 @@ void TestClassBoardTruth::removalsDuringCatchUp()
     const QStringList removals {QStringLiteral("leo undo"), QStringLiteral("teacher undo"), QStringLiteral("leo undo"),
         QStringLiteral("teacher undo"), QStringLiteral("leo erase"), QStringLiteral("teacher undo")};
     int midway = 0;
+    Board unowned;
+    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+        for (const QString &unit : it.value())
+            unowned[it.key()] << unit.section(QLatin1Char(' '), 1);
+    }
     for (const QString &removal : removals) {
         Member *who = member(removal.section(QLatin1Char(' '), 0, 0));
         const QString tool = removal.endsWith(QLatin1String("undo")) ? QStringLiteral("undo")
                                                                        : QStringLiteral("click btnErase");
         QVERIFY2(who->ask(tool).value(QStringLiteral("ok")).toBool(), qPrintable(removal));
         // Her board between two removals: still being caught up, as a rule.
-        midway += unitsOn(m_mia->state(QStringLiteral("flood")), 1) < 8 ? 1 : 0;
+        midway += boardOf(m_mia->state(QStringLiteral("flood")), false) != unowned ? 1 : 0;
     }
 
     // The teacher's page now: her first long stroke and nothing of Leo's. Mia's board ends the same, and was never
@@ -419,9 +476,9 @@ void TestClassBoardTruth::authorsKeepTheirUnits()
 {
     QVERIFY(startClass({QStringLiteral("mia"), QStringLiteral("leo")}));
 
-    // Page 1 in this order: the teacher's red line, Mia's two green ones, Leo's orange one, the teacher's blue one.
+    // Page 1 in this order: the teacher's red line, Mia's green and teal ones, Leo's orange one, the teacher's blue one.
     const QList<QPair<QString, QString>> strokes {{QStringLiteral("teacher"), kRed}, {QStringLiteral("mia"), kGreen},
-        {QStringLiteral("mia"), kGreen}, {QStringLiteral("leo"), kOrange}, {QStringLiteral("teacher"), kBlue}};
+        {QStringLiteral("mia"), kTeal}, {QStringLiteral("leo"), kOrange}, {QStringLiteral("teacher"), kBlue}};
     for (int i = 0; i < strokes.size(); ++i) {
         // Each once the one before is on every board, so that every board holds them in one order.
         for (const QString &name : {QStringLiteral("teacher"), QStringLiteral("mia"), QStringLiteral("leo")}) {
@@ -472,7 +529,7 @@ void TestClassBoardTruth::mediaJoinFlapPaced()
 {
     QVERIFY(startClass({QStringLiteral("mia")}));
     QVERIFY(draw(m_teacher.get(), kRed, 0));
-    QVERIFY(draw(m_teacher.get(), kRed, 1));
+    QVERIFY(draw(m_teacher.get(), kPurple, 1));
     const Board board = boardOf(m_teacher->state(QStringLiteral("drawn")));
     const QJsonObject before = awaitBoard(m_mia.get(), QStringLiteral("drawn"), board);
     QCOMPARE(boardOf(before), board);
@@ -516,18 +573,23 @@ void TestClassBoardTruth::fullPageCaughtUpWhole()
 {
     QVERIFY(startClass({QStringLiteral("mia")}));
 
-    // The teacher and Mia each fill page 1 with a little more than half of what a board takes from one member:
-    // together more than one member's share.
+    // The teacher and Mia take turns filling page 1, each within what a board takes from one member, until the
+    // teacher's board holds more than one member's share: as fast as their allowances let them draw.
     constexpr int kStroke = 5000;
-    constexpr int kStrokesEach = 11;
-    for (int i = 0; i < kStrokesEach; ++i) {
-        QVERIFY2(drawLong(m_teacher.get(), kRed, kStroke), qPrintable(QStringLiteral("teacher's stroke %1").arg(i)));
-        QVERIFY2(drawLong(m_mia.get(), kGreen, kStroke), qPrintable(QStringLiteral("Mia's stroke %1").arg(i)));
+    constexpr int kFull = StrokeAllowance::kPagePoints + StrokeAllowance::kPagePoints / 20;
+    QJsonObject teacher = m_teacher->state(QStringLiteral("filling"));
+    for (int i = 0; i < 30 && pointsOf(teacher, 1, kTeacherUid) + pointsOf(teacher, 1, kMiaUid) < kFull; ++i) {
+        QVERIFY2(drawLong(i % 2 == 0 ? m_teacher.get() : m_mia.get(), i % 2 == 0 ? kRed : kGreen, kStroke),
+            qPrintable(QStringLiteral("stroke %1").arg(i)));
+        teacher = m_teacher->state(QStringLiteral("filling"));
     }
-    const auto full = [](const QJsonObject &s) { return unitsOn(s, 1) == 2 * kStrokesEach; };
-    const Board board = boardOf(m_teacher->awaitState(QStringLiteral("full"), full), false);
-    QCOMPARE(board.value(1).size(), 2 * kStrokesEach);
-    QVERIFY(full(m_mia->awaitState(QStringLiteral("full"), full)));
+    const auto full = [](const QJsonObject &s) {
+        return pointsOf(s, 1, kTeacherUid) + pointsOf(s, 1, kMiaUid) >= kFull;
+    };
+    teacher = m_teacher->awaitState(QStringLiteral("full"), full);
+    QVERIFY(full(teacher));
+    QVERIFY(pointsOf(teacher, 1, kTeacherUid) < StrokeAllowance::kPagePoints && pointsOf(teacher, 1, kMiaUid) < StrokeAllowance::kPagePoints);
+    const Board board = boardOf(teacher, false);
 
     // Mia comes back: the page reaches her whole, as slowly as the allowance lets it.
     QVERIFY(leaveAndEnter(m_mia.get()));
