@@ -11,6 +11,7 @@
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/NetworkDisconnect.h"
 #include "classroom/StudentClassWidget.h"
@@ -42,6 +43,7 @@
 #include "platform/media/AVError.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/LocalMixingPlayer.h"
+#include "platform/rtc/synthetic/SyntheticRtc.h"
 #include "platform/rtm/RtmBackend.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ClassKickOut.h"
@@ -51,6 +53,7 @@
 #include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/SDKGroup.h"
+#include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "rtc/TencentSDK.h"
@@ -116,6 +119,8 @@ constexpr int kWaitMs = 15000;
 
 QMutex s_logMutex;
 QString s_commandSendersLine;
+// The media engine this member's program made, for the steps that act as its channel.
+QPointer<AgoraSDK> s_mediaEngine;
 
 // Runs the event loop until done() holds or the time is up; whether it holds.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = kWaitMs)
@@ -221,6 +226,7 @@ bool ClassDriver::start(QString *error)
     AVSDK::SDKGroup::registerEngineFactory(1, [](AVSDK::SDKCore) -> ISDKEngine * {
         auto *engine = new AgoraSDK(false);
         engine->setAppId(QStringLiteral("00000000000000000000000000000001"));
+        s_mediaEngine = engine;
         return engine;
     });
     const QString logDir = QDir::home().filePath(QStringLiteral("logs"));
@@ -268,6 +274,15 @@ bool ClassDriver::start(QString *error)
         [this](const QString &uid) { m_presenceJoined << uid; });
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveResponseDeviceInfo, this,
         [this](const ImMsgInfo &info, const ResponseDeviceInfo &) { m_deviceReports << info.uid; });
+    // The board messages that reset a page here, as they arrive.
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveErasureMsg, this,
+        [this](const ImMsgInfo &info, const ErasureData &erase) {
+            m_erasesReceived << QStringLiteral("%1 %2").arg(info.uid).arg(erase.toPage);
+        });
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, this,
+        [this](const ImMsgInfo &info, const TurnToPageData &turn) {
+            m_pageTurnsReceived << QStringLiteral("%1 %2").arg(info.uid).arg(turn.toPage);
+        });
 
     // The machine has no devices to check; the check itself is not what runs here.
     BaseCourseMainWidget::Hooks hooks;
@@ -284,6 +299,9 @@ bool ClassDriver::start(QString *error)
     m_room = m_main->classRoom();
     m_classId = m_room->classId();
     watchClassWindow();
+    // Media joins as the class hears them from its engine.
+    if (SDKEventsBus *engine = m_room->session().engineEvents())
+        connect(engine, &SDKEventsBus::signal_onUserJoined, this, [this](const QString &uid) { m_mediaJoined << uid; });
 
     // A member started again adds to what it recorded before.
     QFile earlier(m_options.recordPath);
@@ -362,6 +380,10 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return setWindowSize(arg0 == QLatin1String("max"));
     if (command == QLatin1String("nextpage"))
         return turnToPage(board() ? board()->currentPageIndex() + 2 : 0);
+    if (command == QLatin1String("page"))
+        return showPage(arg0.toInt());
+    if (command == QLatin1String("mediaflap"))
+        return flapMediaJoin(arg0, arg1.toInt());
     if (command == QLatin1String("grabcourseware"))
         return coursewarePicture(arg0);
     if (command == QLatin1String("chat"))
@@ -525,6 +547,9 @@ QJsonObject ClassDriver::observed() const
     o[QStringLiteral("presenceJoined")] = toArray(m_presenceJoined);
     o[QStringLiteral("presenceLeft")] = toArray(m_presenceLeft);
     o[QStringLiteral("deviceReportsFrom")] = toArray(m_deviceReports);
+    o[QStringLiteral("erasesReceived")] = toArray(m_erasesReceived);
+    o[QStringLiteral("pageTurnsReceived")] = toArray(m_pageTurnsReceived);
+    o[QStringLiteral("mediaJoined")] = toArray(m_mediaJoined);
     o[QStringLiteral("engineKind")] = SDKProxy::instance()->getSdkType();
     return o;
 }
@@ -890,6 +915,45 @@ QJsonObject ClassDriver::turnToPage(int page)
         return {{QStringLiteral("page"), view->getCurrentPage() + 1}, {QStringLiteral("asked"), page}};
     WidgetWhiteBoard *b = board();
     return {{QStringLiteral("page"), b ? b->currentPageIndex() + 1 : 0}, {QStringLiteral("asked"), page}};
+}
+
+QJsonObject ClassDriver::showPage(int page)
+{
+    WidgetWhiteBoard *b = board();
+    if (!b || page < 1 || page > b->pageCount())
+        return {{QStringLiteral("error"), QStringLiteral("no page %1").arg(page)}};
+    // One click a page, each waited for, as a person turns back or on.
+    for (int clicks = 0; clicks < b->pageCount() && b->currentPageIndex() + 1 != page; ++clicks) {
+        const int before = b->currentPageIndex();
+        const QJsonObject clicked
+            = clickTool(before + 1 < page ? QStringLiteral("btnNextPage") : QStringLiteral("btnPrePage"));
+        if (clicked.contains(QStringLiteral("error")))
+            return clicked;
+        waitFor([b, before] { return b->currentPageIndex() != before; }, 5000);
+    }
+    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("asked"), page}};
+}
+
+QJsonObject ClassDriver::flapMediaJoin(const QString &uid, int times)
+{
+    synthrtc::SyntheticRtcController *channel
+        = s_mediaEngine ? synthrtc::controllerOf(s_mediaEngine->vendorEngine()) : nullptr;
+    bool number = false;
+    const uint32_t id = uid.toUInt(&number);
+    if (!channel || !number || times < 1)
+        return {{QStringLiteral("error"), QStringLiteral("no media channel to flap %1 in").arg(uid)}};
+    synthrtc::RemoteUser member;
+    member.uid = id;
+    member.name = uid.toStdString();
+    member.joinDelayMs = 0;
+    // Each leave is through before the join after it, and each join before the next leave.
+    for (int i = 0; i < times; ++i) {
+        channel->removeRemoteUser(id, 0);
+        channel->flush();
+        channel->addRemoteUser(member);
+        channel->flush();
+    }
+    return {{QStringLiteral("uid"), uid}, {QStringLiteral("times"), times}};
 }
 
 QJsonObject ClassDriver::sendChatPhrase(int row)

@@ -74,6 +74,10 @@ private:
     // The title bar's maximise button: "max" or back to normal.
     QJsonObject setWindowSize(bool maximised);
     QJsonObject turnToPage(int page);
+    // The page tool's buttons, back or on, until the board shows the page (1-based).
+    QJsonObject showPage(int page);
+    // The media channel drops the member and has it join again, as often as asked, as a flapping link does.
+    QJsonObject flapMediaJoin(const QString &uid, int times);
     // A phrase of the chat panel, sent as a person sends it.
     QJsonObject sendChatPhrase(int row);
     QJsonObject setMicrophone(const QString &uid, bool enabled);
@@ -113,6 +117,9 @@ private:
     QStringList m_presenceLeft; // members whose MQTT presence said they left
     QStringList m_presenceJoined;
     QStringList m_deviceReports; // senders of device answers received
+    QStringList m_erasesReceived; // "<sender> <page>" of every page erase received, in order
+    QStringList m_pageTurnsReceived; // "<sender> <page>" of every page turn received, in order
+    QStringList m_mediaJoined; // members the media channel said joined, in order
     QStringList m_videoErrors; // what the teacher's class video player reported as failed
     bool m_classWindowClosed = false;
     QString m_classId; // the class this member entered

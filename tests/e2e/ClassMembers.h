@@ -8,13 +8,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPair>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtTest>
 
 #include <functional>
@@ -77,6 +80,9 @@ public:
             return {};
         return QString::fromUtf8(f.readAll().right(4000));
     }
+
+    // How much the member has logged so far, in bytes.
+    qint64 logSize() const { return QFileInfo(m_root + QStringLiteral("/stderr.log")).size(); }
 
     // Whether the member's log holds the text anywhere.
     bool logged(const QString &text) const
@@ -205,6 +211,9 @@ public:
 
     // Arguments the API server of the next start() gets besides its own (e.g. "--no-service-ids").
     void setServerArguments(const QStringList &arguments) { m_serverArguments = arguments; }
+    // A member of the lesson besides the teacher and Mia whose program takes part: the next start() has every
+    // member's media channel show it too.
+    void addChannelMember(const QString &uid, const QString &name) { m_extraMembers.append(qMakePair(uid, name)); }
 
     // Starts both servers and points the member programs at them, entering the given lesson; empty on
     // success, else what failed.
@@ -286,9 +295,11 @@ public:
         QFile scenario(scenarioPath());
         if (!scenario.open(QIODevice::WriteOnly))
             return scenario.errorString();
-        const QJsonArray members {
+        QJsonArray members {
             QJsonObject {{QStringLiteral("uid"), kTeacherUid}, {QStringLiteral("name"), QStringLiteral("Ms Olsen")}},
             QJsonObject {{QStringLiteral("uid"), kMiaUid}, {QStringLiteral("name"), QStringLiteral("Mia")}}};
+        for (const auto &extra : qAsConst(m_extraMembers))
+            members.append(QJsonObject {{QStringLiteral("uid"), extra.first}, {QStringLiteral("name"), extra.second}});
         scenario.write(
             QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{classId, members}}}}).toJson());
         scenario.close();
@@ -317,13 +328,18 @@ public:
     }
 
     // A member of the role in its own data root (the role's name, or the one given: a second device of the
-    // same account), on the given Qt platform; null (with a warning) when it did not enter the class.
-    std::unique_ptr<Member> startMember(const QString &role, const QString &platform, const QString &root = QString())
+    // same account, or the same program started again), on the given Qt platform; null (with a warning) when it
+    // did not enter the class. A student signs in as Mia unless another sign-in name and password are given.
+    std::unique_ptr<Member> startMember(const QString &role, const QString &platform, const QString &root = QString(),
+        const QString &user = QString(), const QString &password = QString())
     {
         const bool teacher = role == QLatin1String("teacher");
-        auto member = std::make_unique<Member>(role, teacher ? QStringLiteral("olsen") : QStringLiteral("15500000001"),
-            teacher ? QStringLiteral("pelto-olsen-1") : QStringLiteral("pelto-mia-1"),
-            m_dir.filePath(root.isEmpty() ? role : root), scenarioPath(), platform);
+        const QString name
+            = !user.isEmpty() ? user : (teacher ? QStringLiteral("olsen") : QStringLiteral("15500000001"));
+        const QString secret
+            = !password.isEmpty() ? password : (teacher ? QStringLiteral("pelto-olsen-1") : QStringLiteral("pelto-mia-1"));
+        auto member = std::make_unique<Member>(
+            role, name, secret, m_dir.filePath(root.isEmpty() ? role : root), scenarioPath(), platform);
         QString error;
         if (!member->start(&error)) {
             qWarning().noquote() << role << "did not enter the class:" << error;
@@ -378,6 +394,7 @@ private:
     QString m_caPath;
     QString m_servicePassword;
     QStringList m_serverArguments;
+    QVector<QPair<QString, QString>> m_extraMembers; // uid, name
     int m_apiPort = 0;
     std::unique_ptr<pelto::test::MosquittoBroker> m_broker;
     QProcess m_server;
