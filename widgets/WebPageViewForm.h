@@ -4,6 +4,7 @@
 #include "widgets/MinorTypeEnum.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -24,7 +25,14 @@ public:
     static constexpr int kHeight = 690;
 
     explicit WebPageViewForm(MinorTypeEnum type, QWidget *parent = nullptr);
+    // Shows madeView, made by makeView() ahead of the window (null: a new one); the form owns it then.
+    WebPageViewForm(MinorTypeEnum type, CustomWebEngineView *madeView, QWidget *parent = nullptr);
     ~WebPageViewForm() override;
+
+    // A view as the form shows it, page and settings included, not in any window yet.
+    static CustomWebEngineView *makeView();
+    // The size the form's layout gives its view.
+    static QSize viewSize();
 
     void startPageView(const QString &url);
     MinorTypeEnum type() const { return m_type; }
@@ -55,7 +63,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::unique_ptr<Ui::WebPageViewForm> ui;
