@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QWebEngineSettings>
 
 namespace {
@@ -15,6 +16,8 @@ namespace {
 // The header with the back button above the page (its height in the form), and the gap below it.
 constexpr int kHeaderHeight = 45;
 constexpr int kGapHeight = 5;
+// Long enough for the event loop to take what came meanwhile (input, other windows' paints) first.
+constexpr int kAttachAfterMs = 10;
 
 } // namespace
 
@@ -30,14 +33,36 @@ WebPageViewForm::WebPageViewForm(MinorTypeEnum type, CustomWebEngineView *madeVi
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    // A view made ahead was a window of its own, drawn off screen.
-    m_view->setAttribute(Qt::WA_DontShowOnScreen, false);
     connect(m_view, &CustomWebEngineView::loadFinished, this, &WebPageViewForm::slot_onLoadFinished);
-    ui->verticalLayout->insertWidget(1, m_view);
-    m_view->show();
     ui->verticalSpacer->changeSize(0, kGapHeight);
     setFixedSize(kWidth, kHeight);
     PopupPlacement::centreOnPrimaryScreen(this);
+    // A view made ahead goes in once the window was first drawn without it: the window's first drawing
+    // and the start of its composition with the view are turns apart, with other windows' work between.
+    m_attachPending = madeView != nullptr;
+    if (!m_attachPending)
+        attachView();
+}
+
+void WebPageViewForm::attachView()
+{
+    m_attachPending = false;
+    // A view made ahead was a window of its own, drawn off screen.
+    m_view->setAttribute(Qt::WA_DontShowOnScreen, false);
+    ui->verticalLayout->insertWidget(1, m_view);
+    m_view->show();
+}
+
+void WebPageViewForm::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_attachPending && !m_attachScheduled) {
+        m_attachScheduled = true;
+        QTimer::singleShot(kAttachAfterMs, this, [this] {
+            if (m_attachPending)
+                attachView();
+        });
+    }
 }
 
 CustomWebEngineView *WebPageViewForm::makeView()

@@ -25,7 +25,8 @@ public:
     static constexpr int kHeight = 690;
 
     explicit WebPageViewForm(MinorTypeEnum type, QWidget *parent = nullptr);
-    // Shows madeView, made by makeView() ahead of the window (null: a new one); the form owns it then.
+    // Shows madeView, made by makeView() ahead of the window (null: a new one); the form owns it then. A
+    // made view goes into the window just after the window's first drawing.
     WebPageViewForm(MinorTypeEnum type, CustomWebEngineView *madeView, QWidget *parent = nullptr);
     ~WebPageViewForm() override;
 
@@ -63,10 +64,15 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::unique_ptr<Ui::WebPageViewForm> ui;
     QString m_url;
     MinorTypeEnum m_type;
     CustomWebEngineView *m_view = nullptr;
+    bool m_attachPending = false;
+    bool m_attachScheduled = false;
+
+    void attachView();
 };

@@ -115,15 +115,13 @@ void TestWebEngineWarmUp::signInWarmsUpAndTheFirstPageLoads()
     LocalHttpServer server;
     server.reply(QStringLiteral("/page.html"),
         HttpCannedAnswer::text("<!DOCTYPE html><html><body><p>first page</p></body></html>"));
+    QSignalSpy loaded(made.data(), SIGNAL(loadFinished(bool)));
     QPointer<QWidget> window = WebWindowHooks::openContentPage(
         MinorTypeEnum(2), QStringLiteral("睡前故事"), server.url(QStringLiteral("/page.html")), {});
     QVERIFY(window);
-    QObject *view = pageView(window);
-    QVERIFY(view);
-    // The page loads in the view made ahead, now in its window on screen.
-    QCOMPARE(view, made.data());
+    // The page loads in the view made ahead, which goes into its window on screen once that was drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(pageView(window), made.data(), kWaitMs);
     QCOMPARE(hiddenWindows(), QStringList());
-    QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kWaitMs);
     QCOMPARE(loaded.first().at(0).toBool(), true);
     window->close();

@@ -176,7 +176,8 @@ void TestWebWindows::viewMadeAheadShowsTheFirstPageAlone()
     for (WebPageViewForm *window : {form.get(), &plain}) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->view()->window(), window);
+        // A made view goes in just after the window's first drawing.
+        QTRY_COMPARE_WITH_TIMEOUT(window->view()->window(), window, kWaitMs);
         QVERIFY(window->view()->isVisible());
         QVERIFY(!window->view()->testAttribute(Qt::WA_DontShowOnScreen));
         QCOMPARE(window->view()->size(), WebPageViewForm::viewSize());
