@@ -368,7 +368,7 @@ int main(int argc, char *argv[])
                 list(children, &Child::answerMs));
     };
     bench::printDetail(QStringLiteral("first web page: median of %1 fresh programs each; baseline = the same program "
-                                      "without the warm-up; page shown = loaded and its colour in the window's pixels; "
+                                      "without the warm-up; page shown = its colour on screen mid-window; "
                                       "the user signs in after %2 ms at the login window")
                            .arg(runs)
                            .arg(kLoginMs));
