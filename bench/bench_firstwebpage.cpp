@@ -22,8 +22,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <cstdio>
@@ -43,12 +45,17 @@ constexpr int kRestAfterWarmMs = 500;
 constexpr int kBaselineRestMs = 3500;
 constexpr int kGiveUpMs = 40000;
 
+// Read from the screen, as a person sees it: a grab of the window would draw the page's view again on the
+// GUI thread and read it back, a freeze of the probe's own that the window's user never meets.
 bool isPageShown(QWidget *window)
 {
-    if (!window || !window->isVisible() || window->width() < 10)
+    if (!window || !window->isVisible() || window->width() < 10 || !window->windowHandle())
         return false;
-    const QImage picture = window->grab().toImage();
-    const QColor centre = picture.pixelColor(picture.rect().center());
+    const QPoint at = window->mapToGlobal(window->rect().center());
+    const QImage picture = window->windowHandle()->screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+    if (picture.isNull())
+        return false;
+    const QColor centre = picture.pixelColor(0, 0);
     const QColor page = bench::pageColour();
     return qAbs(centre.red() - page.red()) + qAbs(centre.green() - page.green()) + qAbs(centre.blue() - page.blue())
         < 12;
@@ -361,7 +368,7 @@ int main(int argc, char *argv[])
                 list(children, &Child::answerMs));
     };
     bench::printDetail(QStringLiteral("first web page: median of %1 fresh programs each; baseline = the same program "
-                                      "without the warm-up; page shown = loaded and its colour in the window's pixels; "
+                                      "without the warm-up; page shown = its colour on screen mid-window; "
                                       "the user signs in after %2 ms at the login window")
                            .arg(runs)
                            .arg(kLoginMs));

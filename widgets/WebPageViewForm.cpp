@@ -8,25 +8,76 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QWebEngineSettings>
 
+namespace {
+
+// The header with the back button above the page (its height in the form), and the gap below it.
+constexpr int kHeaderHeight = 45;
+constexpr int kGapHeight = 5;
+// Long enough for the event loop to take what came meanwhile (input, other windows' paints) first.
+constexpr int kAttachAfterMs = 10;
+
+} // namespace
+
 WebPageViewForm::WebPageViewForm(MinorTypeEnum type, QWidget *parent)
+    : WebPageViewForm(type, nullptr, parent)
+{ }
+
+WebPageViewForm::WebPageViewForm(MinorTypeEnum type, CustomWebEngineView *madeView, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::WebPageViewForm>())
     , m_type(type)
+    , m_view(madeView ? madeView : makeView())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    m_view = new CustomWebEngineView;
-    auto *page = new CustomWebEnginePage(m_view);
-    page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    m_view->setPage(page);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_view, &CustomWebEngineView::loadFinished, this, &WebPageViewForm::slot_onLoadFinished);
-    ui->verticalLayout->insertWidget(1, m_view);
-    ui->verticalSpacer->changeSize(0, 5);
+    ui->verticalSpacer->changeSize(0, kGapHeight);
     setFixedSize(kWidth, kHeight);
     PopupPlacement::centreOnPrimaryScreen(this);
+    // A view made ahead goes in once the window was first drawn without it: the window's first drawing
+    // and the start of its composition with the view are turns apart, with other windows' work between.
+    m_attachPending = madeView != nullptr;
+    if (!m_attachPending)
+        attachView();
+}
+
+void WebPageViewForm::attachView()
+{
+    m_attachPending = false;
+    // A view made ahead was a window of its own, drawn off screen.
+    m_view->setAttribute(Qt::WA_DontShowOnScreen, false);
+    ui->verticalLayout->insertWidget(1, m_view);
+    m_view->show();
+}
+
+void WebPageViewForm::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_attachPending && !m_attachScheduled) {
+        m_attachScheduled = true;
+        QTimer::singleShot(kAttachAfterMs, this, [this] {
+            if (m_attachPending)
+                attachView();
+        });
+    }
+}
+
+CustomWebEngineView *WebPageViewForm::makeView()
+{
+    auto *view = new CustomWebEngineView;
+    auto *page = new CustomWebEnginePage(view);
+    page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    view->setPage(page);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    return view;
+}
+
+QSize WebPageViewForm::viewSize()
+{
+    return {kWidth, kHeight - kHeaderHeight - kGapHeight};
 }
 
 WebPageViewForm::~WebPageViewForm()
@@ -92,13 +143,6 @@ void WebPageViewForm::slot_onUrlChanged(const QUrl &url)
 {
     if (m_view)
         m_view->load(url);
-}
-
-void WebPageViewForm::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (m_view)
-        m_view->resize(width(), height());
 }
 
 void WebPageViewForm::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 #include "widgets/MinorTypeEnum.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -24,7 +25,15 @@ public:
     static constexpr int kHeight = 690;
 
     explicit WebPageViewForm(MinorTypeEnum type, QWidget *parent = nullptr);
+    // Shows madeView, made by makeView() ahead of the window (null: a new one); the form owns it then. A
+    // made view goes into the window just after the window's first drawing.
+    WebPageViewForm(MinorTypeEnum type, CustomWebEngineView *madeView, QWidget *parent = nullptr);
     ~WebPageViewForm() override;
+
+    // A view as the form shows it, page and settings included, not in any window yet.
+    static CustomWebEngineView *makeView();
+    // The size the form's layout gives its view.
+    static QSize viewSize();
 
     void startPageView(const QString &url);
     MinorTypeEnum type() const { return m_type; }
@@ -55,11 +64,15 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::unique_ptr<Ui::WebPageViewForm> ui;
     QString m_url;
     MinorTypeEnum m_type;
     CustomWebEngineView *m_view = nullptr;
+    bool m_attachPending = false;
+    bool m_attachScheduled = false;
+
+    void attachView();
 };

@@ -1,10 +1,12 @@
 #include "widgets/WebWindowInstaller.h"
 
+#include "widgets/CustomWebEngineView.h"
 #include "widgets/WebPageViewForm.h"
 #include "widgets/WebVideoPlayForm.h"
 #include "widgets/WebWindowHooks.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -13,6 +15,15 @@ namespace {
 
 // A page window was opened: the off-screen view would set up nothing it has not.
 bool s_pageOpened = false;
+// The first content window's view, made and drawn off screen ahead, until that window takes it.
+QPointer<CustomWebEngineView> s_madeView;
+
+CustomWebEngineView *takeMadeView()
+{
+    CustomWebEngineView *view = s_madeView;
+    s_madeView = nullptr;
+    return view;
+}
 
 } // namespace
 
@@ -21,7 +32,7 @@ void WebWindowInstaller::install()
     WebWindowHooks::setContentOpener([](MinorTypeEnum type, const QString &title, const QString &url,
                                          const WebWindowHooks::ContentClosed &onClosed) -> QWidget * {
         s_pageOpened = true;
-        auto *form = new WebPageViewForm(type);
+        auto *form = new WebPageViewForm(type, takeMadeView());
         form->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(form, &WebPageViewForm::signal_webPageClosed, form,
             [onClosed](MinorTypeEnum closedType, const QString &closedUrl) {
@@ -70,6 +81,46 @@ void WebWindowInstaller::warmUp()
     QWebEngineProfile::defaultProfile();
 }
 
+namespace {
+
+// The first content window's view, made while the user leaves the home window alone: the page's contents
+// and renderer made without a navigation (so the first address loads in them), then the view drawn off
+// screen at the size the window gives it, each step in a turn of its own. That window then shows it
+// without making, sizing or first drawing a view in the user's click.
+void makeFirstView(void (*drawn)())
+{
+    if (s_pageOpened || s_madeView) {
+        drawn();
+        return;
+    }
+    auto *view = WebPageViewForm::makeView();
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->setAttribute(Qt::WA_QuitOnClose, false);
+    view->resize(WebPageViewForm::viewSize());
+    s_madeView = view;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, view, [view] {
+        if (s_madeView == view)
+            delete view;
+    });
+    // A window that took the view meanwhile shows and owns it; the steps left are its own.
+    QObject *app = QCoreApplication::instance();
+    QTimer::singleShot(0, app, [view, drawn] {
+        if (s_madeView != view) {
+            drawn();
+            return;
+        }
+        // Nothing runs in the empty document; the call makes the page's contents.
+        view->page()->runJavaScript(QString());
+        QTimer::singleShot(0, QCoreApplication::instance(), [view, drawn] {
+            if (s_madeView == view)
+                view->show();
+            drawn();
+        });
+    });
+}
+
+} // namespace
+
 void WebWindowInstaller::drawOffScreen(void (*drawn)())
 {
     if (s_pageOpened) {
@@ -82,8 +133,8 @@ void WebWindowInstaller::drawOffScreen(void (*drawn)())
     view->setAttribute(Qt::WA_QuitOnClose, false);
     view->resize(32, 32);
     QObject::connect(view, &QWebEngineView::loadFinished, view, [view, drawn] {
-        drawn();
         QTimer::singleShot(kWarmUpViewLifeMs, view, &QObject::deleteLater);
+        QTimer::singleShot(0, QCoreApplication::instance(), [drawn] { makeFirstView(drawn); });
     });
     // Pages go before the profile at the end of the program.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, view, [view] { delete view; });

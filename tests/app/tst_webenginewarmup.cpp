@@ -1,8 +1,8 @@
 // The web engine's warm-up around a student's sign-in: the plugin mapped on a worker while the login window
 // waits, the engine with its helper processes made at the sign-in itself (before the home window, the freeze
-// watchdog told), then a hidden view drawn and gone again while the home window is left alone; the first page
-// then loads, and the end of the program ends the helpers. A program of its own: the plugin and the engine
-// are made once per process.
+// watchdog told), then hidden views drawn while the home window is left alone, the first page's own among
+// them; the first page then loads in that one, and the end of the program ends the helpers. A program of its
+// own: the plugin and the engine are made once per process.
 #include "app/ChildProcesses.h"
 #include "app/WebEngineLoader.h"
 #include "core/SignalQueueMgr.h"
@@ -27,12 +27,25 @@ bool webEngineMapped()
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5WebEngineCore");
 }
 
-int hiddenWindows()
+// The classes of the windows never shown on screen.
+QStringList hiddenWindows()
 {
-    int count = 0;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        count += window->testAttribute(Qt::WA_DontShowOnScreen) ? 1 : 0;
-    return count;
+    QStringList classes;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->testAttribute(Qt::WA_DontShowOnScreen))
+            classes << QString::fromLatin1(window->metaObject()->className());
+    }
+    classes.sort();
+    return classes;
+}
+
+QWidget *hiddenWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->testAttribute(Qt::WA_DontShowOnScreen))
+            return window;
+    }
+    return nullptr;
 }
 
 // The helpers among pids that still run (a zombie the engine has not read the status of has ended).
@@ -87,12 +100,14 @@ void TestWebEngineWarmUp::signInWarmsUpAndTheFirstPageLoads()
     QVERIFY(!helpers.isEmpty());
     QVERIFY(log.hasMessage(QtInfoMsg, QStringLiteral("known long work on the main thread: the web engine's start")));
     QVERIFY(log.contains(QStringLiteral("known long work on the main thread done: the web engine's start, ")));
-    // The view drawn off screen comes later, once the home window is left alone, and does not stay.
+    // The views drawn off screen come later, once the home window is left alone: a small one that does not
+    // stay, then the first page's own, which waits for that page.
     QVERIFY(!WebEngineLoader::isWarm());
-    QCOMPARE(hiddenWindows(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(hiddenWindows(), 1, kWaitMs);
+    QCOMPARE(hiddenWindows(), QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isWarm(), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(hiddenWindows(), 0, kWaitMs);
+    const QStringList firstView {QStringLiteral("CustomWebEngineView")};
+    QTRY_COMPARE_WITH_TIMEOUT(hiddenWindows(), firstView, kWaitMs);
+    const QPointer<QWidget> made = hiddenWindow();
     // A second sign-in (after a logout) warms nothing up again.
     SignalQueueMgr::instance()->signalOnLoginOk();
     QVERIFY(WebEngineLoader::isWarm());
@@ -100,12 +115,13 @@ void TestWebEngineWarmUp::signInWarmsUpAndTheFirstPageLoads()
     LocalHttpServer server;
     server.reply(QStringLiteral("/page.html"),
         HttpCannedAnswer::text("<!DOCTYPE html><html><body><p>first page</p></body></html>"));
+    QSignalSpy loaded(made.data(), SIGNAL(loadFinished(bool)));
     QPointer<QWidget> window = WebWindowHooks::openContentPage(
         MinorTypeEnum(2), QStringLiteral("睡前故事"), server.url(QStringLiteral("/page.html")), {});
     QVERIFY(window);
-    QObject *view = pageView(window);
-    QVERIFY(view);
-    QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+    // The page loads in the view made ahead, which goes into its window on screen once that was drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(pageView(window), made.data(), kWaitMs);
+    QCOMPARE(hiddenWindows(), QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kWaitMs);
     QCOMPARE(loaded.first().at(0).toBool(), true);
     window->close();

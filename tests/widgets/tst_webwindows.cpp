@@ -20,9 +20,12 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QWebEngineHistory>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <memory>
@@ -69,6 +72,7 @@ private slots:
     void certificateTrust();
     void newTabLoadsInTheSameViewAndBackReturns();
     void backUsesThePageHistoryWithoutNewTabs();
+    void viewMadeAheadShowsTheFirstPageAlone();
     void emptyVideoAddressShowsTheBoxAndABlankView();
     void closeSignalsCarryTheirTag();
     void closedThroughTheWindowManagerOnly();
@@ -151,6 +155,48 @@ void TestWebWindows::backUsesThePageHistoryWithoutNewTabs()
     QVERIFY(view->pageAction(QWebEnginePage::Back)->isEnabled());
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("btnBack")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(view->url(), first, kWaitMs);
+}
+
+void TestWebWindows::viewMadeAheadShowsTheFirstPageAlone()
+{
+    // A view made and drawn off screen before the window (the warm-up's) is the one the window shows, placed
+    // as a view the window makes itself, and its page has nothing before the first address to go back to.
+    auto server = pageServer(true);
+    const QUrl first(server->url(QStringLiteral("/first.html")));
+    QPointer<CustomWebEngineView> made = WebPageViewForm::makeView();
+    made->setAttribute(Qt::WA_DontShowOnScreen);
+    made->resize(WebPageViewForm::viewSize());
+    made->page()->runJavaScript(QString());
+    made->show();
+    QTRY_VERIFY_WITH_TIMEOUT(made->focusProxy(), kWaitMs);
+
+    auto form = std::make_unique<WebPageViewForm>(SleepStory, made);
+    WebPageViewForm plain(SleepStory);
+    QCOMPARE(form->view(), made.data());
+    for (WebPageViewForm *window : {form.get(), &plain}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // A made view goes in just after the window's first drawing.
+        QTRY_COMPARE_WITH_TIMEOUT(window->view()->window(), window, kWaitMs);
+        QVERIFY(window->view()->isVisible());
+        QVERIFY(!window->view()->testAttribute(Qt::WA_DontShowOnScreen));
+        QCOMPARE(window->view()->size(), WebPageViewForm::viewSize());
+        QCOMPARE(window->view()->geometry().bottom(), window->height() - 6);
+        QVERIFY(window->view()->page()->settings()->testAttribute(QWebEngineSettings::PluginsEnabled));
+        QCOMPARE(window->view()->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+    QCOMPARE(form->view()->geometry(), plain.view()->geometry());
+
+    QSignalSpy loaded(made.data(), &QWebEngineView::loadFinished);
+    form->startPageView(first.toString());
+    QVERIFY(loaded.wait(kWaitMs));
+    QCOMPARE(loaded.first().at(0).toBool(), true);
+    QCOMPARE(made->url(), first);
+    QCOMPARE(made->page()->history()->count(), 1);
+    QVERIFY(!made->pageAction(QWebEnginePage::Back)->isEnabled());
+    // The window owns it: it goes with the window.
+    form.reset();
+    QTRY_VERIFY(made.isNull());
 }
 
 void TestWebWindows::certificateTrust_data()
