@@ -235,12 +235,6 @@ public:
     // page (pageShown) and the views follow currentPageChanged.
     void turnClassPage(int page, const QString &materialId, bool keep);
     void switchMaterial(int type);
-    // The shown page's drawing for a member who entered or re-entered, to it alone and in the drawing
-    // messages every board reads: the teacher's erase of the page (303), then its units (300, 305, 304).
-    void sendPageEraseTo(const QString &uid, const ErasureData &data);
-    void sendDrawingTo(const QString &uid, const DrawUnitData &data);
-    void sendDrawingTo(const QString &uid, const DrawUnitEntity &data);
-    void sendDrawingTo(const QString &uid, const WBTextData &data);
     // The teacher's highlight of a member (404), the enlarged teacher video (411), the shared desktop (401,
     // to the class or to one member).
     void highlightMember(const QString &uid, int highlight);

@@ -211,31 +211,6 @@ void ClassSession::turnClassPage(int page, const QString &materialId, bool keep)
     pageShown(page, keep);
 }
 
-void ClassSession::sendPageEraseTo(const QString &uid, const ErasureData &data)
-{
-    // A board's catch-up still running as the class is left sends nothing in its name.
-    if (!m_state.classId.isEmpty())
-        sendTo(uid, data, SendAndReceiveMsg::MsgType_WBErasure);
-}
-
-void ClassSession::sendDrawingTo(const QString &uid, const DrawUnitData &data)
-{
-    if (!m_state.classId.isEmpty())
-        sendTo(uid, data, SendAndReceiveMsg::MsgType_WBDraw);
-}
-
-void ClassSession::sendDrawingTo(const QString &uid, const DrawUnitEntity &data)
-{
-    if (!m_state.classId.isEmpty())
-        sendTo(uid, data, SendAndReceiveMsg::MsgType_WBDraw_New);
-}
-
-void ClassSession::sendDrawingTo(const QString &uid, const WBTextData &data)
-{
-    if (!m_state.classId.isEmpty())
-        sendTo(uid, data, SendAndReceiveMsg::MsgType_WBText);
-}
-
 void ClassSession::switchMaterial(int type)
 {
     ClassMaterialSwitch data;

@@ -110,10 +110,6 @@ void TeacherClassWidget::init()
     ClassWidget::init();
     // The helpdesk button opens the board's helpdesk form.
     connect(toolButtons(), &ClassToolButtons::helpdeskRequested, m_chatHooks.get(), &ClassChatHooks::helpdesk);
-    if (auto *board = qobject_cast<BoardCanvas *>(m_board))
-        connectBoardCatchUp(board);
-    if (m_coursewareView != nullptr && m_coursewareView->getPaintBoard() != nullptr)
-        connectBoardCatchUp(m_coursewareView->getPaintBoard());
     setToolButtons(toolButtons());
     createAwardsList();
     if (m_colorPallet != nullptr) {
@@ -227,18 +223,6 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     // Shown only: what the newcomer is told goes to it alone with its container's catch-up (sendClassStateTo),
     // paced there however often its media comes and goes.
     showMemberAgain(uid);
-}
-
-void TeacherClassWidget::connectBoardCatchUp(BoardCanvas *board)
-{
-    ClassSession *events = &session();
-    connect(board, &BoardCanvas::signal_sendErasureMsgTo, events, &ClassSession::sendPageEraseTo);
-    connect(board, &BoardCanvas::signal_sendDrawMsgTo, events,
-        qOverload<const QString &, const DrawUnitData &>(&ClassSession::sendDrawingTo));
-    connect(board, &BoardCanvas::signal_sendNewDrawMsgTo, events,
-        qOverload<const QString &, const DrawUnitEntity &>(&ClassSession::sendDrawingTo));
-    connect(board, &BoardCanvas::signal_sendInputTextMsgTo, events,
-        qOverload<const QString &, const WBTextData &>(&ClassSession::sendDrawingTo));
 }
 
 void TeacherClassWidget::sendBoardTo(const QString &uid)

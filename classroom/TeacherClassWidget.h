@@ -124,11 +124,10 @@ private:
     void resendCurrentPage();
     // The page the class is on, 1-based, with its material id; 0 when there is none to tell.
     int pageToTell(QString *materialId) const;
-    // The drawing of the page shown, to the member alone, from the board that shows it; nothing while the
-    // material is not shown yet (a teacher back in the class has no drawing of it to give).
+    // The drawing of every page the shown board holds, to the member alone, from that board (which sends
+    // through the class's outbox); nothing while the material is not shown yet (a teacher back in the class has
+    // no drawing of it to give).
     void sendBoardTo(const QString &uid);
-    // The boards' catch-up messages go out through the session.
-    void connectBoardCatchUp(BoardCanvas *board);
     // A student's client cannot show H5 courseware, by its presence or its own 685: decided once for each member
     // as long as the material stays what the decision made it, and one question open at a time.
     void requestFallback(const QString &sender, bool logOldClient);

@@ -41,8 +41,16 @@ constexpr int kMaxAuthorLoggedSenders = 64;
 BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
     : IWidget(parent)
     , m_baseFontSize(baseFontSize)
-    , m_catchUp(new BoardCatchUp(*this))
 {
+    BoardCatchUp::Board board;
+    board.units = &m_pageUnits;
+    board.allowance = &m_allowance;
+    board.ownUid = [this] { return ownUid(); };
+    board.shownPage = [this] { return m_currentPage; };
+    board.page = [this](int page) { return boardPage(page); };
+    board.wholeUnits = [this] { return m_userList && m_userList->allInChannelSupportNewProtocol(); };
+    board.outbox = [this] { return sendsToClass() ? m_outbox : nullptr; };
+    m_catchUp = new BoardCatchUp(std::move(board), this);
     m_paintSlice.setSingleShot(true);
     m_paintSlice.setInterval(0);
     connect(&m_paintSlice, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -50,6 +58,7 @@ BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
 
 BoardCanvas::~BoardCanvas()
 {
+    m_catchUp->stopAll();
     m_pageUnits.clear();
     delete m_drawingUnit;
     m_drawingUnit = nullptr;
@@ -191,6 +200,9 @@ void BoardCanvas::removeLastStroke(const QString &uid, int page)
     const QList<DrawLayer *> stroke = m_pageUnits.lastStroke(uid, page);
     const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), stroke) : QRect();
     const int first = stroke.isEmpty() ? -1 : int(m_pageUnits.units(page).indexOf(stroke.first()));
+    // A member still being caught up on the page may take back another stroke than this one.
+    if (!m_catchUp->isIdle())
+        m_catchUp->strokeRemoving(uid, page, m_pageUnits.lastStrokeSerials(uid, page));
     if (!m_pageUnits.removeLastStroke(uid, page))
         return;
     passedOnUnitsRemoved(page, first, int(stroke.size()));
@@ -534,7 +546,12 @@ void BoardCanvas::commitTextInput()
 
 BoardMessages::Page BoardCanvas::boardPage() const
 {
-    return BoardMessages::Page {m_classId, m_materialId, m_currentPage, m_surfaceSize};
+    return boardPage(m_currentPage);
+}
+
+BoardMessages::Page BoardCanvas::boardPage(int page) const
+{
+    return BoardMessages::Page {m_classId, m_materialId, page, m_surfaceSize};
 }
 
 void BoardCanvas::sendStroke(DrawUnit *unit)
@@ -570,7 +587,7 @@ void BoardCanvas::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
 
 void BoardCanvas::catchUpMember(const QString &uid)
 {
-    if (!m_userList || uid.isEmpty() || uid == ownUid())
+    if (!sendsToClass() || uid.isEmpty() || uid == ownUid())
         return;
     m_catchUp->start(uid);
 }

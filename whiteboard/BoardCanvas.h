@@ -94,11 +94,14 @@ public:
     void sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints);
     // The current page and its surface, as the wire computations take them.
     BoardMessages::Page boardPage() const;
+    // A page as the wire computations take it, at the surface of the shown page.
+    BoardMessages::Page boardPage(int page) const;
 
-    // ---- a member who entered or re-entered the class gets the shown page as this board has it ----
+    // ---- a member who entered or re-entered the class gets the board as this board has it ----
 
-    // To that member alone, through the signals below: the page erased, then its units in paint order, paced
-    // within what the members' boards take from this sender. Asked again, it starts over.
+    // To that member alone, through the class's outbox: every page this board knows, the shown one first, each
+    // erased and then its units in paint order, paced within what the members' boards take from this sender.
+    // Asked again, it starts over.
     void catchUpMember(const QString &uid);
     void stopCatchUps();
     const BoardCatchUp &catchUps() const { return *m_catchUp; }
@@ -108,11 +111,6 @@ signals:
     void signal_sendDrawMsg(const DrawUnitData &data);
     void signal_sendNewDrawMsg(const DrawUnitEntity &data);
     void signal_sendInputTextMsg(const WBTextData &data);
-    // 303, 300, 305 and 304 of a catch-up, for one member alone; the board's owner sends them.
-    void signal_sendErasureMsgTo(const QString &uid, const ErasureData &data);
-    void signal_sendDrawMsgTo(const QString &uid, const DrawUnitData &data);
-    void signal_sendNewDrawMsgTo(const QString &uid, const DrawUnitEntity &data);
-    void signal_sendInputTextMsgTo(const QString &uid, const WBTextData &data);
 
 public slots:
     void slot_onBtnPenClicked(bool checked);
@@ -169,9 +167,6 @@ protected:
     float m_scalePercent = 100.0f;
 
 private:
-    // Reads the page's units and sends with this board's allowance.
-    friend class BoardCatchUp;
-
     template<typename Data, typename Rebuild>
     void receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild);
     // The teacher turned this member's drawing off (strokes and text alike).

@@ -3,6 +3,38 @@
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/TextUnit.h"
 
+#include <algorithm>
+
+namespace {
+
+// The index range [first, last] of the member's last stroke in a list of units in paint order.
+template<typename Units> bool lastStrokeRange(const Units &units, const QString &uid, int *first, int *last)
+{
+    *last = -1;
+    for (int i = units.size() - 1; i >= 0; --i) {
+        if (units.at(i)->ownerId() == uid) {
+            *last = i;
+            break;
+        }
+    }
+    if (*last < 0)
+        return false;
+    // Only the same owner's segments belong to the stroke, so another member's stroke that starts
+    // where this one ends stays.
+    auto chained = [&uid](const DrawLayer *earlier, const DrawLayer *later) {
+        const auto *a = dynamic_cast<const DrawUnit *>(earlier);
+        const auto *b = dynamic_cast<const DrawUnit *>(later);
+        return a && b && earlier->ownerId() == uid && !a->points().isEmpty() && !b->points().isEmpty()
+            && a->points().last() == b->points().first();
+    };
+    *first = *last;
+    while (*first > 0 && chained(units.at(*first - 1), units.at(*first)))
+        --*first;
+    return true;
+}
+
+} // namespace
+
 BoardUnits::~BoardUnits()
 {
     clear();
@@ -27,6 +59,9 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
     unit->shareOwnerId(*owner);
     QList<DrawLayer *> &units = m_pages[page];
     units.insert(index < 0 || index > units.size() ? units.size() : index, unit);
+    m_emptied.remove(page);
+    m_serialOf.insert(unit, ++m_lastSerial);
+    m_bySerial.insert(m_lastSerial, unit);
     m_points[page][*owner] += pointsOf(unit);
     return true;
 }
@@ -61,6 +96,42 @@ void BoardUnits::countRemoved(int page, const DrawLayer *unit)
         it->erase(owner);
 }
 
+void BoardUnits::forget(const DrawLayer *unit)
+{
+    m_bySerial.remove(m_serialOf.take(unit));
+}
+
+QList<int> BoardUnits::heldPages() const
+{
+    QList<int> pages = m_pages.keys();
+    for (const int page : m_emptied) {
+        if (!m_pages.contains(page))
+            pages.append(page);
+    }
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+QVector<quint64> BoardUnits::serials(int page) const
+{
+    QVector<quint64> out;
+    const auto it = m_pages.constFind(page);
+    if (it == m_pages.constEnd())
+        return out;
+    out.reserve(it->size());
+    for (const DrawLayer *unit : *it)
+        out.append(m_serialOf.value(unit));
+    return out;
+}
+
+QVector<quint64> BoardUnits::lastStrokeSerials(const QString &uid, int page) const
+{
+    QVector<quint64> out;
+    for (const DrawLayer *unit : lastStroke(uid, page))
+        out.append(m_serialOf.value(unit));
+    return out;
+}
+
 void BoardUnits::deleteUnits(QList<DrawLayer *> &units)
 {
     qDeleteAll(units);
@@ -84,13 +155,17 @@ void BoardUnits::deleteUserUnits(QList<DrawLayer *> &units, const QString &uid)
 
 bool BoardUnits::clearPage(int page)
 {
+    // Erased, the page is known to be empty, whether it held units here or not.
+    if (page >= 0)
+        m_emptied.insert(page);
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
+    for (const DrawLayer *unit : qAsConst(it.value()))
+        forget(unit);
     deleteUnits(it.value());
     m_pages.erase(it);
     m_points.remove(page);
-    ++m_removals[page];
     return true;
 }
 
@@ -99,38 +174,23 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
+    for (const DrawLayer *unit : qAsConst(it.value())) {
+        if (unit->ownerId() == uid)
+            forget(unit);
+    }
     deleteUserUnits(it.value(), uid);
-    if (it.value().isEmpty())
+    if (it.value().isEmpty()) {
         m_pages.erase(it);
+        m_emptied.insert(page);
+    }
     if (m_points.contains(page))
         m_points[page].remove(uid);
-    ++m_removals[page];
     return true;
 }
 
-bool BoardUnits::findLastStroke(const QList<DrawLayer *> &units, const QString &uid, int *first, int *last)
+bool BoardUnits::findLastStroke(const QList<const DrawLayer *> &units, const QString &uid, int *first, int *last)
 {
-    *last = -1;
-    for (int i = units.size() - 1; i >= 0; --i) {
-        if (units.at(i)->ownerId() == uid) {
-            *last = i;
-            break;
-        }
-    }
-    if (*last < 0)
-        return false;
-    // Only the same owner's segments belong to the stroke, so another member's stroke that starts
-    // where this one ends stays.
-    auto chained = [&uid](const DrawLayer *earlier, const DrawLayer *later) {
-        const auto *a = dynamic_cast<const DrawUnit *>(earlier);
-        const auto *b = dynamic_cast<const DrawUnit *>(later);
-        return a && b && earlier->ownerId() == uid && !a->points().isEmpty() && !b->points().isEmpty()
-            && a->points().last() == b->points().first();
-    };
-    *first = *last;
-    while (*first > 0 && chained(units.at(*first - 1), units.at(*first)))
-        --*first;
-    return true;
+    return lastStrokeRange(units, uid, first, last);
 }
 
 bool BoardUnits::removeLastStroke(const QString &uid, int page)
@@ -141,14 +201,14 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
     QList<DrawLayer *> &units = it.value();
     int first = 0;
     int last = 0;
-    if (!findLastStroke(units, uid, &first, &last))
+    if (!lastStrokeRange(units, uid, &first, &last))
         return false;
     for (int i = last; i >= first; --i) {
         DrawLayer *unit = units.takeAt(i);
         countRemoved(page, unit);
+        forget(unit);
         delete unit;
     }
-    ++m_removals[page];
     return true;
 }
 
@@ -159,7 +219,7 @@ QList<DrawLayer *> BoardUnits::lastStroke(const QString &uid, int page) const
         return {};
     int first = 0;
     int last = 0;
-    if (!findLastStroke(it.value(), uid, &first, &last))
+    if (!lastStrokeRange(it.value(), uid, &first, &last))
         return {};
     return it.value().mid(first, last - first + 1);
 }
@@ -171,6 +231,7 @@ void BoardUnits::clear()
     m_pages.clear();
     m_points.clear();
     m_ownerIds.clear();
-    // The counts only grow, so no page reads a count it had before the clear.
-    ++m_clears;
+    m_emptied.clear();
+    m_serialOf.clear();
+    m_bySerial.clear();
 }

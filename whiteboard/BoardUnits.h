@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 class DrawLayer;
 
@@ -36,29 +37,43 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> units(int page) const { return m_pages.value(page); }
     bool contains(int page) const { return m_pages.contains(page); }
+    // The pages this board knows the state of, ascending: those with units, and those it saw emptied (an erase of
+    // the page, or of the last member's units there) since the board was last cleared. Another page is unknown
+    // here, not known to be empty.
+    QList<int> heldPages() const;
+
+    // Each unit filed gets a serial that no other unit of this list ever gets, so a unit can be looked up later
+    // without holding a pointer that its removal would leave dangling.
+    QVector<quint64> serials(int page) const;
+    // The unit of the serial while it is filed; null once it was removed.
+    const DrawLayer *unit(quint64 serial) const { return m_bySerial.value(serial); }
+    quint64 serialOf(const DrawLayer *unit) const { return m_serialOf.value(unit); }
+    // The serials of the units removeLastStroke() would take, in paint order.
+    QVector<quint64> lastStrokeSerials(const QString &uid, int page) const;
+    // The index range [first, last] of the member's last stroke in units; false when there is none.
+    static bool findLastStroke(const QList<const DrawLayer *> &units, const QString &uid, int *first, int *last);
     // The points the member's units on the page hold now, a text counted by its characters (at least
     // kOtherUnitPoints), a unit sent in another form by what was sent: what a sender may fill a page with is
     // bounded by it.
     int ownerPoints(int page, const QString &uid) const;
     static int pointsOf(const DrawLayer *unit);
-    // Grows whenever units of the page are taken away (erased, undone, the board cleared): a copy of the page
-    // sent unit by unit is stale once it changed.
-    quint64 removals(int page) const { return m_clears + m_removals.value(page); }
     static constexpr int kOtherUnitPoints = 50;
 
     static void deleteUnits(QList<DrawLayer *> &units);
     static void deleteUserUnits(QList<DrawLayer *> &units, const QString &uid);
 
 private:
-    // The index range [first, last] of the member's last stroke; false when there is none.
-    static bool findLastStroke(const QList<DrawLayer *> &units, const QString &uid, int *first, int *last);
-
     void countRemoved(int page, const DrawLayer *unit);
+    // Drops the serial of a unit about to be deleted.
+    void forget(const DrawLayer *unit);
 
     QMap<int, QList<DrawLayer *>> m_pages;
     // Per page, the points of each member's units there.
     QMap<int, QHash<QString, int>> m_points;
     QSet<QString> m_ownerIds; // one copy per member who drew
-    QHash<int, quint64> m_removals;
-    quint64 m_clears = 0;
+    // Pages emptied here, which hold no entry in m_pages any more.
+    QSet<int> m_emptied;
+    QHash<const DrawLayer *, quint64> m_serialOf;
+    QHash<quint64, DrawLayer *> m_bySerial;
+    quint64 m_lastSerial = 0;
 };

@@ -97,7 +97,7 @@ QJsonObject drawDetailWithColour(double colour)
     detail.version = 1;
     detail.element.color = colour;
     detail.element.ptArray = {1, 2};
-    return DrawUnitData {1, 2, "880021", "m7", detail.toJsonString()}.toJson();
+    return DrawUnitData {1, 2, "880021", "m7", detail.toJsonString(), {}}.toJson();
 }
 
 } // namespace
@@ -187,7 +187,7 @@ void TestMsgDispatch::receipt_data()
         << QStringList {"version:7:3", "chat:7:OK:1"} << QStringList {"im_receive_Chat"} << QString();
     QTest::newRow("stroke 305 with capability")
         << QStringList {peerMessage(
-               305, kPeer, uuidOf(7), DrawUnitEntity {"880021", "m7", 1, 4, 4278190335.0, 1, {1, 2, 3}, 0}.toJson(), 1)}
+               305, kPeer, uuidOf(7), DrawUnitEntity {"880021", "m7", 1, 4, 4278190335.0, 1, {1, 2, 3}, 0, {}}.toJson(), 1)}
         << QStringList {"version:7:3", "capability:7", "newdraw:7:3", "color:7:4278190335"}
         << QStringList {"im_receive_WBDraw"} << QString();
     QTest::newRow("segment 300") << QStringList {peerMessage(300, kPeer, uuidOf(8), drawDetailWithColour(255))}
@@ -201,7 +201,7 @@ void TestMsgDispatch::receipt_data()
         << QStringList {peerMessage(303, kPeer, uuidOf(10), QJsonObject {{"toPage", true}, {"rect", "x"}})}
         << QStringList {"version:7:3", "erase:7:0"} << QStringList {"im_receive_WBErasure"} << QString();
     QTest::newRow("board text") << QStringList {peerMessage(
-        304, kPeer, uuidOf(11), WBTextData {"1", 1, 0, {}, "Sans", 9, "cat"}.toJson())}
+        304, kPeer, uuidOf(11), WBTextData {"1", 1, 0, {}, "Sans", 9, "cat", {}}.toJson())}
                                 << QStringList {"version:7:3", "wbtext:7:cat"} << QStringList {"im_receive_WBText"}
                                 << QString();
     const QString atLimit = peerMessage(301, kPeer, uuidOf(13), TurnToPageData {"880021", "m7", 0, 5}.toJson());

@@ -76,15 +76,15 @@ void TestPayloads::recordKeys_data()
         {"backurl", "classid", "md5", "nickname", "to", "type", "url"});
     row("ChatMessage", roundTrip(ChatMessage {"880021", "\u4F60\u597D", "Hello", "1001", 1}),
         {"class_id", "content_cn", "content_en", "need_reply", "to_user"});
-    row("DrawUnitData", roundTrip(DrawUnitData {1, 2, "880021", "m7", R"({"version":1})"}),
+    row("DrawUnitData", roundTrip(DrawUnitData {1, 2, "880021", "m7", R"({"version":1})", {}}),
         {"atPage", "classid", "mtlid", "objectdetail", "objecttype"});
     row("DrawObjectElement", roundTrip(DrawObjectElement {2, 1, 4, 4278190335.0, {1, 65537}, 1}),
         {"color", "isFill", "page", "ptArray", "size", "type"});
-    row("DrawUnitEntity", roundTrip(DrawUnitEntity {"880021", "m7", 3, 4, 4278190335.0, 5, {10000, 655360000}, 1}),
+    row("DrawUnitEntity", roundTrip(DrawUnitEntity {"880021", "m7", 3, 4, 4278190335.0, 5, {10000, 655360000}, 1, {}}),
         {"classid", "color", "isFill", "mtlid", "page", "ptArray", "size", "type"});
     row("TurnToPageData", roundTrip(TurnToPageData {"880021", "m7", 0, 4}), {"classid", "mtlid", "prePage", "toPage"});
     row("ErasureData", roundTrip(ErasureData {"880021", "m7", 4, {}}), {"classid", "mtlid", "rect", "toPage"});
-    row("WBTextData", roundTrip(WBTextData {"880021", 2, 255.0, {65537, 655370000}, "Sans", 14, "cat"}),
+    row("WBTextData", roundTrip(WBTextData {"880021", 2, 255.0, {65537, 655370000}, "Sans", 14, "cat", {}}),
         {"classid", "color", "fontName", "fontSize", "page", "rect", "text"});
     row("UndoDrawData", roundTrip(UndoDrawData {"880021", 4}), {"classid", "toPage"});
     // A unit passed on for its author names it; the key is written only then.
@@ -230,7 +230,7 @@ void TestPayloads::colourPacking()
     const QColor colour(12, 34, 56, 78);
     QCOMPARE(StrokeCodec::unpackColor(StrokeCodec::packColor(colour)), colour);
     // Written as a whole JSON number beyond the 32-bit signed range.
-    const QByteArray text = QJsonDocument(DrawUnitEntity {"1", "2", 1, 1, 4278190335.0, 1, {}, 0}.toJson())
+    const QByteArray text = QJsonDocument(DrawUnitEntity {"1", "2", 1, 1, 4278190335.0, 1, {}, 0, {}}.toJson())
                                 .toJson(QJsonDocument::Compact);
     QVERIFY2(text.contains("\"color\":4278190335,"), text.constData());
     // A hostile value is clamped, not wrapped.
@@ -274,7 +274,7 @@ void TestPayloads::strokeSegments()
 
 void TestPayloads::segmentMessages()
 {
-    DrawUnitEntity stroke {"880021", "m7", 3, 6, 4278190335.0, DrawUnitEntity::kRectangle, points(51), 1};
+    DrawUnitEntity stroke {"880021", "m7", 3, 6, 4278190335.0, DrawUnitEntity::kRectangle, points(51), 1, {}};
     const QVector<DrawUnitData> messages = StrokeCodec::segmentMessages(stroke);
     QCOMPARE(messages.size(), 2);
     for (const DrawUnitData &data : messages) {
