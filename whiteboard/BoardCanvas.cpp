@@ -126,6 +126,7 @@ void BoardCanvas::addUnit(int page, DrawLayer *unit)
 {
     if (!m_pageUnits.add(page, unit))
         return;
+    emit signal_pageUnitsChanged(m_materialId, page, unit);
     if (page != m_currentPage) {
         m_cache.forgetPage(page);
         return;
@@ -137,14 +138,18 @@ void BoardCanvas::addUnit(int page, DrawLayer *unit)
 
 void BoardCanvas::clearPage(int page)
 {
-    if (m_pageUnits.clearPage(page))
-        pageChanged(page);
+    if (!m_pageUnits.clearPage(page))
+        return;
+    pageChanged(page);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
 void BoardCanvas::clearUserUnits(const QString &uid, int page)
 {
-    if (m_pageUnits.clearUserUnits(uid, page))
-        pageChanged(page);
+    if (!m_pageUnits.clearUserUnits(uid, page))
+        return;
+    pageChanged(page);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
 void BoardCanvas::removeLastStroke(const QString &uid, int page)
@@ -158,6 +163,7 @@ void BoardCanvas::removeLastStroke(const QString &uid, int page)
         update(area);
     else
         pageChanged(page);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
 void BoardCanvas::pageChanged(int page)

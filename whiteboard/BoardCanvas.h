@@ -107,6 +107,9 @@ signals:
     void signal_sendDrawMsgTo(const QString &uid, const DrawUnitData &data);
     void signal_sendNewDrawMsgTo(const QString &uid, const DrawUnitEntity &data);
     void signal_sendInputTextMsgTo(const QString &uid, const WBTextData &data);
+    // The units of a page changed: `added` was filed on top of it (valid during the call only), or, when null,
+    // units were taken away. The material is the board's at that moment.
+    void signal_pageUnitsChanged(const QString &materialId, int page, const DrawLayer *added);
 
 public slots:
     void slot_onBtnPenClicked(bool checked);
