@@ -8,6 +8,8 @@
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/TextUnit.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -55,6 +57,7 @@ BoardKeeper::BoardKeeper(const QString &path, const QString &classId, QObject *p
     m_writeSoon.setSingleShot(true);
     m_writeSoon.setInterval(kWriteDelayMs);
     connect(&m_writeSoon, &QTimer::timeout, this, [this] { write(); });
+    removeStale();
     read();
 }
 
@@ -267,6 +270,24 @@ void BoardKeeper::read()
         }
     }
     m_boards = boards;
+}
+
+void BoardKeeper::removeStale() const
+{
+    if (m_path.isEmpty())
+        return;
+    const QFileInfo own(m_path);
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kStaleSeconds);
+    const QFileInfoList kept = own.absoluteDir().entryInfoList(
+        {QStringLiteral("*.json"), QStringLiteral("*.json.unreadable")}, QDir::Files | QDir::NoSymLinks);
+    int removed = 0;
+    for (const QFileInfo &file : kept) {
+        if (file.fileName() != own.fileName() && file.lastModified().toUTC() < cutoff
+            && QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    if (removed > 0)
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> %1 kept boards of past classes removed").arg(removed);
 }
 
 void BoardKeeper::setAside(const QString &why)

@@ -29,12 +29,15 @@ public:
     // A kept board is read no larger than this. A class's boards hold far less: each member draws at most
     // 100,000 points on a page and sends at most 2,000 a second, about 9 bytes each.
     static constexpr qint64 kMostFileBytes = 64LL * 1024 * 1024;
+    // A kept board not written for this long belongs to a class that ended while its teacher was away (a class
+    // lasts 25 minutes): the next keeper removes it.
+    static constexpr qint64 kStaleSeconds = 24 * 3600;
 
     // The file keeping the user's board in the class, under the data root; empty when an id cannot name a file.
     static QString pathFor(const QString &classId, const QString &uid);
 
     // Reads what the file keeps; a missing file keeps nothing. An unreadable one (too big, not a kept board) is
-    // renamed aside with a warning line, and nothing of it is restored.
+    // renamed aside with a warning line, and nothing of it is restored. Stale files beside it are removed.
     BoardKeeper(const QString &path, const QString &classId, QObject *parent = nullptr);
     // Writes what is not written yet, unless the class is over.
     ~BoardKeeper() override;
@@ -69,6 +72,7 @@ private:
     using Materials = QHash<QString, QMap<int, QJsonArray>>;
 
     void read();
+    void removeStale() const;
     void setAside(const QString &why);
     void onPageChanged(BoardCanvas *board, const QString &materialId, int page, const DrawLayer *added);
     void changed();

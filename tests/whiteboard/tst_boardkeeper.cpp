@@ -11,6 +11,8 @@
 #include "whiteboard/DrawRectUnit.h"
 #include "whiteboard/TextUnit.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -167,6 +169,7 @@ private slots:
     void fileIsNamedOnlyForPlainIds();
     void writesShortlyAfterChangesOwnerOnly();
     void keptOnLeaveRemovedAtClassEnd();
+    void keptBoardsOfPastClassesGo();
     void unreadableFileRestoresNothing_data();
     void unreadableFileRestoresNothing();
     void recordsThatShowNothingAreDropped();
@@ -298,6 +301,35 @@ void TestBoardKeeper::keptOnLeaveRemovedAtClassEnd()
     QVERIFY(!QFile::exists(m_path));
     BoardKeeper next(m_path, kClass);
     QCOMPARE(next.restore(makeBoard().get(), kBoard, kMaterial), 0);
+}
+
+void TestBoardKeeper::keptBoardsOfPastClassesGo()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-BoardKeeper::kStaleSeconds - 3600);
+    const QStringList stale {QStringLiteral("40001-9001.json"), QStringLiteral("40002-9001.json.unreadable")};
+    const QStringList recent {QStringLiteral("50002-9001.json"), QStringLiteral("notes.txt")};
+    for (const QString &name : stale + recent)
+        writeFile(joinPath(folder, name), "{}");
+    // The class's own file is read, however old.
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        keeper.restore(board.get(), kBoard, kMaterial);
+        board->addUnit(0, curve(kTeacher, 1));
+    }
+    for (const QString &name : stale + QStringList {QStringLiteral("notes.txt"), QFileInfo(m_path).fileName()}) {
+        QFile file(joinPath(folder, name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old.toLocalTime(), QFileDevice::FileModificationTime));
+    }
+
+    BoardKeeper keeper(m_path, kClass);
+    for (const QString &name : stale)
+        QVERIFY2(!QFile::exists(joinPath(folder, name)), qPrintable(name));
+    for (const QString &name : recent)
+        QVERIFY2(QFile::exists(joinPath(folder, name)), qPrintable(name));
+    QCOMPARE(keeper.restore(makeBoard().get(), kBoard, kMaterial), 1);
 }
 
 void TestBoardKeeper::unreadableFileRestoresNothing_data()
