@@ -30,6 +30,7 @@
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/BoardCanvas.h"
+#include "whiteboard/BoardKeeper.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteractionTeacher.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -145,6 +146,40 @@ void TeacherClassWidget::startClass(UserList *roster, const ClassInfoEntity &cla
             session().classInfo().material.voices.cbegin(), session().classInfo().material.voices.cend()));
 }
 
+void TeacherClassWidget::keepBoards(const ClassInfoEntity &classInfo)
+{
+    const QString path = BoardKeeper::pathFor(classInfo.class_id, GlobalCurrentUser::uid());
+    if (path.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> the board of class %1 is not kept: no file can be named "
+                                               "after it")
+                                    .arg(classInfo.class_id.left(64));
+        return;
+    }
+    m_boardKeeper = std::make_unique<BoardKeeper>(path, classInfo.class_id);
+    // Both boards show the class's material.
+    const QString &materialId = classInfo.material.mid;
+    if (auto *board = qobject_cast<BoardCanvas *>(m_board))
+        m_boardKeeper->restore(board, QStringLiteral("pdf"), materialId);
+    if (m_coursewareView != nullptr && m_coursewareView->getPaintBoard() != nullptr)
+        m_boardKeeper->restore(m_coursewareView->getPaintBoard(), QStringLiteral("courseware"), materialId);
+    connect(&session(), &ClassSession::classProgressChanged, this, [this](int seconds, bool) {
+        if (seconds >= ClassSession::kClassSeconds)
+            m_classTimeOver = true;
+    });
+}
+
+void TeacherClassWidget::destoryMode()
+{
+    if (m_boardKeeper != nullptr) {
+        if (m_classTimeOver)
+            m_boardKeeper->finish();
+        else
+            m_boardKeeper->flush();
+        m_boardKeeper.reset();
+    }
+    ClassWidget::destoryMode();
+}
+
 void TeacherClassWidget::slot_onSuccess_getAudioInfos(DurationMap durations)
 {
     qInfo() << "getAudioInfos success!";
@@ -162,6 +197,8 @@ void TeacherClassWidget::openingClass(const ClassInfoEntity &classInfo)
 {
     m_session->startTeacherClock();
     m_demands->initTeacherTips(classInfo.material);
+    // Before the transports start, so that no member is caught up on a board without it.
+    keepBoards(classInfo);
 }
 
 WidgetChatBase *TeacherClassWidget::makeChat()

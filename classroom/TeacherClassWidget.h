@@ -19,7 +19,10 @@
 #include <QPointer>
 #include <QSize>
 
+#include <memory>
+
 class BoardCanvas;
+class BoardKeeper;
 class TeacherAudioListWidget;
 class WidgetInteractionTeacher;
 
@@ -41,6 +44,9 @@ public:
     // The heartbeat ends and the students' cameras switched off come back before the teacher leaves; an
     // enlarged video goes back to its tile after.
     void leaveVideoChannel() override;
+    // The teacher's boards are written for her return before the leave empties them, or, once the class's time is
+    // over, no longer kept.
+    void destoryMode() override;
 
     // Roster checks for the teaching media tools.
     bool isAllStudentsCanPlayLocalVideo() override;
@@ -128,6 +134,9 @@ private:
     // through the class's outbox); nothing while the material is not shown yet (a teacher back in the class has
     // no drawing of it to give).
     void sendBoardTo(const QString &uid);
+    // The class's boards get what the teacher's program kept of them (a leave, a restart) before any member is
+    // caught up, and are kept from then on.
+    void keepBoards(const ClassInfoEntity &classInfo);
     // A student's client cannot show H5 courseware, by its presence or its own 685: decided once for each member
     // as long as the material stays what the decision made it, and one question open at a time.
     void requestFallback(const QString &sender, bool logOldClient);
@@ -147,4 +156,8 @@ private:
     // The members whose fall-back was decided, with the material's count of switches to H5 at the time.
     QHash<QString, int> m_fallbackDecided;
     bool m_fallbackAsking = false;
+    // The teacher's boards of this class, kept for her return; none outside a class.
+    std::unique_ptr<BoardKeeper> m_boardKeeper;
+    // The class's time has run out: the class is over, and what is kept of its boards goes at the leave.
+    bool m_classTimeOver = false;
 };

@@ -141,6 +141,7 @@ void BoardCanvas::addUnit(int page, DrawLayer *unit)
 {
     if (!m_pageUnits.add(page, unit))
         return;
+    emit signal_pageUnitsChanged(m_materialId, page, unit);
     if (page != m_currentPage) {
         m_cache.forgetPage(page);
         return;
@@ -157,8 +158,10 @@ void BoardCanvas::insertUnit(int page, int index, DrawLayer *unit)
         return;
     }
     // Units painted over it are in the picture already: the page is painted again.
-    if (m_pageUnits.insert(page, index, unit))
-        pageChanged(page);
+    if (!m_pageUnits.insert(page, index, unit))
+        return;
+    pageChanged(page);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
 void BoardCanvas::clearPage(int page)
@@ -168,8 +171,10 @@ void BoardCanvas::clearPage(int page)
             m_passedOnIndex.clear();
         m_passedOnIndex.insert(page, 0);
     }
-    if (m_pageUnits.clearPage(page))
-        pageChanged(page);
+    if (!m_pageUnits.clearPage(page))
+        return;
+    pageChanged(page);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
 void BoardCanvas::clearUserUnits(const QString &uid, int page)
@@ -182,8 +187,10 @@ void BoardCanvas::clearUserUnits(const QString &uid, int page)
             before += units.at(i)->ownerId() == uid ? 1 : 0;
         *index -= before;
     }
-    if (m_pageUnits.clearUserUnits(uid, page))
-        pageChanged(page);
+    if (!m_pageUnits.clearUserUnits(uid, page))
+        return;
+    pageChanged(page);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
 void BoardCanvas::passedOnUnitsRemoved(int page, int first, int count)
@@ -211,6 +218,7 @@ void BoardCanvas::removeLastStroke(const QString &uid, int page)
         update(area);
     else
         pageChanged(page);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
 void BoardCanvas::pageChanged(int page)

@@ -111,6 +111,9 @@ signals:
     void signal_sendDrawMsg(const DrawUnitData &data);
     void signal_sendNewDrawMsg(const DrawUnitEntity &data);
     void signal_sendInputTextMsg(const WBTextData &data);
+    // The units of a page changed: `added` was filed on top of it (valid during the call only), or, when null,
+    // units were taken away or one was filed below others. The material is the board's at that moment.
+    void signal_pageUnitsChanged(const QString &materialId, int page, const DrawLayer *added);
 
 public slots:
     void slot_onBtnPenClicked(bool checked);

@@ -1,0 +1,141 @@
+// A teacher who leaves the class and enters it again, or whose program goes and comes back, finds her boards as
+// she left them, every page and each unit its author's; once the class's time is over, her leave ends the class
+// and nothing of its boards is kept.
+#include "classroom/ClassSession.h"
+#include "classroom/TeacherClassWidget.h"
+#include "tests/classroom/RoleWindowFixture.h"
+#include "tests/support/TestMain.h"
+#include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/AnimationPaintBoard.h"
+#include "whiteboard/BoardCanvas.h"
+#include "whiteboard/BoardKeeper.h"
+#include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/TextUnit.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QtTest>
+
+using namespace pelto::test;
+
+namespace {
+
+DrawLayer *curve(const QString &owner, int index)
+{
+    auto *unit = new DrawCurveUnit(3, Qt::red, owner, false);
+    for (int i = 0; i < 5; ++i)
+        unit->appendPoint(QPoint(300 * index + 10 * i, 400 + 20 * i));
+    return unit;
+}
+
+DrawLayer *text(const QString &owner, const QString &words)
+{
+    auto *unit = new TextUnit(Qt::darkGreen, owner, QStringLiteral("DejaVu Sans"));
+    unit->setText(words);
+    unit->setFontSize(30);
+    unit->setRect(QRect(QPoint(1000, 6000), QPoint(5000, 7000)));
+    return unit;
+}
+
+// Owner and look of each unit of the pages that hold any.
+QStringList looksOf(const BoardCanvas *board)
+{
+    QStringList out;
+    for (int page = 0; page < 6; ++page) {
+        for (const DrawLayer *layer : board->pageUnits(page)) {
+            QString look = QStringLiteral("page %1 %2").arg(page).arg(layer->ownerId());
+            if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
+                for (const QPoint &p : unit->points())
+                    look += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
+            }
+            if (const auto *words = dynamic_cast<const TextUnit *>(layer))
+                look += QLatin1Char(' ') + words->text();
+            out << look;
+        }
+    }
+    return out;
+}
+
+BoardCanvas *pdfBoard(ClassWidget *window)
+{
+    return qobject_cast<BoardCanvas *>(window->whiteBoard());
+}
+
+BoardCanvas *coursewareBoard(ClassWidget *window)
+{
+    AnimationCoursewareView *view = window->getAnimationCoursewareView();
+    return view != nullptr ? view->getPaintBoard() : nullptr;
+}
+
+} // namespace
+
+class TestTeacherBoardKept : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { RoleWindowFixture::initOnce(); }
+    void init();
+    void cleanup() { m_f.tearDown(); }
+
+    void boardsBackAfterLeave_data();
+    void boardsBackAfterLeave();
+
+private:
+    RoleWindowFixture m_f;
+};
+
+void TestTeacherBoardKept::init()
+{
+    m_f.setUp();
+    QFile::remove(BoardKeeper::pathFor(kClassId, kTeacherUid));
+}
+
+void TestTeacherBoardKept::boardsBackAfterLeave_data()
+{
+    QTest::addColumn<bool>("closes"); // the teacher leaves by the window's close, else her program goes
+    QTest::addColumn<bool>("classOver");
+    QTest::newRow("leave and enter again") << true << false;
+    QTest::newRow("program restarted") << false << false;
+    QTest::newRow("leave after the class's time") << true << true;
+}
+
+void TestTeacherBoardKept::boardsBackAfterLeave()
+{
+    QFETCH(bool, closes);
+    QFETCH(bool, classOver);
+    m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
+    TeacherClassWidget *window = m_f.open<TeacherClassWidget>();
+    QVERIFY(window != nullptr);
+    BoardCanvas *board = pdfBoard(window);
+    BoardCanvas *paint = coursewareBoard(window);
+    QVERIFY(board != nullptr && paint != nullptr);
+    // Her strokes and the students' on the board's pages, and a student's on the courseware's.
+    board->addUnit(0, curve(kTeacherUid, 1));
+    board->addUnit(0, curve(kMiaUid, 2));
+    board->addUnit(2, text(kLeoUid, QStringLiteral("zebra")));
+    board->addUnit(2, curve(kTeacherUid, 3));
+    board->removeLastStroke(kTeacherUid, 2);
+    paint->addUnit(1, curve(kMiaUid, 4));
+    const QStringList drawn = looksOf(board);
+    const QStringList drawnOnCourseware = looksOf(paint);
+    QCOMPARE(drawn.size(), 3);
+
+    if (classOver)
+        emit window->session().classProgressChanged(ClassSession::kClassSeconds, true);
+    QPointer<WidgetClassRoom> room = m_f.room.release();
+    if (closes) {
+        room->close();
+        QTRY_VERIFY(room.isNull());
+    } else {
+        delete room.data();
+    }
+    QCOMPARE(QFile::exists(BoardKeeper::pathFor(kClassId, kTeacherUid)), !classOver);
+
+    window = m_f.open<TeacherClassWidget>();
+    QVERIFY(window != nullptr);
+    QCOMPARE(looksOf(pdfBoard(window)), classOver ? QStringList() : drawn);
+    QCOMPARE(looksOf(coursewareBoard(window)), classOver ? QStringList() : drawnOnCourseware);
+}
+
+PELTO_QTEST_MAIN(TestTeacherBoardKept)
+#include "tst_teacherboardkept.moc"
