@@ -65,8 +65,8 @@ void ClassMembers::setJoined(const QString &uid, bool joined)
 
 void ClassMembers::engineJoined(const QString &uid)
 {
-    // The window does not show a member back from the engine alone once its presence said it left.
-    if (m_leftByPresence.contains(uid))
+    // The row does not take a member back from the engine alone once its presence said it left.
+    if (m_goneByPresence.value(uid, false))
         return;
     setJoined(uid, true);
 }
@@ -76,18 +76,24 @@ void ClassMembers::leftByPresence(const QString &uid)
     const UserList *roster = m_session.roster();
     if (roster == nullptr || !roster->contains(uid) || uid == GlobalCurrentUser::uid())
         return;
-    m_leftByPresence.insert(uid);
+    const bool shownGone = m_goneByPresence.contains(uid);
+    m_goneByPresence.insert(uid, true);
     setJoined(uid, false);
+    if (!shownGone)
+        emit goneByPresence(uid);
 }
 
 void ClassMembers::backByPresence(const QString &uid)
 {
-    m_leftByPresence.remove(uid);
+    // Still shown as gone until the window catches it up; the row takes an engine join again from now on.
+    const auto gone = m_goneByPresence.find(uid);
+    if (gone != m_goneByPresence.end())
+        gone.value() = false;
 }
 
 void ClassMembers::shownInChannel(const QString &uid)
 {
-    m_leftByPresence.remove(uid);
+    m_goneByPresence.remove(uid);
     setJoined(uid, true);
 }
 

@@ -3,7 +3,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 class ClassSession;
@@ -40,11 +39,18 @@ public:
     explicit ClassMembers(const ClassSession &session);
 
     ClassMember member(const QString &uid) const;
+    // The member's presence said it left and the window has not shown it in the channel since: it is shown as gone
+    // (its presence may have come back meanwhile, waiting for its catch-up), and an engine join alone does not show
+    // it again. The one record of who left; the window asks it.
+    bool isGoneByPresence(const QString &uid) const { return m_goneByPresence.contains(uid); }
 
 signals:
     // Once per real change of a member's row; before it, once per change of its being in the channel.
     void memberChanged(const QString &uid);
     void joinedChanged(const QString &uid, bool joined);
+    // The member's presence said it left while it was not shown as gone yet: the window shows it leaving, once
+    // however often its presence says so until it is shown again.
+    void goneByPresence(const QString &uid);
 
 private:
     friend class ClassSession;
@@ -52,7 +58,8 @@ private:
 
     void setJoined(const QString &uid, bool joined);
     // Presence said the member left: it is gone, and a late engine join does not bring it back until its
-    // presence does (or the window shows it again, shownInChannel).
+    // presence does (or the window shows it again, shownInChannel). It stays shown as gone until the window shows
+    // it again (isGoneByPresence).
     void leftByPresence(const QString &uid);
     void backByPresence(const QString &uid);
     // The window shows the member in the channel without an engine join just now (its presence's catch-up,
@@ -87,5 +94,7 @@ private:
 
     const ClassSession &m_session;
     QHash<QString, ClassMember> m_rows;
-    QSet<QString> m_leftByPresence;
+    // Members shown as gone by their presence, until the window shows them again; true while the presence has not
+    // come back yet (an engine join does not count for the row then).
+    QHash<QString, bool> m_goneByPresence;
 };

@@ -224,11 +224,9 @@ void TeacherClassWidget::resetTeachingBtns() const
 
 void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
 {
-    if (showMemberAgain(uid)) {
-        sendClassStateToNewcomer();
-        // The page's drawing is the newcomer's alone: the others have it.
-        sendBoardTo(uid);
-    }
+    // Shown only: what the newcomer is told goes to it alone with its container's catch-up (sendClassStateTo),
+    // paced there however often its media comes and goes.
+    showMemberAgain(uid);
 }
 
 void TeacherClassWidget::connectBoardCatchUp(BoardCanvas *board)
@@ -267,19 +265,6 @@ bool TeacherClassWidget::showMemberAgain(const QString &uid)
     if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
         student->setVideoChecked(false);
     return true;
-}
-
-void TeacherClassWidget::sendClassStateToNewcomer()
-{
-    resendCurrentPage();
-    if (session().sharingDesktop())
-        sendSharing(1, m_shareWidth, m_shareHeight);
-    if (m_userList == nullptr) {
-        qWarning() << "userList is nullptr";
-        return;
-    }
-    for (const Utility::UserInfo &member : m_userList->getUserInfos())
-        session().tellDisabledFunctions(member);
 }
 
 void TeacherClassWidget::sendClassStateTo(const QString &uid)

@@ -54,11 +54,11 @@ public:
 
     // Places a tool window right of the open colour palette, else over the board.
     void ShowToolbarDetailWidget(QWidget *widget);
-    // A member back in the class by its presence: its tile shown as joined again, nothing sent. True when it has
-    // a joined tile.
+    // A member joining the channel or back in the class by its presence: its tile shown as joined, nothing sent.
+    // True when it has a joined tile.
     bool showMemberAgain(const QString &uid);
-    // What a member back in the class gets of its state, to it alone: the current page, the shared desktop, its
-    // own switched-off functions and the drawing of the page shown.
+    // What a newcomer to the channel or a member back in the class gets of its state, to it alone: the current
+    // page, the shared desktop, its own switched-off functions and the drawing of the page shown.
     void sendClassStateTo(const QString &uid);
 
     // Read by tests.
@@ -120,9 +120,6 @@ private:
     void toggleToolWindow(QPointer<Tool> &tool, QPushButton *btn, Setup setup, void (TeacherClassWidget::*onClosed)());
     void sendHighlight(const QString &uid, int highlight);
     void sendSharing(int status, int width, int height);
-    // What a newcomer to the media channel gets of the class's state, told the class: the current page, the
-    // shared desktop, every student's disabled functions.
-    void sendClassStateToNewcomer();
     // The current page again for the class: the H5 view's or the whiteboard's, 1-based.
     void resendCurrentPage();
     // The page the class is on, 1-based, with its material id; 0 when there is none to tell.

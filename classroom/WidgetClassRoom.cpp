@@ -142,6 +142,7 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     connect(session, &ClassSession::engineUserLeft, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
     connect(session, &ClassSession::presenceAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
     connect(session, &ClassSession::presenceLeft, this, &WidgetClassRoom::slot_presenceLeft);
+    connect(&session->members(), &ClassMembers::goneByPresence, this, &WidgetClassRoom::slot_goneByPresence);
     connect(session, &ClassSession::presenceJoined, this, &WidgetClassRoom::slot_presenceJoined);
     qInfo("signalClassroomOpen");
 }
@@ -149,7 +150,6 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
 void WidgetClassRoom::teachClass(TeacherClassWidget *teacher)
 {
     ClassSession *session = m_session.get();
-    m_teaching.memberJoined = [this](const QString &uid) { sendClassModeTo(uid); };
     m_teaching.memberShownAgain = [this, teacher](const QString &uid) {
         if (m_curClassMode == m_classWidget)
             teacher->showMemberAgain(uid);
@@ -401,12 +401,13 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
         qCritical() << "curClassMode is null.";
         return;
     }
-    qInfo().noquote() << QStringLiteral("%1 joined.").arg(uid);
+    qInfo().noquote() << QStringLiteral("%1 joined.").arg(uid.left(64));
     m_session->showMemberInChannel(uid, true);
-    // The newcomer learns of this client.
-    sendEnterorLeaveMsg(true);
     m_curClassMode->slot_onChannelUserJoined(uid);
-    m_teaching.memberJoined(uid);
+    // The newcomer is told what a newcomer gets (this client's 103; the teacher's mode, page and more), to it alone
+    // and at most once in a while however often its media comes and goes: the others know it all already.
+    if (isClassMember(uid) && isInClass())
+        m_presenceCatchUps.request(uid);
 }
 
 void WidgetClassRoom::sendClassModeTo(const QString &uid)
@@ -431,7 +432,7 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
 {
     if (m_curClassMode == nullptr || !isClassMember(uid) || !isInClass())
         return;
-    if (m_leftByPresence.remove(uid))
+    if (m_session->members().isGoneByPresence(uid))
         showMemberAgain(uid);
     // Once a catch-up, however often the member came and went meanwhile: the count says how often.
     const int folded = m_presenceCatchUps.foldedIntoRun();
@@ -463,25 +464,27 @@ void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
 
 void WidgetClassRoom::slot_presenceLeft(const QString &uid)
 {
+    // Gone again before it was caught up: nothing is sent to it.
+    if (isClassMember(uid))
+        m_presenceCatchUps.cancel(uid);
+}
+
+void WidgetClassRoom::slot_goneByPresence(const QString &uid)
+{
     // A program that ends or dies may never tell the media channel (the stand-in engine has no channel
     // between programs; a media server notices a silent member only after its time-out), but its class
     // presence says so at once: the member is shown as gone now.
-    if (!isClassMember(uid))
-        return;
-    // Gone again before it was caught up: nothing is sent to it.
-    m_presenceCatchUps.cancel(uid);
-    if (m_leftByPresence.contains(uid))
-        return;
-    m_leftByPresence.insert(uid);
-    slot_videoChannelSomeOneLeaved(uid);
+    if (isClassMember(uid))
+        slot_videoChannelSomeOneLeaved(uid);
 }
 
 void WidgetClassRoom::slot_engineUserJoined(const QString &uid)
 {
     // A media channel may still announce a member that has already said it left (its media set up as it
     // went): only its presence brings it back.
-    if (m_leftByPresence.contains(uid)) {
-        qInfo().noquote() << QStringLiteral("%1 joined the media channel after leaving the class; not shown").arg(uid);
+    if (m_session->members().isGoneByPresence(uid)) {
+        qInfo().noquote()
+            << QStringLiteral("%1 joined the media channel after leaving the class; not shown").arg(uid.left(64));
         return;
     }
     slot_videoChannelSomeOneJoined(uid);
@@ -490,7 +493,7 @@ void WidgetClassRoom::slot_engineUserJoined(const QString &uid)
 void WidgetClassRoom::slot_presenceJoined(const QString &uid)
 {
     // Only a member shown as gone by its presence comes back by it; the others join through the engine.
-    if (!m_leftByPresence.contains(uid) || !isClassMember(uid))
+    if (!m_session->members().isGoneByPresence(uid) || !isClassMember(uid))
         return;
     m_presenceCatchUps.request(uid);
 }

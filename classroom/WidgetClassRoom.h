@@ -18,7 +18,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QVector>
 
 #include <functional>
@@ -73,8 +72,8 @@ public:
 
     // Tells the class that this client entered (103) or left (104).
     void sendEnterorLeaveMsg(bool bEnterMsg);
-    // What a member back in the class (its presence) is done for: shown again and told what a newcomer is told,
-    // to it alone, at most once in this time however often it comes and goes.
+    // What a member new in the media channel or back in the class (its presence) is done for: shown again and told
+    // what a newcomer is told, to it alone, at most once in this time however often it comes and goes.
     static constexpr qint64 kPresenceCatchUpMs = 2000;
     MemberPacer &presenceCatchUps() { return m_presenceCatchUps; }
     // The refresh command: the class logs out of MQTT, then asks to be made again (signal_reEnterRequested).
@@ -114,6 +113,8 @@ public slots:
     // The class transport's presence: a member's leave (its own or the broker's will) and its return.
     void slot_presenceLeft(const QString &uid);
     void slot_presenceJoined(const QString &uid);
+    // The session's members show a member as gone by its presence.
+    void slot_goneByPresence(const QString &uid);
     // The engine's join of a member, unless the member's presence said it left and has not come back.
     void slot_engineUserJoined(const QString &uid);
     void slot_joinVideoChannelSuccess(QString channelId, QString uid);
@@ -136,12 +137,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What only a teacher's container does for the class: a member joining or shown again in the channel
-    // (the mode to the newcomer), a member caught up told the mode and the class's state, the mode switched
-    // told to the class. A student's container does none of it.
+    // What only a teacher's container does for the class: a member shown again in the channel, a member caught
+    // up (a newcomer to the channel or one back by its presence) told the mode and the class's state, the mode
+    // switched told to the class. A student's container does none of it.
     struct Teaching
     {
-        std::function<void(const QString &uid)> memberJoined = [](const QString &) {};
         std::function<void(const QString &uid)> memberShownAgain; // the current mode shows it, for every role
         std::function<void(const QString &uid)> memberCaughtUp = [](const QString &) {};
         std::function<void(int mode)> modeSwitched = [](int) {};
@@ -172,7 +172,6 @@ private:
     int m_freeTry = 0;
     DeviceSettingInClassWidget *m_deviceSettingWidget = nullptr; // a child
     QHash<QString, QPointer<QWidget>> m_uidVideoWidgets;
-    QSet<QString> m_leftByPresence; // members shown as gone because their presence said so
     bool m_modeSwitched = false;
     QString m_homeTestingUrl;
     bool m_closed = false;

@@ -19,3 +19,7 @@ QString maskMobileNumber(const QString &text);
 // by maskSecrets(), and when it was cut, its whole length. A number, address or secret cut in two at the end is left
 // out rather than shown in part.
 QString maskedExcerpt(const QString &text, int maxChars = 1024);
+
+// What a log line shows of a message this program sends: a send may be large (a board's drawing sent in segments),
+// so its lines hold an excerpt of at most this many characters and the whole length (maskedExcerpt).
+constexpr int kSentTextLogChars = 512;

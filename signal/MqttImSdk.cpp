@@ -800,7 +800,7 @@ int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
         return -1;
     }
     qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
-                             .arg(QString::number(message.msgid), QString::number(options.token), maskSecrets(text));
+                             .arg(QString::number(message.msgid), QString::number(options.token), maskedExcerpt(text, kSentTextLogChars));
     return options.token;
 }
 
@@ -816,14 +816,15 @@ int MqttImSdk::sendPeerMsg(const QString &dstUid, const QString &text)
 
 int MqttImSdk::sendServerMsg(const QString &text)
 {
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(MqttBroker::serverTopic(), maskSecrets(text));
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2")
+                             .arg(MqttBroker::serverTopic(), maskedExcerpt(text, kSentTextLogChars));
     return sendMqttMsg(MqttBroker::serverTopic(), text);
 }
 
 int MqttImSdk::sendRtcChangeMsg(const QString &text)
 {
     const QString topic = MqttBroker::rtcChangeTopic(m_uid);
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(topic, maskSecrets(text));
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(topic, maskedExcerpt(text, kSentTextLogChars));
     return sendMqttMsg(topic, text);
 }
 

@@ -97,6 +97,8 @@ void TencentIMSdk::login(const QString &uid, const QString &userSig, ClassRoster
         m_uid = uid;
     }
     m_roster = roster;
+    // Sends refused until this login is done are said once again.
+    m_toldNotLoggedIn.store(false);
     TIMLogin(uid.toUtf8().constData(), userSig.toUtf8().constData(), &TencentIMSdk::onLoginResult, this);
 }
 
@@ -194,13 +196,21 @@ QString TencentIMSdk::buildTextMsgJson(const QString &text, const QString &uid)
     return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
+bool TencentIMSdk::canSend()
+{
+    if (m_isLoggedIn.load())
+        return true;
+    // The dispatcher hands every message to each transport; one not in use is skipped, said once a login attempt
+    // rather than once a message.
+    if (!m_toldNotLoggedIn.exchange(true))
+        qInfo().noquote() << QStringLiteral("Tencent IM is not logged in: it sends nothing until it is");
+    return false;
+}
+
 void TencentIMSdk::sendC2CMessage(const QString &text, const QString &peerId, int conversationType, const QString &)
 {
-    if (!m_isLoggedIn.load()) {
-        qCritical().noquote() << QStringLiteral("Send message but not login.");
-        return;
-    }
-    sendText(text, peerId, conversationType);
+    if (canSend())
+        sendText(text, peerId, conversationType);
 }
 
 void TencentIMSdk::sendText(const QString &text, const QString &peerId, int conversationType)
@@ -212,6 +222,8 @@ void TencentIMSdk::sendText(const QString &text, const QString &peerId, int conv
 
 void TencentIMSdk::sendChannelMessage(const QString &text, const QString &)
 {
+    if (!canSend())
+        return;
     const ClassRoster *roster = m_roster.data();
     if (!roster) {
         qWarning().noquote() << QStringLiteral("TencentIMSdk::sendChannelMessage: no class roster, nothing sent");
@@ -219,12 +231,8 @@ void TencentIMSdk::sendChannelMessage(const QString &text, const QString &)
     }
     const QString ownId = roster->currentUserUid();
     for (const QString &member : roster->memberUids()) {
-        if (member == ownId)
-            continue;
-        if (m_isLoggedIn.load())
+        if (member != ownId)
             sendText(text, member, kConversationC2C);
-        else
-            qCritical().noquote() << QStringLiteral("Send message but not login.");
     }
 }
 

@@ -37,6 +37,7 @@ public:
     void logout();
     bool isLoggedIn() const { return m_isLoggedIn.load(); }
 
+    // Both send nothing while not logged in, which is said once a login attempt, not once a message.
     // One-to-one to the peer; work is passed empty by the protocol.
     void sendC2CMessage(
         const QString &text, const QString &peerId, int conversationType = kConversationC2C, const QString &work = {});
@@ -80,9 +81,12 @@ private:
     static void onKickedOffline(const void *userData);
 
     QString uid() const;
+    // False while not logged in (said once a login attempt).
+    bool canSend();
     void sendText(const QString &text, const QString &peerId, int conversationType);
 
     std::atomic<bool> m_isLoggedIn {false};
+    std::atomic<bool> m_toldNotLoggedIn {false};
     mutable QMutex m_uidMutex;
     QString m_uid;
     QPointer<ClassRoster> m_roster;

@@ -31,6 +31,12 @@ const int kRtmSdkType = 1;
 const int kMaxTrackedMsgs = 200;
 const int kMaxPendingTokens = 1000;
 
+// A sent text in a log line: a board's drawing goes out in large segments, each logged as a bounded excerpt.
+QString sentExcerpt(const QString &text)
+{
+    return maskedExcerpt(text, kSentTextLogChars);
+}
+
 static_assert(
     StrokeMessageReader::kStrokeType == SendAndReceiveMsg::MsgType_WBDraw_New, "strokes read from their text");
 
@@ -164,7 +170,7 @@ bool SendAndReceiveMsg::isUsablePeer(const QString &destination, int type) const
 
 void SendAndReceiveMsg::writeSendAction(const QString &text, int type)
 {
-    ActionLog::instance()->actionIm(QStringLiteral("im_send_") + msgTypeName(type), maskSecrets(text));
+    ActionLog::instance()->actionIm(QStringLiteral("im_send_") + msgTypeName(type), sentExcerpt(text));
 }
 
 void SendAndReceiveMsg::sendChannelText(const QString &text, int type)
@@ -177,7 +183,7 @@ int SendAndReceiveMsg::publishChannelText(const QString &text)
 {
     if (imSdkType() == kRtmSdkType) {
         m_transports->rtmSendChannelMessage(text);
-        qInfo().noquote() << QStringLiteral("send IM msg, msg:%1 ").arg(maskSecrets(text));
+        qInfo().noquote() << QStringLiteral("send IM msg, msg:%1 ").arg(sentExcerpt(text));
     }
     m_transports->imSendChannelMessage(text, QString());
     return m_transports->mqttSendChannelMsg(text);
@@ -234,7 +240,7 @@ int SendAndReceiveMsg::publishPeerText(const QString &text, const QString &desti
 {
     if (imSdkType() == kRtmSdkType) {
         m_transports->rtmSendPeerMessage(destination, text);
-        qInfo().noquote() << QStringLiteral("send IM Peer msg, dstUid:%1,msg:%2 ").arg(destination, maskSecrets(text));
+        qInfo().noquote() << QStringLiteral("send IM Peer msg, dstUid:%1,msg:%2 ").arg(destination, sentExcerpt(text));
     }
     m_transports->imSendC2CMessage(text, destination, TencentIMSdk::kConversationC2C, QString());
     return m_transports->mqttSendPeerMsg(destination, text);
@@ -260,7 +266,7 @@ QString SendAndReceiveMsg::reportUnsent()
 int SendAndReceiveMsg::sendServerText(const QString &text, int type)
 {
     const int token = m_transports->mqttSendServerMsg(text);
-    qInfo().noquote() << QStringLiteral("have sent mqtt msg. content:%1").arg(maskSecrets(text));
+    qInfo().noquote() << QStringLiteral("have sent mqtt msg. content:%1").arg(sentExcerpt(text));
     writeSendAction(text, type);
     return token;
 }
@@ -268,7 +274,7 @@ int SendAndReceiveMsg::sendServerText(const QString &text, int type)
 int SendAndReceiveMsg::sendRtcChangeText(const QString &text, int type)
 {
     const int token = m_transports->mqttSendRtcChangeMsg(text);
-    qInfo().noquote() << QStringLiteral("have sent mqtt msg. content:%1").arg(maskSecrets(text));
+    qInfo().noquote() << QStringLiteral("have sent mqtt msg. content:%1").arg(sentExcerpt(text));
     writeSendAction(text, type);
     return token;
 }
@@ -300,7 +306,7 @@ void SendAndReceiveMsg::slot_onMessageSendError(const QString &msgId, int ecode)
     AgoraMsgRecord record;
     AgoraMsgMgr::instance()->findPendingMsg(msgId, record);
     emit signal_onMessageSendError(msgId, ecode);
-    qCritical().noquote() << QStringLiteral("send msg failed,msg:%1").arg(maskSecrets(record.toString()));
+    qCritical().noquote() << QStringLiteral("send msg failed,msg:%1").arg(sentExcerpt(record.toString()));
     ActionLog::instance()->actionError(
         QStringLiteral("sig_message_send_failure"), QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
 }
@@ -310,7 +316,7 @@ void SendAndReceiveMsg::slot_onMessageSendSuccess(const QString &msgId)
     AgoraMsgRecord record;
     AgoraMsgMgr::instance()->findPendingMsg(msgId, record);
     AgoraMsgMgr::instance()->removePendingMsg(msgId);
-    qDebug().noquote() << QStringLiteral("send msg ok,msg:%1").arg(maskSecrets(record.toString()));
+    qDebug().noquote() << QStringLiteral("send msg ok,msg:%1").arg(sentExcerpt(record.toString()));
     ActionLog::instance()->actionNormal(
         QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
 }

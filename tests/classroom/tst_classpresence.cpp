@@ -97,6 +97,8 @@ private slots:
     void memberBackIsToldAlone();
     void comingAndGoingIsPaced_data();
     void comingAndGoingIsPaced();
+    void mediaFlapsArePaced_data();
+    void mediaFlapsArePaced();
     void floodThroughTheBroker_data();
     void floodThroughTheBroker();
     void oneQuestionAtATime();
@@ -226,6 +228,51 @@ void TestClassPresence::comingAndGoingIsPaced()
     QCOMPARE(session.members().member(kMiaUid).joined, staysAtTheEnd);
     for (const SentMessage &m : qAsConst(*m_f.sent))
         QCOMPARE(m.peer, kMiaUid);
+}
+
+void TestClassPresence::mediaFlapsArePaced_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("staysAtTheEnd");
+    QTest::addColumn<QStringList>("sentPerCatchUp");
+    const QStringList teacher {"103 peer 1001", "410 peer 1001", "301 peer 1001", "402 peer 1001"};
+    QTest::newRow("teacher, Mia stays") << "teacher" << true << teacher;
+    QTest::newRow("teacher, Mia goes") << "teacher" << false << teacher;
+    QTest::newRow("student, Mia stays") << "student" << true << QStringList {"103 peer 1001"};
+}
+
+void TestClassPresence::mediaFlapsArePaced()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, staysAtTheEnd);
+    QFETCH(QStringList, sentPerCatchUp);
+    TestServices::clock().stop();
+    ClassWidget *window = open(role);
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(kMiaUid);
+    MessageCapture capture;
+
+    // Mia's media joins and leaves the channel 25 times inside one interval: each join shows her, but what a
+    // newcomer is told goes to her alone, once now and once more at the interval's end for the joins folded.
+    const int flaps = 25;
+    for (int i = 0; i < flaps; ++i) {
+        emit session.engineUserJoined(kMiaUid);
+        QVERIFY(tile->isJoined());
+        if (i + 1 < flaps || !staysAtTheEnd)
+            emit session.engineUserLeft(kMiaUid);
+    }
+    QCOMPARE(routes(*m_f.sent), sentPerCatchUp);
+    QCOMPARE(tile->isJoined(), staysAtTheEnd);
+
+    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f.room->presenceCatchUps().waitingCount(), 0, 10000);
+    QCOMPARE(routes(*m_f.sent), sentPerCatchUp + sentPerCatchUp);
+    QCOMPARE(session.members().member(kMiaUid).joined, staysAtTheEnd);
+    // The joins folded into the second catch-up are counted in its one line.
+    const QStringList caughtUp = capture.messages().filter(QStringLiteral("is present, sending it what a newcomer gets"));
+    QCOMPARE(caughtUp.size(), 2);
+    QVERIFY2(caughtUp.last().contains(QStringLiteral("(%1 more").arg(flaps - 1)), qPrintable(caughtUp.last()));
 }
 
 void TestClassPresence::floodThroughTheBroker_data()

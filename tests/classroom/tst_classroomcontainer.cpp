@@ -394,8 +394,9 @@ void TestClassroomContainer::membersOnBroker()
 
     SDKEventsBus::instance()->emitUserJoined(AVSDK::SDKCore(SDKProxy::instance()->getSdkType()), joiner.toInt());
     QTRY_VERIFY_WITH_TIMEOUT(room->getUserList()->getIsInChannel(joiner), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(classTopic).isEmpty(), kWait);
-    const QJsonObject presence = envelope(peer.messagesOn(classTopic).first().payload);
+    // What the newcomer is told goes to it alone: this client's entry first.
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(joinerTopic).isEmpty(), kWait);
+    const QJsonObject presence = envelope(peer.messagesOn(joinerTopic).first().payload);
     QCOMPARE(presence.value(QStringLiteral("type")).toInt(), 103);
     const QJsonObject data = payload(presence);
     QCOMPARE(data.value(QStringLiteral("classid")).toString(), kClassId);
@@ -405,8 +406,8 @@ void TestClassroomContainer::membersOnBroker()
     QCOMPARE(data.value(QStringLiteral("video_local_play_capability")).toInt(), 1);
     if (teacher) {
         // The current mode goes to the newcomer alone.
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(joinerTopic).isEmpty(), kWait);
-        const QJsonObject mode = envelope(peer.messagesOn(joinerTopic).first().payload);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.messagesOn(joinerTopic).size() >= 2, kWait);
+        const QJsonObject mode = envelope(peer.messagesOn(joinerTopic).at(1).payload);
         QCOMPARE(mode.value(QStringLiteral("type")).toInt(), 410);
         QCOMPARE(payload(mode).value(QStringLiteral("type")).toInt(), 0);
         QCOMPARE(payload(mode).value(QStringLiteral("classid")).toString(), kClassId);
@@ -414,6 +415,11 @@ void TestClassroomContainer::membersOnBroker()
     // Every reader sees the joiner in the channel in the one place it is kept.
     QVERIFY(room->session().members().member(joiner).joined);
     QVERIFY(peer.messagesOn(leoTopic).isEmpty());
+    // The class is not told again what it knows: no entry and no page on its topic.
+    for (const auto &message : peer.messagesOn(classTopic)) {
+        const int type = envelope(message.payload).value(QStringLiteral("type")).toInt();
+        QVERIFY2(type != 103 && type != 301, qPrintable(QString::number(type)));
+    }
 
     // Closing publishes the leave (104), then MQTT's own leave (112).
     peer.clear();

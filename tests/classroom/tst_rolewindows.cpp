@@ -54,7 +54,11 @@ class TestRoleWindows : public QObject
 private slots:
     void initTestCase() { RoleWindowFixture::initOnce(); }
     void init() { m_f.setUp(); }
-    void cleanup() { m_f.tearDown(); }
+    void cleanup()
+    {
+        m_f.tearDown();
+        TestServices::clock().followSystem();
+    }
 
     void studentWindowParts();
     void functionControl_data();
@@ -253,10 +257,15 @@ void TestRoleWindows::newcomerCatchUp()
     QCOMPARE(ofType(*m_f.sent, 401).size(), 1);
     m_f.sent->clear();
 
-    window->slot_onChannelUserJoined(kLeoUid);
+    // Leo joins the media channel: what a newcomer is told goes to him alone.
+    TestServices::clock().stop();
+    emit window->session().engineUserJoined(kLeoUid);
+    for (const SentMessage &sent : qAsConst(*m_f.sent)) {
+        QCOMPARE(sent.route, QStringLiteral("peer"));
+        QCOMPARE(sent.peer, kLeoUid);
+    }
     const QList<SentMessage> pages = ofType(*m_f.sent, 301);
     QCOMPARE(pages.size(), 1);
-    QCOMPARE(pages.first().route, QStringLiteral("channel"));
     auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
     QCOMPARE(pages.first().data().value("toPage").toInt(), board->currentPageIndex() + 1);
     const QList<SentMessage> sharing = ofType(*m_f.sent, 401);
@@ -278,7 +287,9 @@ void TestRoleWindows::newcomerCatchUp()
     QCoreApplication::processEvents();
     QCOMPARE(ofType(*m_f.sent, 401).first().data().value("status").toInt(), 0);
     m_f.sent->clear();
-    window->slot_onChannelUserJoined(kLeoUid);
+    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    emit window->session().engineUserJoined(kLeoUid);
+    QCOMPARE(ofType(*m_f.sent, 301).size(), 1);
     QVERIFY(ofType(*m_f.sent, 401).isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/GlobalDataMgr.h"
+#include "core/LogMask.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
@@ -65,6 +66,8 @@ private slots:
     void unsafeDestination_data();
     void unsafeDestination();
     void liveBroker();
+    void largeSendsLoggedInBrief_data();
+    void largeSendsLoggedInBrief();
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
@@ -324,6 +327,68 @@ void TestMsgSending::liveBroker()
     // The same text again, as another transport would bring it, is dropped.
     emit TencentIMSdk::instance()->signal_tencentReceiveMessage(incoming);
     QCOMPARE(page.count(), 1);
+
+    peer.disconnectFrom();
+    mqtt->destroyClient();
+}
+
+void TestMsgSending::largeSendsLoggedInBrief_data()
+{
+    QTest::addColumn<int>("payloadChars");
+    QTest::newRow("20,000 characters a segment") << 20000;
+    QTest::newRow("200,000 characters a segment") << 200000;
+}
+
+void TestMsgSending::largeSendsLoggedInBrief()
+{
+    QFETCH(int, payloadChars);
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const QString peerTopic = QStringLiteral("tp/pelto/signal/p2p/7/channel/%1").arg(kClassId);
+
+    // Every transport as the class uses them: RTM's kind of class, the IM transport not logged in, MQTT joined.
+    GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
+    GlobalDataMgr::instance()->initMqttAddr();
+    GlobalDataMgr::instance()->setSdkType(1);
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    useDoubles(true);
+    mqtt->init(kOwnUid);
+    QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
+    mqtt->login(kClassId, kOwnUid, QStringLiteral("cookie"));
+    QVERIFY(loggedIn.wait(kWait));
+    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+    mqtt->joinChannel(kClassId, kOwnUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    MqttTestPeer peer(QStringLiteral("observer"));
+    QVERIFY2(peer.connectTo(broker.uri()), qPrintable(peer.errorString()));
+    QVERIFY2(peer.subscribe(peerTopic), qPrintable(peer.errorString()));
+
+    // A member's catch-up: large segments to one peer. Each goes out whole; its log lines hold an excerpt.
+    ActionEventLogFiles logs;
+    MessageCapture capture;
+    const int segments = 10;
+    TurnToPageData segment = pageTurn();
+    segment.mtlid = QString(payloadChars, QLatin1Char('m'));
+    for (int i = 0; i < segments; ++i)
+        hub()->sendPeerMsg(segment, SendAndReceiveMsg::MsgType_WBPage, kOwnUid, QStringLiteral("7"));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(peerTopic).size(), segments, kWait);
+    QVERIFY(peer.messagesOn(peerTopic).first().payload.size() > payloadChars);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.messages().filter(QStringLiteral("sendMsgSuccess")).size() == segments, kWait);
+
+    // A few lines a segment, none longer than the excerpt and its frame, however large the segment; the whole
+    // length is told.
+    const QStringList sentActions = logs.actions(QStringLiteral("im_send_WBPage"));
+    QCOMPARE(sentActions.size(), segments);
+    QVERIFY2(sentActions.first().endsWith(QStringLiteral("characters in all]")), qPrintable(sentActions.first()));
+    qint64 written = 0;
+    for (const QString &line : capture.messages())
+        written += line.size();
+    for (const ActionEventLogFiles::ActionLine &line : logs.actionLines())
+        written += line.name.size() + line.info.size();
+    const qint64 bound = qint64(segments) * 4 * (kSentTextLogChars + 200);
+    QVERIFY2(written < bound, qPrintable(QStringLiteral("%1 characters logged, more than %2").arg(written).arg(bound)));
+    QVERIFY(capture.messages(QtCriticalMsg).isEmpty());
 
     peer.disconnectFrom();
     mqtt->destroyClient();

@@ -100,8 +100,10 @@ void TestSignalUnavailable::imLoginFails()
     QCOMPARE(failed.at(0).at(0).toInt(), 6000);
     QVERIFY(!im->isLoggedIn());
     im->sendChannelMessage(QStringLiteral("x"));
-    QCOMPARE(m_capture->messages(QtCriticalMsg),
-        (QStringList {"Tencent login error code: 6000", "Send message but not login."}));
+    im->sendChannelMessage(QStringLiteral("y"));
+    // The failed login is the one error; the sends after it are skipped, said once.
+    QCOMPARE(m_capture->messages(QtCriticalMsg), QStringList {"Tencent login error code: 6000"});
+    QCOMPARE(m_capture->messages().filter(QStringLiteral("Tencent IM is not logged in")).size(), 1);
 }
 
 void TestSignalUnavailable::wrapperRefusesResend()

@@ -25,7 +25,7 @@ const QString kOwnUid = QStringLiteral("42");
 const QString kTeacher = QStringLiteral("7");
 const QString kOtherStudent = QStringLiteral("43");
 const QString kUserSig = QStringLiteral("eJwsig-5e1f0a");
-const QString kNotLoggedIn = QStringLiteral("Send message but not login.");
+const QString kNotLoggedIn = QStringLiteral("Tencent IM is not logged in: it sends nothing until it is");
 const int kWait = 5000;
 
 // A class of a teacher and two students, seen by one of the students.
@@ -165,14 +165,24 @@ void TestTencentIMSdk::sendsBeforeLoginAreRefused()
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
     m_capture->clear();
 
-    // One refusal per other member, and nothing reaches the SDK.
-    sdk()->sendChannelMessage(QStringLiteral("early"));
-    QCOMPARE(m_capture->messages(QtCriticalMsg), (QStringList {kNotLoggedIn, kNotLoggedIn}));
-    m_capture->clear();
-    sdk()->sendC2CMessage(QStringLiteral("early"), kTeacher);
-    QCOMPARE(m_capture->messages(QtCriticalMsg), QStringList {kNotLoggedIn});
+    // Nothing reaches the SDK. The dispatcher hands every class message to this transport even when another one
+    // carries the class: it says once that it sends nothing, never an error a message.
+    for (int i = 0; i < 3; ++i) {
+        sdk()->sendChannelMessage(QStringLiteral("early"));
+        sdk()->sendC2CMessage(QStringLiteral("early"), kTeacher);
+    }
+    QCOMPARE(m_capture->messages(), QStringList {kNotLoggedIn});
+    QVERIFY(m_capture->messages(QtCriticalMsg).isEmpty());
     for (const auto &entry : m_loopback->im().journal())
         QVERIFY2(entry.rfind("send ", 0) != 0, entry.c_str());
+    // A new login that fails again says it once more.
+    m_loopback->im().failNext("login", 6208);
+    sdk()->login(kOwnUid, kUserSig, m_roster.get());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2, kWait);
+    m_capture->clear();
+    sdk()->sendC2CMessage(QStringLiteral("early"), kTeacher);
+    sdk()->sendC2CMessage(QStringLiteral("early"), kTeacher);
+    QCOMPARE(m_capture->messages(), QStringList {kNotLoggedIn});
 }
 
 void TestTencentIMSdk::channelSendAfterRosterReleased()
