@@ -50,7 +50,7 @@ struct DrawUnitData
     QString objectdetail; // a DrawObjectDetail as compact JSON text
     // Who drew the unit, when the class's teacher passes on another member's unit (a catch-up); absent on
     // the wire otherwise, and then the unit is its sender's.
-    QString author;
+    QString author {};
 
     PELTO_PAYLOAD_FIELDS(DrawUnitData, field("objecttype", &DrawUnitData::objecttype),
         field("atPage", &DrawUnitData::atPage), field("classid", &DrawUnitData::classid),

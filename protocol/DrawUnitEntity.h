@@ -27,7 +27,7 @@ struct DrawUnitEntity
     int isFill = 0; // 1 for a filled rectangle or square
     // Who drew the unit, when the class's teacher passes on another member's unit (a catch-up); absent on
     // the wire otherwise, and then the unit is its sender's.
-    QString author;
+    QString author {};
 
     PELTO_PAYLOAD_FIELDS(DrawUnitEntity, field("classid", &DrawUnitEntity::classid),
         field("mtlid", &DrawUnitEntity::mtlid), field("page", &DrawUnitEntity::page),

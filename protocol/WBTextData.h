@@ -20,7 +20,7 @@ struct WBTextData
     QString text;
     // Who wrote the text, when the class's teacher passes on another member's text (a catch-up); absent on
     // the wire otherwise, and then the text is its sender's.
-    QString author;
+    QString author {};
 
     PELTO_PAYLOAD_FIELDS(WBTextData, field("classid", &WBTextData::classid), field("page", &WBTextData::page),
         field("color", &WBTextData::color), field("rect", &WBTextData::rect), field("fontName", &WBTextData::fontName),
