@@ -77,6 +77,18 @@ int unitsOn(const QJsonObject &state, int page)
     return boardOf(state, false).value(page).size();
 }
 
+// The points of every unit on a page as the board holds them (a point two parts of a stroke share counted twice).
+int pagePoints(const QJsonObject &state, int page)
+{
+    int points = 0;
+    for (const QJsonValue &v :
+        state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+        if (v.toObject().value(QStringLiteral("page")).toInt() == page)
+            points += v.toObject().value(QStringLiteral("points")).toInt();
+    }
+    return points;
+}
+
 // The points of an author's units on a page as the board holds them (a point two parts of a stroke share counted
 // twice): at least the points the author drew there.
 int pointsOf(const QJsonObject &state, int page, const QString &owner)
@@ -495,9 +507,9 @@ void TestClassBoardTruth::authorsKeepTheirUnits()
     QVERIFY(leaveAndEnter(m_leo.get()));
     const Board leoBack = boardOf(awaitBoard(m_leo.get(), QStringLiteral("leo-back"), board));
     QVERIFY2(leoBack == board,
-        qPrintable(QStringLiteral("Leo's board: %1\n%2\nthe teacher's:\n%3")
-                       .arg(figure(leoBack, board), leoBack.value(1).join(QLatin1Char('\n')),
-                           board.value(1).join(QLatin1Char('\n')))));
+        qPrintable(QStringLiteral("Leo's board: %1 [%2]; the teacher's: [%3]")
+                       .arg(figure(leoBack, board), leoBack.value(1).join(QStringLiteral("; ")),
+                           board.value(1).join(QStringLiteral("; ")))));
 
     // Each author takes units back; every board does the same.
     const QStringList steps {QStringLiteral("mia undo"), QStringLiteral("leo undo"), QStringLiteral("teacher undo"),
@@ -594,17 +606,17 @@ void TestClassBoardTruth::fullPageCaughtUpWhole()
     // Mia comes back: the page reaches her whole, as slowly as the allowance lets it.
     QVERIFY(leaveAndEnter(m_mia.get()));
     QJsonObject mia;
-    QDeadlineTimer deadline(6 * kArrivalMs);
-    int units = -1;
+    int points = -1;
     do {
-        // Waited on for as long as units keep coming.
+        // Waited on for as long as points keep coming.
+        points = pagePoints(mia, 1);
         mia = awaitBoard(m_mia.get(), QStringLiteral("full-back"), board, false);
-        if (unitsOn(mia, 1) == units)
-            break;
-        units = unitsOn(mia, 1);
-    } while (boardOf(mia, false) != board && !deadline.hasExpired());
+    } while (boardOf(mia, false) != board && pagePoints(mia, 1) > points);
     QVERIFY2(boardOf(mia, false) == board,
-        qPrintable(QStringLiteral("Mia's board: ") + figure(boardOf(mia, false), board)));
+        qPrintable(QStringLiteral("Mia's board: %1; %2 of the page's %3 points")
+                       .arg(figure(boardOf(mia, false), board))
+                       .arg(pagePoints(mia, 1))
+                       .arg(pagePoints(teacher, 1))));
 }
 
 PELTO_QTEST_MAIN(TestClassBoardTruth)
