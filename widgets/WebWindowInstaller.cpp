@@ -85,7 +85,7 @@ namespace {
 
 // The first content window's view, made while the user leaves the home window alone: the page's contents
 // and renderer made without a navigation (so the first address loads in them), then the view drawn off
-// screen at the size the window gives it, each step in a turn of its own. That window then shows it
+// screen, small and then at the size the window gives it, each step in a turn of its own. That window then shows it
 // without making, sizing or first drawing a view in the user's click.
 void makeFirstView(void (*drawn)())
 {
@@ -96,7 +96,8 @@ void makeFirstView(void (*drawn)())
     auto *view = WebPageViewForm::makeView();
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->setAttribute(Qt::WA_QuitOnClose, false);
-    view->resize(WebPageViewForm::viewSize());
+    // Small at first: its first drawing sets up its drawing surface, the window's size comes in a later turn.
+    view->resize(32, 32);
     s_madeView = view;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, view, [view] {
         if (s_madeView == view)
@@ -112,9 +113,16 @@ void makeFirstView(void (*drawn)())
         // Nothing runs in the empty document; the call makes the page's contents.
         view->page()->runJavaScript(QString());
         QTimer::singleShot(0, QCoreApplication::instance(), [view, drawn] {
-            if (s_madeView == view)
-                view->show();
-            drawn();
+            if (s_madeView != view) {
+                drawn();
+                return;
+            }
+            view->show();
+            QTimer::singleShot(0, QCoreApplication::instance(), [view, drawn] {
+                if (s_madeView == view)
+                    view->resize(WebPageViewForm::viewSize());
+                drawn();
+            });
         });
     });
 }
