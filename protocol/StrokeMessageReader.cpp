@@ -205,8 +205,7 @@ bool readObject(Scanner &in, const char *const (&keys)[N], unsigned &seen, ReadV
     return in.take('}');
 }
 
-const char *const kDataKeys[]
-    = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill", "author"};
+const char *const kDataKeys[] = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill", "author"};
 
 bool readData(Scanner &in, DrawUnitEntity &stroke)
 {

@@ -800,7 +800,8 @@ int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
         return -1;
     }
     qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
-                             .arg(QString::number(message.msgid), QString::number(options.token), maskedExcerpt(text, kSentTextLogChars));
+                             .arg(QString::number(message.msgid), QString::number(options.token),
+                                 maskedExcerpt(text, kSentTextLogChars));
     return options.token;
 }
 

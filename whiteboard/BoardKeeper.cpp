@@ -231,7 +231,8 @@ void BoardKeeper::read()
     }
     const QJsonObject root = document.object();
     if (!root.value(kVersionKey).isDouble() || root.value(kVersionKey).toInt() != kFormatVersion) {
-        setAside(QStringLiteral("version %1, not %2").arg(root.value(kVersionKey).toVariant().toString().left(16))
+        setAside(QStringLiteral("version %1, not %2")
+                     .arg(root.value(kVersionKey).toVariant().toString().left(16))
                      .arg(kFormatVersion));
         return;
     }

@@ -270,7 +270,8 @@ void TestClassPresence::mediaFlapsArePaced()
     QCOMPARE(routes(*m_f.sent), sentPerCatchUp + sentPerCatchUp);
     QCOMPARE(session.members().member(kMiaUid).joined, staysAtTheEnd);
     // The joins folded into the second catch-up are counted in its one line.
-    const QStringList caughtUp = capture.messages().filter(QStringLiteral("is present, sending it what a newcomer gets"));
+    const QStringList caughtUp
+        = capture.messages().filter(QStringLiteral("is present, sending it what a newcomer gets"));
     QCOMPARE(caughtUp.size(), 2);
     QVERIFY2(caughtUp.last().contains(QStringLiteral("(%1 more").arg(flaps - 1)), qPrintable(caughtUp.last()));
 }

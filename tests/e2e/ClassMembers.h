@@ -336,8 +336,9 @@ public:
         const bool teacher = role == QLatin1String("teacher");
         const QString name
             = !user.isEmpty() ? user : (teacher ? QStringLiteral("olsen") : QStringLiteral("15500000001"));
-        const QString secret
-            = !password.isEmpty() ? password : (teacher ? QStringLiteral("pelto-olsen-1") : QStringLiteral("pelto-mia-1"));
+        const QString secret = !password.isEmpty()
+            ? password
+            : (teacher ? QStringLiteral("pelto-olsen-1") : QStringLiteral("pelto-mia-1"));
         auto member = std::make_unique<Member>(
             role, name, secret, m_dir.filePath(root.isEmpty() ? role : root), scenarioPath(), platform);
         QString error;

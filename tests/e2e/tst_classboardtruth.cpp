@@ -97,7 +97,8 @@ int pointsOf(const QJsonObject &state, int page, const QString &owner)
     for (const QJsonValue &v :
         state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
         const QJsonObject unit = v.toObject();
-        if (unit.value(QStringLiteral("page")).toInt() == page && unit.value(QStringLiteral("owner")).toString() == owner)
+        if (unit.value(QStringLiteral("page")).toInt() == page
+            && unit.value(QStringLiteral("owner")).toString() == owner)
             points += unit.value(QStringLiteral("points")).toInt();
     }
     return points;
@@ -324,9 +325,8 @@ void TestClassBoardTruth::teacherBackHasEveryPage()
     m_teacher->awaitState(QStringLiteral("mia-drew"), [](const QJsonObject &s) { return unitsOn(s, 1) == 3; });
     QCOMPARE(detailOf(m_teacher.get(), QStringLiteral("page 2")).value(QStringLiteral("page")).toInt(), 2);
     QVERIFY(draw(m_teacher.get(), kBlue, 0));
-    QVERIFY(detailOf(m_teacher.get(), QStringLiteral("text %1 Page two").arg(kBlue))
-                .value(QStringLiteral("added"))
-                .toInt()
+    QVERIFY(
+        detailOf(m_teacher.get(), QStringLiteral("text %1 Page two").arg(kBlue)).value(QStringLiteral("added")).toInt()
         == 1);
     const Board board = boardOf(m_teacher->state(QStringLiteral("drawn")));
     QCOMPARE(board.value(1).size(), 3);
@@ -376,9 +376,7 @@ void TestClassBoardTruth::studentBackGetsEveryPage()
     QVERIFY(draw(m_teacher.get(), kPurple, 1));
     QCOMPARE(detailOf(m_teacher.get(), QStringLiteral("page 2")).value(QStringLiteral("page")).toInt(), 2);
     QVERIFY(draw(m_teacher.get(), kBlue, 2));
-    QCOMPARE(detailOf(m_teacher.get(), QStringLiteral("page %1").arg(shownPage))
-                 .value(QStringLiteral("page"))
-                 .toInt(),
+    QCOMPARE(detailOf(m_teacher.get(), QStringLiteral("page %1").arg(shownPage)).value(QStringLiteral("page")).toInt(),
         shownPage);
 
     if (late) {
@@ -454,8 +452,8 @@ void TestClassBoardTruth::removalsDuringCatchUp()
     }
     for (const QString &removal : removals) {
         Member *who = member(removal.section(QLatin1Char(' '), 0, 0));
-        const QString tool = removal.endsWith(QLatin1String("undo")) ? QStringLiteral("undo")
-                                                                       : QStringLiteral("click btnErase");
+        const QString tool
+            = removal.endsWith(QLatin1String("undo")) ? QStringLiteral("undo") : QStringLiteral("click btnErase");
         QVERIFY2(who->ask(tool).value(QStringLiteral("ok")).toBool(), qPrintable(removal));
         // Her board between two removals: still being caught up, as a rule.
         midway += boardOf(m_mia->state(QStringLiteral("flood")), false) != unowned ? 1 : 0;
@@ -475,8 +473,8 @@ void TestClassBoardTruth::removalsDuringCatchUp()
                              .arg(erases)
                              .arg(m_teacher->logSize() - teacherLog);
     QVERIFY2(erases <= 1, qPrintable(QStringLiteral("%1 erases of page 1 from the teacher").arg(erases)));
-    QVERIFY2(boardOf(mia, false) == board,
-        qPrintable(QStringLiteral("Mia's board: ") + figure(boardOf(mia, false), board)));
+    QVERIFY2(
+        boardOf(mia, false) == board, qPrintable(QStringLiteral("Mia's board: ") + figure(boardOf(mia, false), board)));
     QCOMPARE(boardOf(awaitBoard(m_leo.get(), QStringLiteral("after-removals"), board, false), false), board);
     // The catch-up is logged a line a step, and the message path the class does not use says nothing.
     QVERIFY(!m_teacher->logged(QStringLiteral("Send message but not login.")));
@@ -488,7 +486,8 @@ void TestClassBoardTruth::authorsKeepTheirUnits()
 {
     QVERIFY(startClass({QStringLiteral("mia"), QStringLiteral("leo")}));
 
-    // Page 1 in this order: the teacher's red line, Mia's green and teal ones, Leo's orange one, the teacher's blue one.
+    // Page 1 in this order: the teacher's red line, Mia's green and teal ones, Leo's orange one, the teacher's blue
+    // one.
     const QList<QPair<QString, QString>> strokes {{QStringLiteral("teacher"), kRed}, {QStringLiteral("mia"), kGreen},
         {QStringLiteral("mia"), kTeal}, {QStringLiteral("leo"), kOrange}, {QStringLiteral("teacher"), kBlue}};
     for (int i = 0; i < strokes.size(); ++i) {
@@ -499,8 +498,8 @@ void TestClassBoardTruth::authorsKeepTheirUnits()
         }
         QVERIFY(draw(member(strokes.at(i).first), strokes.at(i).second, i % 4));
     }
-    Board board = boardOf(m_teacher->awaitState(
-        QStringLiteral("drawn"), [](const QJsonObject &s) { return unitsOn(s, 1) == 5; }));
+    Board board = boardOf(
+        m_teacher->awaitState(QStringLiteral("drawn"), [](const QJsonObject &s) { return unitsOn(s, 1) == 5; }));
     QCOMPARE(board.value(1).size(), 5);
 
     // Leo leaves and enters again: every unit he gets back is its author's, his own too.
@@ -518,13 +517,13 @@ void TestClassBoardTruth::authorsKeepTheirUnits()
     for (int i = 0; i < steps.size(); ++i) {
         Member *who = member(steps.at(i).section(QLatin1Char(' '), 0, 0));
         QVERIFY2(who->ask(steps.at(i).endsWith(QLatin1String("undo")) ? QStringLiteral("undo")
-                                                                        : QStringLiteral("click btnErase"))
+                                                                      : QStringLiteral("click btnErase"))
                      .value(QStringLiteral("ok"))
                      .toBool(),
             qPrintable(steps.at(i)));
         const int units = left.at(i);
-        board = boardOf(m_teacher->awaitState(
-            steps.at(i), [units](const QJsonObject &s) { return unitsOn(s, 1) == units; }));
+        board = boardOf(
+            m_teacher->awaitState(steps.at(i), [units](const QJsonObject &s) { return unitsOn(s, 1) == units; }));
         QVERIFY2(board.value(1).size() == units, qPrintable(steps.at(i)));
         for (const QString &name : {QStringLiteral("mia"), QStringLiteral("leo")}) {
             const Board shown = boardOf(awaitBoard(member(name), steps.at(i), board));
@@ -563,7 +562,8 @@ void TestClassBoardTruth::mediaJoinFlapPaced()
     QVERIFY(heard(m_teacher->awaitState(QStringLiteral("flapped"), heard)));
     // Then a page turn of the class: Mia has what came before it once she shows page 2.
     QCOMPARE(detailOf(m_teacher.get(), QStringLiteral("page 2")).value(QStringLiteral("page")).toInt(), 2);
-    const QJsonObject mia = m_mia->awaitState(QStringLiteral("turned"), [](const QJsonObject &s) { return pageOf(s) == 2; });
+    const QJsonObject mia
+        = m_mia->awaitState(QStringLiteral("turned"), [](const QJsonObject &s) { return pageOf(s) == 2; });
     QCOMPARE(pageOf(mia), 2);
 
     const int erases = receivedFrom(mia, QStringLiteral("erasesReceived"), erasesBefore, kTeacherUid, 1);
@@ -595,12 +595,12 @@ void TestClassBoardTruth::fullPageCaughtUpWhole()
             qPrintable(QStringLiteral("stroke %1").arg(i)));
         teacher = m_teacher->state(QStringLiteral("filling"));
     }
-    const auto full = [](const QJsonObject &s) {
-        return pointsOf(s, 1, kTeacherUid) + pointsOf(s, 1, kMiaUid) >= kFull;
-    };
+    const auto full
+        = [](const QJsonObject &s) { return pointsOf(s, 1, kTeacherUid) + pointsOf(s, 1, kMiaUid) >= kFull; };
     teacher = m_teacher->awaitState(QStringLiteral("full"), full);
     QVERIFY(full(teacher));
-    QVERIFY(pointsOf(teacher, 1, kTeacherUid) < StrokeAllowance::kPagePoints && pointsOf(teacher, 1, kMiaUid) < StrokeAllowance::kPagePoints);
+    QVERIFY(pointsOf(teacher, 1, kTeacherUid) < StrokeAllowance::kPagePoints
+        && pointsOf(teacher, 1, kMiaUid) < StrokeAllowance::kPagePoints);
     const Board board = boardOf(teacher, false);
 
     // Mia comes back: the page reaches her whole, as slowly as the allowance lets it.

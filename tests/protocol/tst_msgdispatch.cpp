@@ -186,8 +186,8 @@ void TestMsgDispatch::receipt_data()
         << QStringList {R"({"type":3,"sender":7,"uuid":"c1","version":3,"data":{"content_en":"OK","need_reply":"1"}})"}
         << QStringList {"version:7:3", "chat:7:OK:1"} << QStringList {"im_receive_Chat"} << QString();
     QTest::newRow("stroke 305 with capability")
-        << QStringList {peerMessage(
-               305, kPeer, uuidOf(7), DrawUnitEntity {"880021", "m7", 1, 4, 4278190335.0, 1, {1, 2, 3}, 0, {}}.toJson(), 1)}
+        << QStringList {peerMessage(305, kPeer, uuidOf(7),
+               DrawUnitEntity {"880021", "m7", 1, 4, 4278190335.0, 1, {1, 2, 3}, 0, {}}.toJson(), 1)}
         << QStringList {"version:7:3", "capability:7", "newdraw:7:3", "color:7:4278190335"}
         << QStringList {"im_receive_WBDraw"} << QString();
     QTest::newRow("segment 300") << QStringList {peerMessage(300, kPeer, uuidOf(8), drawDetailWithColour(255))}

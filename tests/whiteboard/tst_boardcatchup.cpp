@@ -211,13 +211,6 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     info.uid = envelope.value(QLatin1String("sender")).toString();
     m_receivers << destination;
     WidgetWhiteBoard *student = m_deliver ? m_student : nullptr;
-    // A unit the class's teacher passes on is filed as its author's, as the member's board files it then.
-    const auto byAuthor = [&info](const QString &author) {
-        ImMsgInfo from = info;
-        if (!author.isEmpty())
-            from.uid = author;
-        return from;
-    };
     int page = 0;
     switch (type) {
     case SendAndReceiveMsg::MsgType_WBErasure: {
@@ -232,7 +225,7 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
         page = data.atPage;
         m_authors << data.author;
         if (student)
-            student->slot_receiveDrawMsg(byAuthor(data.author), data);
+            student->slot_receiveDrawMsg(info, data);
         break;
     }
     case SendAndReceiveMsg::MsgType_WBDraw_New: {
@@ -240,7 +233,7 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
         page = data.page;
         m_authors << data.author;
         if (student)
-            student->slot_receiveNewDrawMsg(byAuthor(data.author), data);
+            student->slot_receiveNewDrawMsg(info, data);
         break;
     }
     case SendAndReceiveMsg::MsgType_WBText: {
@@ -248,7 +241,7 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
         page = data.page;
         m_authors << data.author;
         if (student)
-            student->slot_receiveWBTextMsg(byAuthor(data.author), data);
+            student->slot_receiveWBTextMsg(info, data);
         break;
     }
     default:

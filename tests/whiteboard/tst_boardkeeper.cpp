@@ -148,7 +148,8 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), qint64(content.size()));
 }
 
-QByteArray keptFile(const QJsonObject &pages, int version = BoardKeeper::kFormatVersion, const QString &classId = kClass)
+QByteArray keptFile(
+    const QJsonObject &pages, int version = BoardKeeper::kFormatVersion, const QString &classId = kClass)
 {
     const QJsonObject root {{QStringLiteral("version"), version}, {QStringLiteral("class"), classId},
         {QStringLiteral("boards"), QJsonObject {{kBoard, QJsonObject {{kMaterial, pages}}}}}};
@@ -352,8 +353,7 @@ void TestBoardKeeper::unreadableFileRestoresNothing_data()
         << keptFile(QJsonObject {{QStringLiteral("first"), QJsonArray {curveRecord}}}) << "page first";
     QTest::newRow("a negative page") << keptFile(QJsonObject {{QStringLiteral("-1"), QJsonArray {curveRecord}}})
                                      << "page -1";
-    QTest::newRow("a page that is no list") << keptFile(QJsonObject {{QStringLiteral("0"), curveRecord}})
-                                            << "page 0";
+    QTest::newRow("a page that is no list") << keptFile(QJsonObject {{QStringLiteral("0"), curveRecord}}) << "page 0";
     QTest::newRow("too big") << QByteArray() << "more than";
 }
 

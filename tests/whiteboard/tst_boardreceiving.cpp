@@ -1028,11 +1028,13 @@ void TestBoardReceiving::undoAndEraseActAlikeAfterACatchUp()
     UserList teacherRoster;
     fillRoster(teacherRoster, kTeacherUid);
     teacher->setUserList(&teacherRoster, kClassId);
+    teacher->setInbox(m_inbox.get());
     teacher->connectDrawMsgSignals(true);
     UserList studentRoster;
     fillRoster(studentRoster, kOwnUid);
     student->setUserList(&studentRoster, kClassId);
     student->setOutbox(&m_outbox);
+    student->setInbox(m_inbox.get());
     // This test's other board stays out of it.
     m_board->connectDrawMsgSignals(false);
 
