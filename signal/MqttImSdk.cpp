@@ -181,6 +181,10 @@ void MqttImSdk::init(const QString &uid)
     } else {
         // MQTT 5: a broker can say why it ends a connection, another device taking its place among the reasons.
         MQTTAsync_createOptions createOptions = MQTTAsync_createOptions_initializer5;
+        // The library refuses a publish while this many wait behind the ten in flight (its own default is 100): a
+        // long stroke goes as a hundred parts or more, and a newcomer's catch-up follows it at once, so the default
+        // lost the parts past it for every member. What the board sends at once is bounded by its allowance.
+        createOptions.maxBufferedMessages = kMaxQueuedPublishes;
         const int rc = MQTTAsync_createWithOptions(&client->handle, client->serverUri.constData(),
             client->clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr, &createOptions);
         if (rc != MQTTASYNC_SUCCESS) {

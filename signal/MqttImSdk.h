@@ -84,6 +84,8 @@ public:
     // Thread-safe: an arrival longer than a classroom message may be, dropped unread.
     void countOversizedArrival();
     static constexpr int kMaxInboxMessages = 2000;
+    // Publishes the client library holds for sending beyond those in flight.
+    static constexpr int kMaxQueuedPublishes = 1024;
     static constexpr qint64 kMaxInboxChars = 4 * 1024 * 1024;
     // Arrivals handled in one turn of the event loop at most.
     static constexpr int kArrivalsPerTurn = 100;

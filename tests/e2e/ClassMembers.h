@@ -73,6 +73,8 @@ public:
     ~Member() { stop(); }
 
     QString recordPath() const { return m_root + QStringLiteral("/record.json"); }
+    // The member's own folder: its home, data and logs.
+    QString root() const { return m_root; }
     QString errorLog() const
     {
         QFile f(m_root + QStringLiteral("/stderr.log"));
