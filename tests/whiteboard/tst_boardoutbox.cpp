@@ -64,6 +64,19 @@ enum class Hearing
     ClassLeft, // the inbox, then the class is left
 };
 
+// A student's courseware view of lesson m7 in the class, filling a 1000 x 600 window; its page stays quiet.
+AnimationCoursewareView *coursewareIn(QWidget &window, UserList &roster)
+{
+    window.resize(1000, 600);
+    AnimationCoursewareView::Hooks hooks;
+    hooks.webPage = [](QWidget *view) { return new QuietPage(view); };
+    auto *view = new AnimationCoursewareView(std::move(hooks), false, &window);
+    view->setGeometry(0, 0, 1000, 600);
+    view->setMaterialInfo(QStringLiteral("m7"), {QString(), QString(), QStringLiteral("Lesson"), QString()});
+    view->setClassInfo(&roster, kClassId);
+    return view;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Handed)
@@ -277,13 +290,7 @@ void TestBoardOutbox::coursewareSendsOnceThroughItsOutbox()
     QFETCH(int, type);
     QFETCH(int, count);
     QWidget window;
-    window.resize(1000, 600);
-    AnimationCoursewareView::Hooks hooks;
-    hooks.webPage = [](QWidget *view) { return new QuietPage(view); };
-    auto *view = new AnimationCoursewareView(std::move(hooks), false, &window);
-    view->setGeometry(0, 0, 1000, 600);
-    view->setMaterialInfo(QStringLiteral("m7"), {QString(), QString(), QStringLiteral("Lesson"), QString()});
-    view->setClassInfo(&m_roster, kClassId);
+    AnimationCoursewareView *view = coursewareIn(window, m_roster);
     view->setOutbox(outboxFor(handed));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -405,13 +412,7 @@ void TestBoardOutbox::coursewareHearsTheClassThroughItsInbox()
     QFETCH(int, strokes);
     QFETCH(int, page);
     QWidget window;
-    window.resize(1000, 600);
-    AnimationCoursewareView::Hooks hooks;
-    hooks.webPage = [](QWidget *view) { return new QuietPage(view); };
-    auto *view = new AnimationCoursewareView(std::move(hooks), false, &window);
-    view->setGeometry(0, 0, 1000, 600);
-    view->setMaterialInfo(QStringLiteral("m7"), {QString(), QString(), QStringLiteral("Lesson"), QString()});
-    view->setClassInfo(&m_roster, kClassId);
+    AnimationCoursewareView *view = coursewareIn(window, m_roster);
     view->setOutbox(&m_outbox);
     hear(view, hearing);
     deliverStrokeAndTurn();
