@@ -262,19 +262,22 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     showMemberAgain(uid);
 }
 
-void TeacherClassWidget::sendBoardTo(const QString &uid)
+bool TeacherClassWidget::sendBoardTo(const QString &uid)
 {
     if (m_material->pageToRestore() > 0)
-        return;
+        return false;
     if (session().showsCourseware()) {
-        if (m_coursewareView != nullptr && m_coursewareView->isResourcesLoaded()
-            && m_coursewareView->getPaintBoard() != nullptr)
-            m_coursewareView->getPaintBoard()->catchUpMember(uid);
-        return;
+        if (m_coursewareView == nullptr || !m_coursewareView->isResourcesLoaded()
+            || m_coursewareView->getPaintBoard() == nullptr)
+            return false;
+        m_coursewareView->getPaintBoard()->catchUpMember(uid);
+        return true;
     }
     auto *board = qobject_cast<WidgetWhiteBoard *>(m_board);
-    if (board != nullptr && board->pageCount() > 0)
-        board->catchUpMember(uid);
+    if (board == nullptr || board->pageCount() <= 0)
+        return false;
+    board->catchUpMember(uid);
+    return true;
 }
 
 bool TeacherClassWidget::showMemberAgain(const QString &uid)
@@ -288,7 +291,7 @@ bool TeacherClassWidget::showMemberAgain(const QString &uid)
     return true;
 }
 
-void TeacherClassWidget::sendClassStateTo(const QString &uid)
+bool TeacherClassWidget::sendClassStateTo(const QString &uid, bool withBoard)
 {
     QString materialId;
     const int page = pageToTell(&materialId);
@@ -300,7 +303,7 @@ void TeacherClassWidget::sendClassStateTo(const QString &uid)
     if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
         session().tellDisabledFunctions(member);
     // After the page it shows, so that the member's board is on it when the units come.
-    sendBoardTo(uid);
+    return withBoard && sendBoardTo(uid);
 }
 
 int TeacherClassWidget::pageToTell(QString *materialId) const
