@@ -235,10 +235,10 @@ public:
     // page (pageShown) and the views follow currentPageChanged.
     void turnClassPage(int page, const QString &materialId, bool keep);
     void switchMaterial(int type);
-    // The teacher's highlight of a member (404), the enlarged teacher video (411), the shared desktop (401,
-    // to the class or to one member).
+    // The teacher's highlight of a member (404), the enlarged teacher video (411) and the shared desktop (401),
+    // the last two to the class or to one member.
     void highlightMember(const QString &uid, int highlight);
-    void announceEnlargedVideo(bool zoomIn);
+    void announceEnlargedVideo(bool zoomIn, const QString &toUid = QString());
     void announceSharing(int status, int width, int height, const QString &toUid = QString());
     // The monitoring commands: an engine switch for the class, a notice, a refresh, a video profile or a
     // device request for a member, a device switch told to the class; this member's devices, to the asker.

@@ -229,12 +229,15 @@ void ClassSession::highlightMember(const QString &uid, int highlight)
     sendToClass(person, SendAndReceiveMsg::MsgType_HighlightPerson);
 }
 
-void ClassSession::announceEnlargedVideo(bool zoomIn)
+void ClassSession::announceEnlargedVideo(bool zoomIn, const QString &toUid)
 {
     EnlargeVideoPerson person;
     person.class_id = m_state.classId;
     person.zoom_in = zoomIn ? 1 : 0;
-    sendToClass(person, SendAndReceiveMsg::MsgType_EnlargeVideo);
+    if (toUid.isEmpty())
+        sendToClass(person, SendAndReceiveMsg::MsgType_EnlargeVideo);
+    else
+        sendTo(toUid, person, SendAndReceiveMsg::MsgType_EnlargeVideo);
 }
 
 void ClassSession::announceSharing(int status, int width, int height, const QString &toUid)

@@ -86,9 +86,7 @@ TeacherClassWidget::TeacherClassWidget(
     // The own join brings the guide to the enlarged video; a student joining is told the enlarged video
     // and a page-turn lock in force.
     connect(engine, &ClassEngineEvents::ownChannelJoined, this, [this] { m_videoEnlarge->showGuideOnce(); });
-    connect(engine, &ClassEngineEvents::studentJoinedChannel, this, [this, functions](const QString &uid) {
-        if (m_session->teacherVideoEnlarged())
-            enlargeVideo(true);
+    connect(engine, &ClassEngineEvents::studentJoinedChannel, this, [functions](const QString &uid) {
         if (functions->isTurnPageLocked())
             functions->lockTurnPageFor(uid);
     });
@@ -299,6 +297,8 @@ bool TeacherClassWidget::sendClassStateTo(const QString &uid, bool withBoard)
         session().turnPage(page, materialId, uid);
     if (session().sharingDesktop())
         session().announceSharing(1, m_shareWidth, m_shareHeight, uid);
+    if (session().teacherVideoEnlarged())
+        session().announceEnlargedVideo(true, uid);
     Utility::UserInfo member;
     if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
         session().tellDisabledFunctions(member);

@@ -64,7 +64,8 @@ public:
     // True when it has a joined tile.
     bool showMemberAgain(const QString &uid);
     // What a newcomer to the channel or a member back in the class gets of its state, to it alone: the current
-    // page, the shared desktop, its own switched-off functions and, withBoard, the drawing of the board's pages.
+    // page, the shared desktop, the enlarged teacher video, its own switched-off functions and, withBoard, the
+    // drawing of the board's pages.
     // True when the board's catch-up of the member began.
     bool sendClassStateTo(const QString &uid, bool withBoard = true);
 

@@ -631,7 +631,8 @@ void TestClassVideoAndPraise::praiseCloseMidAnimation()
 void TestClassVideoAndPraise::requestsWiredByRole_data()
 {
     QTest::addColumn<bool>("teacher");
-    QTest::addColumn<QString>("request"); // "praise": Leo's praise button; "newcomer": Leo joins the channel
+    // "praise": Leo's praise button; "newcomer": Leo joins the channel, and is caught up
+    QTest::addColumn<QString>("request");
     QTest::addColumn<int>("type"); // of the message the teacher's window sends for it
     QTest::newRow("teacher's praise button praises") << true << "praise" << 403;
     QTest::newRow("student's praise button is not wired") << false << "praise" << 403;
@@ -661,7 +662,7 @@ void TestClassVideoAndPraise::requestsWiredByRole()
         tile->slot_clickePraise();
     } else {
         window->session().setTeacherVideoEnlarged(true);
-        window->engineEvents()->userJoined(leo);
+        emit window->session().engineUserJoined(leo);
     }
 
     // The request reaches the session's command in the teacher's window only.
@@ -669,8 +670,11 @@ void TestClassVideoAndPraise::requestsWiredByRole()
     QCOMPARE(sent.size(), teacher ? 1 : 0);
     if (teacher && type == 403)
         QCOMPARE(sent.first().data().value(QStringLiteral("uid")).toString(), leo);
-    if (teacher && type == 411)
+    if (teacher && type == 411) {
+        // To the newcomer alone: the others see it already.
         QCOMPARE(sent.first().data().value(QStringLiteral("zoom_in")).toInt(), 1);
+        QCOMPARE(sent.first().peer, leo);
+    }
 }
 
 void TestClassVideoAndPraise::cameraPanel_data()
