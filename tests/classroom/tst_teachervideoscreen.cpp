@@ -52,6 +52,22 @@ QImage screenImage(const QWidget *window)
     return window->screen()->grabWindow(0).toImage();
 }
 
+// Qt says a window is maximised as soon as it asks; the window manager's answer comes later, on a busy machine
+// after the next steps began. Waits until the window's frame fills the screen's room.
+bool awaitMaximized(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window, 20000))
+        return false;
+    const QRect room = window->screen()->availableGeometry();
+    const auto filled = [window, room] {
+        return (window->windowState() & Qt::WindowMaximized) && window->frameGeometry().width() >= room.width()
+            && window->frameGeometry().height() >= room.height() * 9 / 10;
+    };
+    if (!QTest::qWaitFor(filled, 20000))
+        qWarning() << "not maximised:" << window->frameGeometry() << "of" << room;
+    return filled();
+}
+
 } // namespace
 
 class TestTeacherVideoScreen : public QObject
@@ -105,8 +121,7 @@ void TestTeacherVideoScreen::playingAndEnded()
     TeacherClassWidget *window = m_f.open<TeacherClassWidget>(info);
     QVERIFY(window != nullptr);
     m_f.room->showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(m_f.room.get(), 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_f.room->windowState() & Qt::WindowMaximized, 20000);
+    QVERIFY(awaitMaximized(m_f.room.get()));
 
     auto *button = window->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo"));
     QVERIFY(button != nullptr);
@@ -167,8 +182,7 @@ void TestTeacherVideoScreen::tilesStayInSight()
     QVERIFY(window != nullptr);
     if (maximized) {
         m_f.room->showMaximized();
-        QVERIFY(QTest::qWaitForWindowExposed(m_f.room.get(), 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_f.room->windowState() & Qt::WindowMaximized, 20000);
+        QVERIFY(awaitMaximized(m_f.room.get()));
     } else {
         m_f.room->showNormal();
         m_f.room->resize(m_f.room->minimumSize());
