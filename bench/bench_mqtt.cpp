@@ -171,7 +171,7 @@ int main(int argc, char *argv[])
     const QString part = packer.packMsg(long_, 3, kOwnUid);
     const QByteArray partBytes = part.toUtf8();
     const QByteArray burstTopic("bench/burst/p2p");
-    const int burst = options.smoke ? 30 : 300;
+    const int burst = options.smoke ? 30 : 100;
     // Long enough for the baseline's slowest burst.
     const qint64 burstLimitMs = 120000;
     int oursAnswered = 0;
