@@ -260,22 +260,19 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     showMemberAgain(uid);
 }
 
-bool TeacherClassWidget::sendBoardTo(const QString &uid)
+void TeacherClassWidget::sendBoardTo(const QString &uid)
 {
     if (m_material->pageToRestore() > 0)
-        return false;
+        return;
     if (session().showsCourseware()) {
-        if (m_coursewareView == nullptr || !m_coursewareView->isResourcesLoaded()
-            || m_coursewareView->getPaintBoard() == nullptr)
-            return false;
-        m_coursewareView->getPaintBoard()->catchUpMember(uid);
-        return true;
+        if (m_coursewareView != nullptr && m_coursewareView->isResourcesLoaded()
+            && m_coursewareView->getPaintBoard() != nullptr)
+            m_coursewareView->getPaintBoard()->catchUpMember(uid);
+        return;
     }
     auto *board = qobject_cast<WidgetWhiteBoard *>(m_board);
-    if (board == nullptr || board->pageCount() <= 0)
-        return false;
-    board->catchUpMember(uid);
-    return true;
+    if (board != nullptr && board->pageCount() > 0)
+        board->catchUpMember(uid);
 }
 
 bool TeacherClassWidget::showMemberAgain(const QString &uid)
@@ -289,7 +286,7 @@ bool TeacherClassWidget::showMemberAgain(const QString &uid)
     return true;
 }
 
-bool TeacherClassWidget::sendClassStateTo(const QString &uid, bool withBoard)
+void TeacherClassWidget::sendClassStateTo(const QString &uid)
 {
     QString materialId;
     const int page = pageToTell(&materialId);
@@ -303,7 +300,7 @@ bool TeacherClassWidget::sendClassStateTo(const QString &uid, bool withBoard)
     if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
         session().tellDisabledFunctions(member);
     // After the page it shows, so that the member's board is on it when the units come.
-    return withBoard && sendBoardTo(uid);
+    sendBoardTo(uid);
 }
 
 int TeacherClassWidget::pageToTell(QString *materialId) const

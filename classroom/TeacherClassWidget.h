@@ -64,10 +64,9 @@ public:
     // True when it has a joined tile.
     bool showMemberAgain(const QString &uid);
     // What a newcomer to the channel or a member back in the class gets of its state, to it alone: the current
-    // page, the shared desktop, the enlarged teacher video, its own switched-off functions and, withBoard, the
-    // drawing of the board's pages.
-    // True when the board's catch-up of the member began.
-    bool sendClassStateTo(const QString &uid, bool withBoard = true);
+    // page, the shared desktop, the enlarged teacher video, its own switched-off functions and the drawing of the
+    // board's pages.
+    void sendClassStateTo(const QString &uid);
 
     // Read by tests.
     TeacherAudioListWidget *audioListWidget() const { return m_audioList; }
@@ -135,8 +134,7 @@ private:
     // The drawing of every page the shown board holds, to the member alone, from that board (which sends
     // through the class's outbox); nothing while the material is not shown yet (a teacher back in the class has
     // no drawing of it to give).
-    // True when a board of the class began the member's catch-up (none is ready while the material loads).
-    bool sendBoardTo(const QString &uid);
+    void sendBoardTo(const QString &uid);
     // The class's boards get what the teacher's program kept of them (a leave, a restart) before any member is
     // caught up, and are kept from then on.
     void keepBoards(const ClassInfoEntity &classInfo);

@@ -156,9 +156,9 @@ void WidgetClassRoom::teachClass(TeacherClassWidget *teacher)
         else
             m_curClassMode->slot_onChannelUserJoined(uid);
     };
-    m_teaching.memberCaughtUp = [this, teacher](const QString &uid, bool withBoard) {
+    m_teaching.memberCaughtUp = [this, teacher](const QString &uid) {
         sendClassModeTo(uid);
-        return teacher->sendClassStateTo(uid, withBoard);
+        teacher->sendClassStateTo(uid);
     };
     m_teaching.modeSwitched = [session](int mode) { session->switchClassMode(mode); };
 }
@@ -425,7 +425,6 @@ void WidgetClassRoom::slot_memberAnnounced(const QString &uid)
     // Only a member of this class; its video channel is the engine's business, untouched here.
     if (m_curClassMode == nullptr || !isClassMember(uid) || !isInClass())
         return;
-    m_announced.insert(uid);
     m_presenceCatchUps.request(uid);
 }
 
@@ -442,12 +441,7 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
                           : QString());
     // The newcomer learns of this client; the others know already.
     m_session->announcePresenceTo(uid);
-    const bool withBoard = m_announced.remove(uid) || !m_boardGiven.contains(uid);
-    if (!withBoard)
-        qInfo().noquote() << QStringLiteral("%1 holds the board already: not sent again").arg(uid.left(64));
-    // A board not ready yet (its pages still loading) is given at the next catch-up.
-    if (m_teaching.memberCaughtUp(uid, withBoard))
-        m_boardGiven.insert(uid);
+    m_teaching.memberCaughtUp(uid);
 }
 
 void WidgetClassRoom::showMemberAgain(const QString &uid)
@@ -473,8 +467,6 @@ void WidgetClassRoom::slot_presenceLeft(const QString &uid)
     // Gone again before it was caught up: nothing is sent to it.
     if (isClassMember(uid))
         m_presenceCatchUps.cancel(uid);
-    m_announced.remove(uid);
-    m_boardGiven.remove(uid);
 }
 
 void WidgetClassRoom::slot_goneByPresence(const QString &uid)
@@ -614,8 +606,6 @@ void WidgetClassRoom::closeEvent(QCloseEvent *event)
     if (!m_closed) {
         m_closed = true;
         m_presenceCatchUps.clear();
-        m_announced.clear();
-        m_boardGiven.clear();
         sendEnterorLeaveMsg(false);
         AsyncMicphoneVolumnKeeper *keeper = AsyncMicphoneVolumnKeeper::instance();
         if (keeper != nullptr) {

@@ -18,7 +18,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QVector>
 
 #include <functional>
@@ -144,10 +143,7 @@ private:
     struct Teaching
     {
         std::function<void(const QString &uid)> memberShownAgain; // the current mode shows it, for every role
-        // withBoard: the member may not hold the board as it stands (see m_boardGiven). True when the board's
-        // catch-up of the member began.
-        std::function<bool(const QString &uid, bool withBoard)> memberCaughtUp
-            = [](const QString &, bool) { return false; };
+        std::function<void(const QString &uid)> memberCaughtUp = [](const QString &) {};
         std::function<void(int mode)> modeSwitched = [](int) {};
     };
     // The teacher's steps above, made where the role chooses the class.
@@ -182,11 +178,5 @@ private:
     std::unique_ptr<ClassSession> m_session; // outlives the modes, which the destructor deletes first
     std::unique_ptr<ClassContainerCommands> m_commands;
     MemberPacer m_presenceCatchUps;
-    // Members whose presence announcement (111) waits for the next catch-up: a program that announces itself has
-    // lost its board (it entered anew, or its inbox had to drop what changed the board).
-    QSet<QString> m_announced;
-    // Members given the board since they last left: a media join alone leaves their board as it is, else a
-    // re-entry's media join would erase the page under the catch-up its presence began.
-    QSet<QString> m_boardGiven;
     Teaching m_teaching;
 };

@@ -82,8 +82,6 @@ MqttImSdk::MqttImSdk()
 
 MqttImSdk::~MqttImSdk()
 {
-    // Nobody is left to hear about the sends that did not go.
-    m_sends.abandon();
     destroyClient();
 }
 
@@ -183,6 +181,10 @@ void MqttImSdk::init(const QString &uid)
     } else {
         // MQTT 5: a broker can say why it ends a connection, another device taking its place among the reasons.
         MQTTAsync_createOptions createOptions = MQTTAsync_createOptions_initializer5;
+        // The library refuses a publish while this many wait behind the ten in flight (its own default is 100): a
+        // long stroke goes as a hundred parts or more, and a newcomer's catch-up follows it at once, so the default
+        // lost the parts past it for every member. What the board sends at once is bounded by its allowance.
+        createOptions.maxBufferedMessages = kMaxQueuedPublishes;
         const int rc = MQTTAsync_createWithOptions(&client->handle, client->serverUri.constData(),
             client->clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr, &createOptions);
         if (rc != MQTTASYNC_SUCCESS) {
@@ -290,7 +292,7 @@ void MqttImSdk::loginImpl()
         options.keepAliveInterval = 60;
         // A fresh session on every connect, as a clean session was before MQTT 5.
         options.cleanstart = 1;
-        options.maxInflight = kInFlightWindow;
+        options.maxInflight = 10;
         options.will = &c.will;
         options.username = c.userName.constData();
         options.password = c.password.constData();
@@ -381,17 +383,15 @@ void MqttImSdk::shutDown()
     constexpr unsigned long kLeaveWaitMs = 2000;
     if (m_client && m_client->handle && m_isChannelJoined && MQTTAsync_isConnected(m_client->handle)) {
         qInfo().noquote() << QStringLiteral("newMqtt: leave class %1 before shut-down").arg(m_classId);
-        // Past whatever still waits its turn: the program ends now.
-        int libraryToken = 0;
-        if (handOver(channelTopic().toUtf8(), packLeave().toUtf8(), &libraryToken) == MQTTASYNC_SUCCESS)
-            MQTTAsync_waitForCompletion(m_client->handle, libraryToken, kLeaveWaitMs);
+        const int token = sendMqttMsg(channelTopic(), packLeave());
+        if (token > 0)
+            MQTTAsync_waitForCompletion(m_client->handle, token, kLeaveWaitMs);
     }
     destroyClient();
 }
 
 void MqttImSdk::releaseClient()
 {
-    abandonSends(QStringLiteral("the client was released"));
     if (!m_client)
         return;
     std::unique_ptr<Client> client = std::move(m_client);
@@ -503,7 +503,6 @@ void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
 
 void MqttImSdk::slot_logoutSuccess()
 {
-    abandonSends(QStringLiteral("logged out"));
     qInfo().noquote() << QStringLiteral("connectMqtt: onLogoutSuccess, uid:%1,isDoingLogout:%2,isLoginInFuture:%3")
                              .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture))
             + thisText();
@@ -538,7 +537,6 @@ void MqttImSdk::slot_logoutFailure(int errCode, const QString &errMsg)
 
 void MqttImSdk::slot_connectionLost(const QString &lostCause)
 {
-    abandonSends(QStringLiteral("the connection was lost"));
     qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
     ActionLog::instance()->actionError(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
@@ -553,7 +551,6 @@ void MqttImSdk::slot_connectionLost(const QString &lostCause)
 
 void MqttImSdk::slot_disconnected(int reasonCode)
 {
-    abandonSends(QStringLiteral("the broker ended the connection"));
     // The broker's word that this session is no longer the account's: another connection took it over, or the
     // broker ended it (a newer sign-in replaced it, or the session ended).
     if (reasonCode == MQTTREASONCODE_SESSION_TAKEN_OVER) {
@@ -775,13 +772,15 @@ void MqttImSdk::slot_leaveChannelFailure(const QString &topic, int errCode, cons
             .arg(m_classId, QString::number(errCode), errMsg, topic));
 }
 
-int MqttImSdk::handOver(const QByteArray &topic, const QByteArray &payload, int *libraryToken)
+int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
 {
+    const QByteArray topicBytes = topic.toUtf8();
+    QByteArray payload = text.toUtf8();
+
     MQTTAsync_message message = MQTTAsync_message_initializer;
     message.struct_version = 0;
     message.payloadlen = payload.size();
-    // The library copies the payload before the call returns.
-    message.payload = const_cast<char *>(payload.constData());
+    message.payload = payload.data();
     message.qos = kQos;
     message.retained = 0;
     message.dup = 0;
@@ -796,69 +795,18 @@ int MqttImSdk::handOver(const QByteArray &topic, const QByteArray &payload, int 
     int rc = kRefusedCode;
     if (m_client && m_client->handle) {
         options.context = reinterpret_cast<void *>(m_client->key);
-        rc = MQTTAsync_sendMessage(m_client->handle, topic.constData(), &message, &options);
+        rc = MQTTAsync_sendMessage(m_client->handle, topicBytes.constData(), &message, &options);
     }
-    *libraryToken = options.token;
-    return rc;
-}
-
-int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
-{
-    // Sent at once while nothing waits and the window has room; the library's refusal is then the caller's answer.
-    const bool atOnce = m_sends.hasRoom();
-    const int token = m_sends.push(topic.toUtf8(), text.toUtf8());
-    if (token < 0) {
-        if (m_sendLog.admit(QStringLiteral("queue full"), QString())) {
-            qWarning().noquote() << QStringLiteral("<SendMqttMsg> send refused: %1 publishes (%2 bytes) wait for the "
-                                                   "broker already")
-                                        .arg(m_sends.waiting())
-                                        .arg(m_sends.waitingBytes());
-        }
+    if (rc != MQTTASYNC_SUCCESS) {
+        qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                                     .arg(options.token)
+                                     .arg(rc);
         return -1;
     }
-    if (atOnce) {
-        const std::optional<MqttSendQueue::Publish> publish = m_sends.takeNext();
-        int libraryToken = 0;
-        const int rc = handOver(publish->topic, publish->payload, &libraryToken);
-        if (rc != MQTTASYNC_SUCCESS) {
-            qCritical().noquote()
-                << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2").arg(token).arg(rc);
-            return -1;
-        }
-        m_sends.handed(token, libraryToken);
-    }
-    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:0, respToken:%1%2, msgContent:%3")
-                             .arg(QString::number(token),
-                                 atOnce ? QString() : QStringLiteral(" (waits behind %1)").arg(m_sends.waiting() - 1),
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
+                             .arg(QString::number(message.msgid), QString::number(options.token),
                                  maskedExcerpt(text, kSentTextLogChars));
-    return token;
-}
-
-void MqttImSdk::sendWaiting()
-{
-    while (std::optional<MqttSendQueue::Publish> publish = m_sends.takeNext()) {
-        int libraryToken = 0;
-        const int rc = handOver(publish->topic, publish->payload, &libraryToken);
-        if (rc == MQTTASYNC_SUCCESS) {
-            m_sends.handed(publish->token, libraryToken);
-            continue;
-        }
-        qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
-                                     .arg(publish->token)
-                                     .arg(rc);
-        emit signal_sendMsgFailure(publish->token, rc, errorText(rc));
-    }
-}
-
-void MqttImSdk::abandonSends(const QString &why)
-{
-    const QVector<int> tokens = m_sends.abandon();
-    if (tokens.isEmpty())
-        return;
-    qWarning().noquote() << QStringLiteral("<SendMqttMsg> %1 publishes not sent: %2").arg(tokens.size()).arg(why);
-    const QString text = errorText(MQTTASYNC_DISCONNECTED);
-    for (const int token : tokens)
-        emit signal_sendMsgFailure(token, MQTTASYNC_DISCONNECTED, text);
+    return options.token;
 }
 
 int MqttImSdk::sendChannelMsg(const QString &text)
@@ -901,24 +849,14 @@ int MqttImSdk::sendTchClassDuration(int duration)
     return sendMqttMsg(MqttBroker::heartbeatTopic(), text);
 }
 
-void MqttImSdk::slot_sendMsgSuccess(int libraryToken)
+void MqttImSdk::slot_sendMsgSuccess(int token)
 {
-    // An answer about a publish given up with its connection was reported then.
-    const int token = m_sends.finished(libraryToken);
-    if (token != 0) {
-        qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
-        emit signal_sendMsgSuccess(token);
-    }
-    sendWaiting();
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
+    emit signal_sendMsgSuccess(token);
 }
 
-void MqttImSdk::slot_sendMsgFailure(int libraryToken, int errCode, const QString &errMsg)
+void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMsg)
 {
-    const int token = m_sends.finished(libraryToken);
-    if (token == 0) {
-        sendWaiting();
-        return;
-    }
     qCritical().noquote()
         << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(QString::number(errCode), errMsg);
     if (errCode >= MQTTREASONCODE_UNSPECIFIED_ERROR) {
@@ -930,7 +868,6 @@ void MqttImSdk::slot_sendMsgFailure(int libraryToken, int errCode, const QString
     ActionLog::instance()->actionError(QStringLiteral("mqtt_message_send_failure"),
         QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId, QString::number(errCode), errMsg));
     emit signal_sendMsgFailure(token, errCode, errMsg);
-    sendWaiting();
 }
 
 void MqttImSdk::queueArrival(const QString &topic, const QString &text)

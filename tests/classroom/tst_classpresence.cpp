@@ -19,9 +19,7 @@
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestPdf.h"
 #include "whiteboard/AnimationCoursewareView.h"
-#include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
@@ -101,7 +99,6 @@ private slots:
     void comingAndGoingIsPaced();
     void mediaFlapsArePaced_data();
     void mediaFlapsArePaced();
-    void theBoardGoesOncePerEntry();
     void floodThroughTheBroker_data();
     void floodThroughTheBroker();
     void oneQuestionAtATime();
@@ -277,73 +274,6 @@ void TestClassPresence::mediaFlapsArePaced()
         = capture.messages().filter(QStringLiteral("is present, sending it what a newcomer gets"));
     QCOMPARE(caughtUp.size(), 2);
     QVERIFY2(caughtUp.last().contains(QStringLiteral("(%1 more").arg(flaps - 1)), qPrintable(caughtUp.last()));
-}
-
-// A member who enters gets the board once: her media joining after her presence (or again, as it comes and goes)
-// tells her the page and the mode but does not erase the pages under the catch-up begun. What loses her board (her
-// program entering anew, or her inbox dropping what changed it, each of which announces her) or her leaving and
-// coming back brings it again.
-void TestClassPresence::theBoardGoesOncePerEntry()
-{
-    // The lesson's pages, for the teacher's board to hold a stroke.
-    QTemporaryDir files;
-    const QString pdfPath = files.filePath(QStringLiteral("lesson.pdf"));
-    QVERIFY(pelto::test::writeTestPdf(pdfPath, QVector<QSizeF>(2, QSizeF(600, 400))));
-    QFile pdf(pdfPath);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    m_f.server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
-    ClassInfoEntity info = sampleClass();
-    info.material.mainurl = m_f.server->url(QStringLiteral("/files/lesson.pdf"));
-    m_f.useRole(QStringLiteral("teacher"), kTeacherUid, QString());
-    ClassWidget *window = m_f.open<ClassWidget>(info);
-    QVERIFY(window != nullptr);
-    ClassSession &session = window->session();
-    auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
-    QVERIFY(board != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(board->pageCount() > 0, 10000);
-    TestServices::clock().stop();
-    auto *stroke = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
-    stroke->appendPoint(QPoint(1000, 1000));
-    stroke->appendPoint(QPoint(3000, 2000));
-    board->addUnit(board->currentPageIndex(), stroke);
-
-    struct Step
-    {
-        const char *what;
-        std::function<void()> act;
-        bool board;
-    };
-    const QVector<Step> steps {
-        {"Mia announces herself", [&] { emit session.presenceAnnounced(kMiaUid); }, true},
-        {"her media joins", [&] { emit session.engineUserJoined(kMiaUid); }, false},
-        {"her media leaves and joins again",
-            [&] {
-                emit session.engineUserLeft(kMiaUid);
-                emit session.engineUserJoined(kMiaUid);
-            },
-            false},
-        {"her inbox dropped what changed the class: she announces herself again",
-            [&] { emit session.presenceAnnounced(kMiaUid); }, true},
-        {"she leaves and comes back",
-            [&] {
-                emit session.presenceLeft(kMiaUid);
-                emit session.presenceJoined(kMiaUid);
-            },
-            true},
-        {"her media joins after that", [&] { emit session.engineUserJoined(kMiaUid); }, false},
-    };
-    for (const Step &step : steps) {
-        m_f.sent->clear();
-        TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_f.room->presenceCatchUps().waitingCount(), 0, 10000);
-        m_f.sent->clear();
-        step.act();
-        QTRY_VERIFY2(!ofType(*m_f.sent, 301).isEmpty(), step.what);
-        QCOMPARE(ofType(*m_f.sent, 303).size(), step.board ? 1 : 0);
-        QCOMPARE(ofType(*m_f.sent, 300).size() + ofType(*m_f.sent, 305).size(), step.board ? 1 : 0);
-        for (const SentMessage &m : qAsConst(*m_f.sent))
-            QCOMPARE(m.peer, kMiaUid);
-    }
 }
 
 void TestClassPresence::floodThroughTheBroker_data()

@@ -264,8 +264,6 @@ private slots:
     void heartbeat_data();
     void heartbeat();
     void brokerLossAndRelogin();
-    void burstsWaitTheirTurnInOrder();
-    void aLostConnectionAnswersEverySend();
     void replacedByAnotherDevice_data();
     void replacedByAnotherDevice();
     void endedByTheBroker_data();
@@ -1086,90 +1084,6 @@ void TestMqttImSdk::brokerLossAndRelogin()
     QTRY_COMPARE_WITH_TIMEOUT(typesOf(peer.messagesOn(channelTopic())), QList<int> {111}, kWait);
 }
 
-// A long stroke, or a newcomer's catch-up behind it, is sent in one go: the library is handed a window of it at a
-// time and the rest follow as the broker answers, in order, each send answered once; past the room to wait in, a
-// send is refused at once.
-void TestMqttImSdk::burstsWaitTheirTurnInOrder()
-{
-    const QString topic = p2pTopic(kPeerUid);
-    MqttTestPeer peer(QStringLiteral("observer"));
-    if (!logIn(&peer, topic))
-        return;
-    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
-    QSignalSpy failed(sdk(), &MqttImSdk::signal_sendMsgFailure);
-    const int burst = MqttImSdk::kInFlightWindow + MqttImSdk::kMaxQueuedPublishes;
-    QVector<int> tokens;
-    int number = 0;
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < burst; ++i) {
-            const int token = sdk()->sendPeerMsg(kPeerUid, QString::number(++number));
-            QVERIFY2(token > 0, qPrintable(QStringLiteral("send %1 refused").arg(number)));
-            tokens << token;
-        }
-        QVERIFY(sdk()->waitingPublishes() > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), tokens.size(), kWait);
-        QCOMPARE(sdk()->waitingPublishes(), 0);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(topic).size(), number, kWait);
-    QList<QByteArray> payloads;
-    for (const MqttTestPeer::Message &m : peer.messagesOn(topic))
-        payloads << m.payload;
-    QList<QByteArray> expected;
-    for (int i = 1; i <= number; ++i)
-        expected << QByteArray::number(i);
-    QCOMPARE(payloads, expected);
-    QList<int> answered;
-    for (const QList<QVariant> &args : qAsConst(sent))
-        answered << args.at(0).toInt();
-    QCOMPARE(answered, tokens.toList());
-    QCOMPARE(failed.count(), 0);
-
-    // One more than fits is refused, with one line however many follow.
-    m_capture->clear();
-    for (int i = 0; i < burst; ++i)
-        QVERIFY(sdk()->sendPeerMsg(kPeerUid, QStringLiteral("again")) > 0);
-    for (int i = 0; i < 50; ++i)
-        QCOMPARE(sdk()->sendPeerMsg(kPeerUid, QStringLiteral("too many")), -1);
-    const int refusedLines = int(m_capture->messages().filter(QStringLiteral("send refused")).size());
-    QVERIFY2(refusedLines >= 1 && refusedLines <= 2 * LogSummary::kFullLinesPerSecond, qPrintable(m_capture->text()));
-    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), tokens.size() + burst, kWait);
-}
-
-// The broker goes away with sends in flight and waiting: each is answered, as sent or as failed, exactly once, and
-// the next connection sends from an empty queue.
-void TestMqttImSdk::aLostConnectionAnswersEverySend()
-{
-    if (!logIn())
-        return;
-    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
-    QSignalSpy failed(sdk(), &MqttImSdk::signal_sendMsgFailure);
-    QSignalSpy lost(sdk(), &MqttImSdk::signal_connectionLost);
-    QSet<int> tokens;
-    for (int i = 0; i < 1000; ++i)
-        tokens.insert(sdk()->sendPeerMsg(kPeerUid, QString::number(i)));
-    QCOMPARE(tokens.size(), 1000);
-    m_broker->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + failed.count(), 1000, kWait);
-    QSet<int> answered;
-    for (const QList<QVariant> &args : qAsConst(sent))
-        answered.insert(args.at(0).toInt());
-    for (const QList<QVariant> &args : qAsConst(failed))
-        answered.insert(args.at(0).toInt());
-    QCOMPARE(answered, tokens);
-    QCOMPARE(sdk()->waitingPublishes(), 0);
-
-    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
-    sdk()->destroyClient();
-    if (!logIn())
-        return;
-    sent.clear();
-    const int token = sdk()->sendPeerMsg(kPeerUid, QStringLiteral("after"));
-    QVERIFY(token > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, kWait);
-    QCOMPARE(sent.first().at(0).toInt(), token);
-}
-
 void TestMqttImSdk::replacedByAnotherDevice_data()
 {
     // How the connection ends, and the reconnect the class window would make after a loss: with the program's
@@ -1403,22 +1317,17 @@ void TestMqttImSdk::initTwiceKeepsOneConnectionPerSignal()
     sdk()->init(kUid);
     sdk()->init(kUid);
     QSignalSpy logoutFailed(sdk(), &MqttImSdk::signal_logoutFailure);
-    // As the library's callbacks would report it.
-    emit sdk()->signalLogoutFailure(-1, QString());
-    QTRY_COMPARE_WITH_TIMEOUT(logoutFailed.count(), 1, kWait);
-    QCOMPARE(logoutFailed.first(), (QList<QVariant> {-1, QString()}));
-
-    // The library's answers to sends, each reported once.
-    QSignalSpy loggedIn(sdk(), &MqttImSdk::signal_loginSuccess);
-    sdk()->login(kClassId, kUid, kCookie);
-    QTRY_COMPARE_WITH_TIMEOUT(loggedIn.count(), 1, kWait);
     QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
-    const int first = sdk()->sendPeerMsg(kPeerUid, QStringLiteral("one"));
-    const int second = sdk()->sendPeerMsg(kPeerUid, QStringLiteral("two"));
-    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, kWait);
-    QCoreApplication::processEvents();
-    QCOMPARE(sent, (QList<QList<QVariant>> {{first}, {second}}));
+    QSignalSpy sendFailed(sdk(), &MqttImSdk::signal_sendMsgFailure);
+    // As the library's callbacks would report them.
+    emit sdk()->signalLogoutFailure(-1, QString());
+    emit sdk()->signalSendMsgSuccess(5);
+    emit sdk()->signalSendMsgFailure(6, -1, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(sendFailed.count(), 1, kWait);
     QCOMPARE(logoutFailed.count(), 1);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().at(0).toInt(), 5);
+    QCOMPARE(sendFailed.first(), (QList<QVariant> {6, -1, QString()}));
 }
 
 void TestMqttImSdk::eventsAndActionLines()
