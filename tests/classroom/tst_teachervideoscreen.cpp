@@ -140,7 +140,14 @@ void TestTeacherVideoScreen::playingAndEnded()
     // While it plays: the player stands beside the list, not over it, and around the player the screen shows
     // the class window as it draws itself: the board and the whole list, no other window over them.
     const QRect listArea(list->mapToGlobal(QPoint(0, 0)), list->size());
-    QTRY_VERIFY_WITH_TIMEOUT(!player->frameGeometry().intersects(listArea), 20000);
+    const auto rectText = [](const QRect &r) {
+        return QStringLiteral("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!player->frameGeometry().intersects(listArea),
+        qPrintable(QStringLiteral("player %1, list %2, class window %3")
+                       .arg(rectText(player->frameGeometry()), rectText(listArea),
+                           rectText(QRect(window->mapToGlobal(QPoint(0, 0)), window->size())))),
+        20000);
     const QRect classArea(m_f.room->mapToGlobal(QPoint(0, 0)), m_f.room->size());
     QTRY_VERIFY_WITH_TIMEOUT(shownShare(screenImage(window), list, listArea) > 0.97, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(
