@@ -83,8 +83,8 @@ TeacherClassWidget::TeacherClassWidget(
             m_session->setMemberVideo(uid, true);
         selection->setStudentAudioButtons(uid, on);
     });
-    // The own join brings the guide to the enlarged video; a student joining is told the enlarged video
-    // and a page-turn lock in force.
+    // The own join brings the guide to the enlarged video; a student joining is held to a page-turn lock in force
+    // (the enlarged video goes with what a newcomer is told, sendClassStateTo).
     connect(engine, &ClassEngineEvents::ownChannelJoined, this, [this] { m_videoEnlarge->showGuideOnce(); });
     connect(engine, &ClassEngineEvents::studentJoinedChannel, this, [functions](const QString &uid) {
         if (functions->isTurnPageLocked())

@@ -8,6 +8,7 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/UndoDrawData.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "tests/whiteboard/BoardFixture.h"
 #include "whiteboard/BoardCatchUp.h"
@@ -77,16 +78,6 @@ QStringList looksOf(const QList<DrawLayer *> &units)
         out << look;
     }
     return out;
-}
-
-QStringList s_logLines;
-QtMessageHandler s_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    s_logLines << text;
-    if (s_previousHandler)
-        s_previousHandler(type, context, text);
 }
 
 template<typename T> T payloadOf(const QJsonObject &envelope)
@@ -161,13 +152,13 @@ private:
     QStringList m_sent; // "<type>@<1-based page>", in order
     QStringList m_receivers;
     QStringList m_authors; // of each unit message, in order
+    std::unique_ptr<MessageCapture> m_log; // of the running test
 };
 
 void TestBoardCatchUp::initTestCase()
 {
     registerProtocolMetaTypes();
     QVERIFY(m_tmp.isValid());
-    s_previousHandler = qInstallMessageHandler(captureMessage);
 }
 
 void TestBoardCatchUp::init()
@@ -192,7 +183,7 @@ void TestBoardCatchUp::init()
     m_sent.clear();
     m_receivers.clear();
     m_authors.clear();
-    s_logLines.clear();
+    m_log = std::make_unique<MessageCapture>();
 }
 
 void TestBoardCatchUp::cleanup()
@@ -201,6 +192,7 @@ void TestBoardCatchUp::cleanup()
     m_teacherWindow.reset();
     m_studentWindow.reset();
     Singleton<SendAndReceiveMsg>::destroy();
+    m_log.reset();
 }
 
 void TestBoardCatchUp::take(const QString &destination, const QString &text)
@@ -353,7 +345,7 @@ void TestBoardCatchUp::memberEndsWithTheTeachersBoard()
         QVERIFY(m_authors.contains(kOwnUid) && m_authors.contains(kTeacherUid));
 
     // One line as it starts (or finds nothing), one per page and one as it ends.
-    const QStringList lines = s_logLines.filter(QStringLiteral("<WhiteBoard> board catch-up of"));
+    const QStringList lines = m_log->messages().filter(QStringLiteral("<WhiteBoard> board catch-up of"));
     QCOMPARE(lines.size(), board == 0 ? 1 : erases() + 2);
 }
 
