@@ -53,46 +53,63 @@ void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit, const
     player->move(right ? toRight : toLeft, frame.top());
 }
 
-void placeBesideTiles(
-    QWidget *player, const QWidget *anchor, const QSize &limit, const QRect &tiles, const QRect &keepClear)
+QRect frameBesideTiles(const QRect &window, const QRect &screen, const QSize &limit, const QRect &tiles,
+    const QRect &keepClear, const QSize &size, const QSize &minimum)
 {
-    if (player == nullptr || anchor == nullptr || !tiles.isValid()) {
-        placeOver(player, anchor, limit, keepClear);
-        return;
-    }
-    const QRect window = areaOf(anchor);
+    if (!window.isValid() || !tiles.isValid())
+        return QRect();
     // The window's part left of the tiles and the one right of them: the larger holds the player.
     const QRect left(window.topLeft(), QPoint(std::min(window.right(), tiles.left() - 1), window.bottom()));
     const QRect right(QPoint(std::max(window.left(), tiles.right() + 1), window.top()), window.bottomRight());
     QRect room = left.width() >= right.width() ? left : right;
-    if (room.width() <= 0 || room.height() <= 0) {
-        placeOver(player, anchor, limit, keepClear);
-        return;
-    }
+    if (room.width() <= 0 || room.height() <= 0)
+        return QRect();
     if (limit.isValid())
         room = room.intersected(QRect(room.topLeft(), limit));
-    player->resize(player->size().boundedTo((room.size() - kFrameAllowance).expandedTo(player->minimumSize())));
-    QRect frame(QPoint(0, 0), player->size() + kFrameAllowance);
+    QSize player = size.boundedTo((room.size() - kFrameAllowance).expandedTo(minimum));
+    QRect frame(QPoint(0, 0), player + kFrameAllowance);
     frame.moveCenter(room.center());
-    // Off the open list, on the wider side of it within the part, narrowed (never below its minimum) to fit.
+    // Off the open list: on the wider side of it within the part, narrowed (never below its minimum) to fit;
+    // where neither side has room, above or below it, whichever is taller, lowered to fit.
     if (keepClear.isValid() && frame.intersects(keepClear)) {
         const QRect leftOfList(room.left(), room.top(), keepClear.left() - room.left(), room.height());
         const QRect rightOfList(keepClear.right() + 1, room.top(), room.right() - keepClear.right(), room.height());
         const QRect side = leftOfList.width() >= rightOfList.width() ? leftOfList : rightOfList;
-        if (side.width() >= player->minimumWidth() + kFrameAllowance.width()) {
-            player->resize(std::min(player->width(), side.width() - kFrameAllowance.width()), player->height());
-            frame.setSize(player->size() + kFrameAllowance);
+        const QRect above(room.left(), room.top(), room.width(), keepClear.top() - room.top());
+        const QRect below(room.left(), keepClear.bottom() + 1, room.width(), room.bottom() - keepClear.bottom());
+        const QRect span = above.height() >= below.height() ? above : below;
+        if (side.width() >= minimum.width() + kFrameAllowance.width()) {
+            player.setWidth(std::min(player.width(), side.width() - kFrameAllowance.width()));
+            frame.setSize(player + kFrameAllowance);
             frame.moveCenter(QPoint(side.center().x(), frame.center().y()));
+        } else if (span.height() >= minimum.height() + kFrameAllowance.height()) {
+            player.setHeight(std::min(player.height(), span.height() - kFrameAllowance.height()));
+            frame.setSize(player + kFrameAllowance);
+            frame.moveCenter(QPoint(frame.center().x(), span.center().y()));
         }
     }
-    const QScreen *screen = anchor->window()->screen();
-    if (screen != nullptr) {
-        const QRect screenRoom = screen->availableGeometry();
-        frame.moveLeft(std::clamp(
-            frame.left(), screenRoom.left(), std::max(screenRoom.left(), screenRoom.right() - frame.width() + 1)));
-        frame.moveTop(std::clamp(
-            frame.top(), screenRoom.top(), std::max(screenRoom.top(), screenRoom.bottom() - frame.height() + 1)));
+    if (screen.isValid()) {
+        frame.moveLeft(
+            std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
     }
+    return frame;
+}
+
+void placeBesideTiles(
+    QWidget *player, const QWidget *anchor, const QSize &limit, const QRect &tiles, const QRect &keepClear)
+{
+    const QScreen *screen = anchor != nullptr ? anchor->window()->screen() : nullptr;
+    const QRect frame = player != nullptr && anchor != nullptr
+        ? frameBesideTiles(areaOf(anchor), screen != nullptr ? screen->availableGeometry() : QRect(), limit, tiles,
+              keepClear, player->size(), player->minimumSize())
+        : QRect();
+    if (!frame.isValid()) {
+        placeOver(player, anchor, limit, keepClear);
+        return;
+    }
+    player->resize(frame.size() - kFrameAllowance);
     player->move(frame.topLeft());
 }
 

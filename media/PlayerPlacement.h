@@ -23,11 +23,16 @@ void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit, const
 
 // Puts the framed player beside the video tiles (screen coordinates) within the anchor's window: shrunk
 // (never below its minimum) to the window's part on the larger side of the tiles and centred there, kept
-// whole on the screen; then, where that part also has room beside keepClear (the open list), moved off it to
-// the wider side, narrowed as far as its minimum allows.
+// whole on the screen; then, where it covers keepClear (the open list), moved off it within that part: to the
+// wider side of it, narrowed as far as its minimum allows, else above or below it, lowered as far.
 // Without tiles, or with no part beside them, it is placeOver with keepClear.
 void placeBesideTiles(
     QWidget *player, const QWidget *anchor, const QSize &limit, const QRect &tiles, const QRect &keepClear);
+
+// The frame placeBesideTiles gives a player of that size and minimum (window, screen room, tiles and keepClear
+// in screen coordinates); an empty rectangle where there is no part of the window beside the tiles.
+QRect frameBesideTiles(const QRect &window, const QRect &screen, const QSize &limit, const QRect &tiles,
+    const QRect &keepClear, const QSize &size, const QSize &minimum);
 
 // Shrinks the frameless player (never below its minimum) to the area, given in screen coordinates, and
 // centres it there, kept whole on the area's screen where it fits.
