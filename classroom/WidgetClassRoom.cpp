@@ -161,6 +161,7 @@ void WidgetClassRoom::teachClass(TeacherClassWidget *teacher)
         teacher->sendClassStateTo(uid);
     };
     m_teaching.modeSwitched = [session](int mode) { session->switchClassMode(mode); };
+    m_teaching.catchesUpAnswers = true;
 }
 
 void WidgetClassRoom::reEnterClass()
@@ -439,6 +440,7 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
     qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64))
             + (folded > 0 ? QStringLiteral(" (%1 more of its presence messages since the last)").arg(folded)
                           : QString());
+    m_caughtUp.insert(uid);
     // The newcomer learns of this client; the others know already.
     m_session->announcePresenceTo(uid);
     m_teaching.memberCaughtUp(uid);
@@ -492,8 +494,14 @@ void WidgetClassRoom::slot_engineUserJoined(const QString &uid)
 
 void WidgetClassRoom::slot_presenceJoined(const QString &uid)
 {
-    // Only a member shown as gone by its presence comes back by it; the others join through the engine.
-    if (!m_session->members().isGoneByPresence(uid) || !isClassMember(uid))
+    if (!isClassMember(uid))
+        return;
+    // A member shown as gone by its presence comes back by it; the others join through the engine. But in the
+    // teacher's class a member answering its announcement, one it has not caught up yet, was in the class before
+    // this window joined it: it may have come back while this client was away (the teacher left and entered
+    // again, or her program was restarted) and its own announcement was lost, so it gets what a newcomer gets.
+    const bool answeredUnknown = m_teaching.catchesUpAnswers && !m_caughtUp.contains(uid);
+    if (!m_session->members().isGoneByPresence(uid) && !answeredUnknown)
         return;
     m_presenceCatchUps.request(uid);
 }

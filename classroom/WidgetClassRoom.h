@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 
 #include <functional>
@@ -145,6 +146,9 @@ private:
         std::function<void(const QString &uid)> memberShownAgain; // the current mode shows it, for every role
         std::function<void(const QString &uid)> memberCaughtUp = [](const QString &) {};
         std::function<void(int mode)> modeSwitched = [](int) {};
+        // Whether a member's answer to this client's own announcement catches the member up: the teacher's
+        // class, whose board and state the others take.
+        bool catchesUpAnswers = false;
     };
     // The teacher's steps above, made where the role chooses the class.
     void teachClass(TeacherClassWidget *teacher);
@@ -178,5 +182,7 @@ private:
     std::unique_ptr<ClassSession> m_session; // outlives the modes, which the destructor deletes first
     std::unique_ptr<ClassContainerCommands> m_commands;
     MemberPacer m_presenceCatchUps;
+    // Class members this window has caught up (at most the class's roster).
+    QSet<QString> m_caughtUp;
     Teaching m_teaching;
 };

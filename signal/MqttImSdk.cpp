@@ -688,6 +688,7 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
     m_classId = classId;
     m_uid = uid;
     m_arrivals.inbox().setOwnId(uid);
+    m_classLeft = false;
     qInfo().noquote() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
@@ -745,8 +746,11 @@ void MqttImSdk::leaveChannel()
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
     sendMqttMsg(channelTopic(), packLeave());
-    // Answers still waiting belong to the class being left.
+    // Answers still waiting belong to the class being left, and so does whatever arrives until the
+    // unsubscribes and the logout are through: a class window opened meanwhile must not take it for its own
+    // class and answer it over a connection about to close.
     forgetPresence();
+    m_classLeft = true;
 
     int rc = requestTopic(channelTopic(), true, false);
     if (rc != MQTTASYNC_SUCCESS)
@@ -918,6 +922,11 @@ void MqttImSdk::slot_messageArrived(const QString &strMsg)
 
 void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed)
 {
+    if (m_classLeft) {
+        if (m_arrivalLog.admit(QStringLiteral("after leaving"), QString()))
+            qInfo().noquote() << QStringLiteral("a message arrived after the class was left; not handled");
+        return;
+    }
     const ImMsgHeader &info = parsed.header;
     if (parsed.error != 0 && m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
         qCritical().noquote() << QString::asprintf(

@@ -216,6 +216,8 @@ private:
     QString m_uid;
     bool m_isChannelJoined = false;
     bool m_isP2pJoined = false;
+    // From leaving the class until the next join: what still arrives belongs to the class left.
+    bool m_classLeft = false;
     bool m_isDoingLogout = false;
     bool m_isLoginInFuture = false;
     bool m_isDoingLogin = false;

@@ -139,6 +139,12 @@ void TestClassPresence::memberBackIsToldAlone_data()
                                             << "announced" << teacher;
     QTest::newRow("teacher, Mia left and back") << "teacher"
                                                 << "left and back" << teacher;
+    // Her answer to this window's own announcement: she was in the class before it joined, and what her board holds
+    // is not known. The teacher's class catches her up; a student's has nothing of its own to give.
+    QTest::newRow("teacher, Mia answers") << "teacher"
+                                          << "answers" << teacher;
+    QTest::newRow("student, Mia answers") << "student"
+                                          << "answers" << QStringList();
     QTest::newRow("student, Mia announces") << "student"
                                             << "announced" << QStringList {"103 peer 1001"};
     QTest::newRow("student, Mia left and back") << "student"
@@ -162,6 +168,8 @@ void TestClassPresence::memberBackIsToldAlone()
         emit session.presenceJoined(kMiaUid);
         QVERIFY(window->getVideoItemList()->getItemByUid(kMiaUid)->isJoined());
         QVERIFY(session.members().member(kMiaUid).joined);
+    } else if (how == QLatin1String("answers")) {
+        emit session.presenceJoined(kMiaUid);
     } else {
         emit session.presenceAnnounced(kMiaUid);
     }
@@ -176,8 +184,13 @@ void TestClassPresence::memberBackIsToldAlone()
         QCOMPARE(ofType(*m_f.sent, 301).first().data().value("toPage").toInt(), board->currentPageIndex() + 1);
     }
 
-    // Someone outside the class, or the own id, gets nothing.
+    // Caught up, she is not caught up again by her next answer (this client announcing itself after a reconnect).
     m_f.sent->clear();
+    emit session.presenceJoined(kMiaUid);
+    QVERIFY(m_f.sent->isEmpty());
+    QCOMPARE(m_f.room->presenceCatchUps().waitingCount(), 0);
+
+    // Someone outside the class, or the own id, gets nothing.
     emit session.presenceAnnounced(kOutsider);
     emit session.presenceLeft(kOutsider);
     emit session.presenceJoined(kOutsider);

@@ -1254,6 +1254,8 @@ QJsonObject ClassDriver::enterClassAgain()
 {
     if (m_classId.isEmpty())
         return {{QStringLiteral("error"), QStringLiteral("no class entered before")}};
+    // The presence heard was the last class window's: the new one has heard nobody yet.
+    m_presenceJoined.clear();
     // The lesson card's 上课 joins the class through the main window, as the first entry did.
     m_main->joinClass(m_classId);
     const bool entered = waitFor([this] {

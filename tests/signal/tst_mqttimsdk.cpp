@@ -529,6 +529,20 @@ void TestMqttImSdk::presenceExchange()
     QCOMPARE(parseObject(leave.payload).value(QStringLiteral("data")).toObject(),
         (QJsonObject {{QStringLiteral("classid"), kClassId}}));
     QTRY_VERIFY_WITH_TIMEOUT(!sdk()->isInChannel(), kWait);
+
+    // What still reaches the transport after the leave (queued before the unsubscribes were through) belongs to
+    // the class left: B's announcement is neither answered nor handed on. Once joined again, it is.
+    log.clear();
+    peerB.clear();
+    sdk()->slot_messageArrived(QString::fromUtf8(envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
+    QVERIFY(log.entries().isEmpty());
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(channelTopic())), QList<int> {111}, kWait);
+    sdk()->slot_messageArrived(QString::fromUtf8(envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
+    QCOMPARE(log.entries(), (QStringList {"joined:7", "arrived:111"}));
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), QList<int> {113}, kWait);
 }
 
 // The client's own messages come back on the class topic: its presence, its leave and a command of its own are taken
