@@ -61,8 +61,11 @@ int BarePahoClient::onMessage(void *context, char *topicName, int topicLen, void
 bool BarePahoClient::connectTo(const QString &uri)
 {
     MQTTAsync handle = nullptr;
-    if (MQTTAsync_create(
-            &handle, uri.toUtf8().constData(), m_clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr)
+    MQTTAsync_createOptions create = MQTTAsync_createOptions_initializer;
+    if (m_window > 0)
+        create.maxBufferedMessages = 1024;
+    if (MQTTAsync_createWithOptions(
+            &handle, uri.toUtf8().constData(), m_clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create)
         != MQTTASYNC_SUCCESS)
         return false;
     m_handle = handle;
@@ -76,6 +79,8 @@ bool BarePahoClient::connectTo(const QString &uri)
     MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
     options.keepAliveInterval = 20;
     options.cleansession = 1;
+    if (m_window > 0)
+        options.maxInflight = m_window;
     options.onSuccess = &onSuccess;
     options.onFailure = &onFailure;
     options.context = &waiter;
@@ -103,5 +108,20 @@ bool BarePahoClient::publish(const QByteArray &topic, const QByteArray &payload,
     message.payloadlen = payload.size();
     message.qos = qos;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    return MQTTAsync_sendMessage(m_handle, topic.constData(), &message, &options) == MQTTASYNC_SUCCESS;
+}
+
+bool BarePahoClient::publishCounted(const QByteArray &topic, const QByteArray &payload, int qos)
+{
+    MQTTAsync_message message = MQTTAsync_message_initializer;
+    message.payload = const_cast<char *>(payload.constData());
+    message.payloadlen = payload.size();
+    message.qos = qos;
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.context = this;
+    options.onSuccess
+        = [](void *context, MQTTAsync_successData *) { ++static_cast<BarePahoClient *>(context)->m_answered; };
+    options.onFailure
+        = [](void *context, MQTTAsync_failureData *) { ++static_cast<BarePahoClient *>(context)->m_answered; };
     return MQTTAsync_sendMessage(m_handle, topic.constData(), &message, &options) == MQTTASYNC_SUCCESS;
 }

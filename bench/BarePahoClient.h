@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class BarePahoClient
@@ -19,16 +20,24 @@ public:
     BarePahoClient &operator=(const BarePahoClient &) = delete;
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Before connectTo(): at most this many publishes in flight (the library's own default otherwise), and room
+    // for a thousand more to wait in the library.
+    void setWindow(int inFlight) { m_window = inFlight; }
     // Both wait for the broker's answer, at most 10 s.
     bool connectTo(const QString &uri);
     bool subscribe(const QString &topic, int qos);
     // Queues a publish; false when the library refuses it.
     bool publish(const QByteArray &topic, const QByteArray &payload, int qos);
+    // The same, counted in answered() once the broker has answered it.
+    bool publishCounted(const QByteArray &topic, const QByteArray &payload, int qos);
+    int answered() const { return m_answered.load(); }
 
 private:
     static int onMessage(void *context, char *topicName, int topicLen, void *message);
 
     void *m_handle = nullptr;
+    int m_window = 0;
+    std::atomic<int> m_answered {0};
     QByteArray m_clientId;
     Handler m_handler;
 };

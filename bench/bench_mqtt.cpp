@@ -3,6 +3,11 @@
 // the same through the same echo client. The echo stands for another member's program, so its
 // connection sends without Nagle's delay as the program's does; the bare clients get the same, so the
 // baseline is the library and the broker at their best. The goal is a trip well under a frame.
+//
+// Then a burst: a long stroke's parts, or a newcomer's catch-up, sent to one member in one go, until the broker
+// has answered every publish. The transport hands the library ten at a time and keeps the rest in order itself;
+// the baseline is a bare client handed the whole burst at once with the same ten in flight, as the transport
+// did before (the library then picks up what waits beyond its window only about once a second).
 
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
@@ -22,8 +27,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -150,6 +157,61 @@ int main(int argc, char *argv[])
     bench::Sample bareSample;
     bench::measurePair(ours, baseline, warmup, runs, &oursSample, &bareSample);
 
+    BarePahoClient windowed(QStringLiteral("bench_windowed"));
+    windowed.setWindow(MqttImSdk::kInFlightWindow);
+    if (!windowed.connectTo(broker.uri())) {
+        std::fprintf(stderr, "the windowed client could not connect\n");
+        return 1;
+    }
+    ChatMessage long_;
+    long_.class_id = kClassId;
+    long_.content_cn = QString(600, QLatin1Char('x'));
+    long_.content_en = long_.content_cn;
+    long_.to_user = QStringLiteral("7");
+    const QString part = packer.packMsg(long_, 3, kOwnUid);
+    const QByteArray partBytes = part.toUtf8();
+    const QByteArray burstTopic("bench/burst/p2p");
+    const int burst = options.smoke ? 30 : 100;
+    // Long enough for the baseline's slowest burst.
+    const qint64 burstLimitMs = 120000;
+    int oursAnswered = 0;
+    // Only the burst's answers count: the leave at the end is answered as the connection closes.
+    const auto answered = [&](bool ok) {
+        if (pending != QLatin1String("burst"))
+            return;
+        timeouts += ok ? 0 : 1;
+        if (++oursAnswered >= burst)
+            loop.quit();
+    };
+    QObject::connect(sdk, &MqttImSdk::signal_sendMsgSuccess, &loop, [&] { answered(true); });
+    QObject::connect(sdk, &MqttImSdk::signal_sendMsgFailure, &loop, [&] { answered(false); });
+    const auto oursBurst = [&] {
+        oursAnswered = 0;
+        pending = QStringLiteral("burst");
+        guard.start(int(burstLimitMs));
+        for (int i = 0; i < burst; ++i)
+            sdk->sendPeerMsg(QStringLiteral("7"), part);
+        if (oursAnswered < burst)
+            loop.exec();
+        guard.stop();
+        pending.clear();
+    };
+    const auto bareBurst = [&] {
+        const int target = windowed.answered() + burst;
+        for (int i = 0; i < burst; ++i)
+            windowed.publishCounted(burstTopic, partBytes, kQos);
+        QElapsedTimer waited;
+        waited.start();
+        while (windowed.answered() < target && waited.elapsed() < burstLimitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (windowed.answered() < target)
+            ++timeouts;
+    };
+    bench::Sample oursBurstSample;
+    bench::Sample bareBurstSample;
+    bench::measurePair(
+        oursBurst, bareBurst, options.smoke ? 0 : 1, options.smoke ? 1 : 5, &oursBurstSample, &bareBurstSample);
+
     sdk->leaveChannel();
     sdk->logout();
     sdk->destroyClient();
@@ -162,6 +224,13 @@ int main(int argc, char *argv[])
         oursSample.median < goalNs ? QStringLiteral("yes") : QStringLiteral("no"));
     bench::printDetail(bench::describe(QStringLiteral("round trip through MqttImSdk"), oursSample));
     bench::printDetail(bench::describe(QStringLiteral("round trip between bare Paho clients"), bareSample));
+    const double burstRatio = oursBurstSample.median / bareBurstSample.median;
+    bench::printRow(QStringLiteral("3 MQTT burst of %1 publishes answered (median)").arg(burst),
+        inMs(oursBurstSample.median), inMs(bareBurstSample.median), QString::number(burstRatio, 'f', 3),
+        QStringLiteral("< 1 s"), oursBurstSample.median < 1e9 ? QStringLiteral("yes") : QStringLiteral("no"));
+    bench::printDetail(bench::describe(QStringLiteral("burst through MqttImSdk"), oursBurstSample));
+    bench::printDetail(
+        bench::describe(QStringLiteral("burst handed whole to a bare client, ten in flight"), bareBurstSample));
     if (timeouts > 0)
         bench::printDetail(QStringLiteral("%1 round trips took longer than %2 ms").arg(timeouts).arg(kMaxWaitMs));
     return 0;

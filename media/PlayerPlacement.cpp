@@ -103,7 +103,7 @@ void placeBesideTiles(
     const QScreen *screen = anchor != nullptr ? anchor->window()->screen() : nullptr;
     const QRect frame = player != nullptr && anchor != nullptr
         ? frameBesideTiles(areaOf(anchor), screen != nullptr ? screen->availableGeometry() : QRect(), limit, tiles,
-              keepClear, player->size(), player->minimumSize())
+            keepClear, player->size(), player->minimumSize())
         : QRect();
     if (!frame.isValid()) {
         placeOver(player, anchor, limit, keepClear);

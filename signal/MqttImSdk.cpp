@@ -78,10 +78,23 @@ MqttImSdk::MqttImSdk()
     qRegisterMetaType<ImMsgParsing::ParsedMsg>();
     connectFirstStage();
     connect(&m_arrivals, &MqttArrivalTurns::signal_stateLost, this, &MqttImSdk::catchUpAfterLoss);
+    m_logoutWait.setSingleShot(true);
+    m_logoutWait.setInterval(kLogoutSendWaitMs);
+    connect(&m_logoutWait, &QTimer::timeout, this, [this] {
+        if (!m_logoutWhenSent)
+            return;
+        qWarning().noquote() << QStringLiteral("connectMqtt: logout after %1 ms with %2 publishes not answered")
+                                    .arg(kLogoutSendWaitMs)
+                                    .arg(m_sends.waiting() + m_sends.inFlight());
+        m_logoutWhenSent = false;
+        disconnectNow();
+    });
 }
 
 MqttImSdk::~MqttImSdk()
 {
+    // Nobody is left to hear about the sends that did not go.
+    m_sends.abandon();
     destroyClient();
 }
 
@@ -181,9 +194,8 @@ void MqttImSdk::init(const QString &uid)
     } else {
         // MQTT 5: a broker can say why it ends a connection, another device taking its place among the reasons.
         MQTTAsync_createOptions createOptions = MQTTAsync_createOptions_initializer5;
-        // The library refuses a publish while this many wait behind the ten in flight (its own default is 100): a
-        // long stroke goes as a hundred parts or more, and a newcomer's catch-up follows it at once, so the default
-        // lost the parts past it for every member. What the board sends at once is bounded by its allowance.
+        // The library holds at most this many beyond those in flight (its own default is 100): the queue hands it
+        // its window's worth at a time, and everything still waiting when the client logs out.
         createOptions.maxBufferedMessages = kMaxQueuedPublishes;
         const int rc = MQTTAsync_createWithOptions(&client->handle, client->serverUri.constData(),
             client->clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr, &createOptions);
@@ -292,7 +304,7 @@ void MqttImSdk::loginImpl()
         options.keepAliveInterval = 60;
         // A fresh session on every connect, as a clean session was before MQTT 5.
         options.cleanstart = 1;
-        options.maxInflight = 10;
+        options.maxInflight = kInFlightWindow;
         options.will = &c.will;
         options.username = c.userName.constData();
         options.password = c.password.constData();
@@ -342,8 +354,29 @@ void MqttImSdk::logout()
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
 
+    if (m_client && m_client->handle && (m_sends.waiting() > 0 || m_sends.inFlight() > 0)
+        && MQTTAsync_isConnected(m_client->handle)) {
+        // What was sent before (the class's leave among it) goes first; a login meanwhile waits for the logout.
+        qInfo().noquote()
+            << QStringLiteral("connectMqtt: logout waits for %1 publishes").arg(m_sends.waiting() + m_sends.inFlight());
+        m_isDoingLogout = true;
+        m_logoutWhenSent = true;
+        m_logoutWait.start();
+    } else {
+        disconnectNow();
+    }
+    qInfo().noquote() << QString::asprintf("connectMqtt: end logout, isDoingLogout:%d, this:%llx", int(m_isDoingLogout),
+        static_cast<unsigned long long>(reinterpret_cast<quintptr>(this)));
+    EventRecord(243, QStringLiteral("mqtt_logout")).text(QStringLiteral("room"), m_classId).write();
+}
+
+void MqttImSdk::disconnectNow()
+{
+    m_logoutWait.stop();
     int rc = kRefusedCode;
     if (m_client && m_client->handle) {
+        // Whatever still waits goes to the library, which sends what it can before the disconnect.
+        sendWaiting(true);
         MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer5;
         options.timeout = 1;
         options.onSuccess5 = &MqttCallbackBridge::onDisconnectSuccess;
@@ -359,10 +392,14 @@ void MqttImSdk::logout()
         qCritical().noquote() << QStringLiteral("MQTTAsync_disconnect, errCode:%1").arg(rc);
         emit signalLogoutFailure(rc, errorText(rc));
     }
+}
 
-    qInfo().noquote() << QString::asprintf("connectMqtt: end logout, isDoingLogout:%d, this:%llx", int(m_isDoingLogout),
-        static_cast<unsigned long long>(reinterpret_cast<quintptr>(this)));
-    EventRecord(243, QStringLiteral("mqtt_logout")).text(QStringLiteral("room"), m_classId).write();
+void MqttImSdk::disconnectWhenSent()
+{
+    if (m_logoutWhenSent && m_sends.waiting() == 0 && m_sends.inFlight() == 0) {
+        m_logoutWhenSent = false;
+        disconnectNow();
+    }
 }
 
 QString MqttImSdk::clientId() const
@@ -383,15 +420,19 @@ void MqttImSdk::shutDown()
     constexpr unsigned long kLeaveWaitMs = 2000;
     if (m_client && m_client->handle && m_isChannelJoined && MQTTAsync_isConnected(m_client->handle)) {
         qInfo().noquote() << QStringLiteral("newMqtt: leave class %1 before shut-down").arg(m_classId);
-        const int token = sendMqttMsg(channelTopic(), packLeave());
-        if (token > 0)
-            MQTTAsync_waitForCompletion(m_client->handle, token, kLeaveWaitMs);
+        // Past whatever still waits its turn: the program ends now.
+        int libraryToken = 0;
+        if (handOver(channelTopic().toUtf8(), packLeave().toUtf8(), &libraryToken) == MQTTASYNC_SUCCESS)
+            MQTTAsync_waitForCompletion(m_client->handle, libraryToken, kLeaveWaitMs);
     }
     destroyClient();
 }
 
 void MqttImSdk::releaseClient()
 {
+    m_logoutWhenSent = false;
+    m_logoutWait.stop();
+    abandonSends(QStringLiteral("the client was released"));
     if (!m_client)
         return;
     std::unique_ptr<Client> client = std::move(m_client);
@@ -503,6 +544,7 @@ void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
 
 void MqttImSdk::slot_logoutSuccess()
 {
+    abandonSends(QStringLiteral("logged out"));
     qInfo().noquote() << QStringLiteral("connectMqtt: onLogoutSuccess, uid:%1,isDoingLogout:%2,isLoginInFuture:%3")
                              .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture))
             + thisText();
@@ -537,6 +579,9 @@ void MqttImSdk::slot_logoutFailure(int errCode, const QString &errMsg)
 
 void MqttImSdk::slot_connectionLost(const QString &lostCause)
 {
+    abandonSends(QStringLiteral("the connection was lost"));
+    // A logout that waited for its publishes is over too.
+    disconnectWhenSent();
     qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
     ActionLog::instance()->actionError(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
@@ -551,6 +596,7 @@ void MqttImSdk::slot_connectionLost(const QString &lostCause)
 
 void MqttImSdk::slot_disconnected(int reasonCode)
 {
+    abandonSends(QStringLiteral("the broker ended the connection"));
     // The broker's word that this session is no longer the account's: another connection took it over, or the
     // broker ended it (a newer sign-in replaced it, or the session ended).
     if (reasonCode == MQTTREASONCODE_SESSION_TAKEN_OVER) {
@@ -776,15 +822,13 @@ void MqttImSdk::slot_leaveChannelFailure(const QString &topic, int errCode, cons
             .arg(m_classId, QString::number(errCode), errMsg, topic));
 }
 
-int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
+int MqttImSdk::handOver(const QByteArray &topic, const QByteArray &payload, int *libraryToken)
 {
-    const QByteArray topicBytes = topic.toUtf8();
-    QByteArray payload = text.toUtf8();
-
     MQTTAsync_message message = MQTTAsync_message_initializer;
     message.struct_version = 0;
     message.payloadlen = payload.size();
-    message.payload = payload.data();
+    // The library copies the payload before the call returns.
+    message.payload = const_cast<char *>(payload.constData());
     message.qos = kQos;
     message.retained = 0;
     message.dup = 0;
@@ -799,18 +843,69 @@ int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
     int rc = kRefusedCode;
     if (m_client && m_client->handle) {
         options.context = reinterpret_cast<void *>(m_client->key);
-        rc = MQTTAsync_sendMessage(m_client->handle, topicBytes.constData(), &message, &options);
+        rc = MQTTAsync_sendMessage(m_client->handle, topic.constData(), &message, &options);
     }
-    if (rc != MQTTASYNC_SUCCESS) {
-        qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
-                                     .arg(options.token)
-                                     .arg(rc);
+    *libraryToken = options.token;
+    return rc;
+}
+
+int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
+{
+    // Sent at once while nothing waits and the window has room; the library's refusal is then the caller's answer.
+    const bool atOnce = m_sends.hasRoom();
+    const int token = m_sends.push(topic.toUtf8(), text.toUtf8());
+    if (token < 0) {
+        if (m_sendLog.admit(QStringLiteral("queue full"), QString())) {
+            qWarning().noquote() << QStringLiteral("<SendMqttMsg> send refused: %1 publishes (%2 bytes) wait for the "
+                                                   "broker already")
+                                        .arg(m_sends.waiting())
+                                        .arg(m_sends.waitingBytes());
+        }
         return -1;
     }
-    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
-                             .arg(QString::number(message.msgid), QString::number(options.token),
+    if (atOnce) {
+        const std::optional<MqttSendQueue::Publish> publish = m_sends.takeNext();
+        int libraryToken = 0;
+        const int rc = handOver(publish->topic, publish->payload, &libraryToken);
+        if (rc != MQTTASYNC_SUCCESS) {
+            qCritical().noquote()
+                << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2").arg(token).arg(rc);
+            return -1;
+        }
+        m_sends.handed(token, libraryToken);
+    }
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:0, respToken:%1%2, msgContent:%3")
+                             .arg(QString::number(token),
+                                 atOnce ? QString() : QStringLiteral(" (waits behind %1)").arg(m_sends.waiting() - 1),
                                  maskedExcerpt(text, kSentTextLogChars));
-    return options.token;
+    return token;
+}
+
+void MqttImSdk::sendWaiting(bool all)
+{
+    while (std::optional<MqttSendQueue::Publish> publish = m_sends.takeNext(all)) {
+        int libraryToken = 0;
+        const int rc = handOver(publish->topic, publish->payload, &libraryToken);
+        if (rc == MQTTASYNC_SUCCESS) {
+            m_sends.handed(publish->token, libraryToken);
+            continue;
+        }
+        qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                                     .arg(publish->token)
+                                     .arg(rc);
+        emit signal_sendMsgFailure(publish->token, rc, errorText(rc));
+    }
+}
+
+void MqttImSdk::abandonSends(const QString &why)
+{
+    const QVector<int> tokens = m_sends.abandon();
+    if (tokens.isEmpty())
+        return;
+    qWarning().noquote() << QStringLiteral("<SendMqttMsg> %1 publishes not sent: %2").arg(tokens.size()).arg(why);
+    const QString text = errorText(MQTTASYNC_DISCONNECTED);
+    for (const int token : tokens)
+        emit signal_sendMsgFailure(token, MQTTASYNC_DISCONNECTED, text);
 }
 
 int MqttImSdk::sendChannelMsg(const QString &text)
@@ -853,14 +948,26 @@ int MqttImSdk::sendTchClassDuration(int duration)
     return sendMqttMsg(MqttBroker::heartbeatTopic(), text);
 }
 
-void MqttImSdk::slot_sendMsgSuccess(int token)
+void MqttImSdk::slot_sendMsgSuccess(int libraryToken)
 {
-    qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
-    emit signal_sendMsgSuccess(token);
+    // An answer about a publish given up with its connection was reported then.
+    const int token = m_sends.finished(libraryToken);
+    if (token != 0) {
+        qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
+        emit signal_sendMsgSuccess(token);
+    }
+    sendWaiting();
+    disconnectWhenSent();
 }
 
-void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMsg)
+void MqttImSdk::slot_sendMsgFailure(int libraryToken, int errCode, const QString &errMsg)
 {
+    const int token = m_sends.finished(libraryToken);
+    if (token == 0) {
+        sendWaiting();
+        disconnectWhenSent();
+        return;
+    }
     qCritical().noquote()
         << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(QString::number(errCode), errMsg);
     if (errCode >= MQTTREASONCODE_UNSPECIFIED_ERROR) {
@@ -872,6 +979,8 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMs
     ActionLog::instance()->actionError(QStringLiteral("mqtt_message_send_failure"),
         QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId, QString::number(errCode), errMsg));
     emit signal_sendMsgFailure(token, errCode, errMsg);
+    sendWaiting();
+    disconnectWhenSent();
 }
 
 void MqttImSdk::queueArrival(const QString &topic, const QString &text)

@@ -6,11 +6,13 @@
 #include "protocol/ImMsg.h"
 #include "signal/MemberPacer.h"
 #include "signal/MqttArrivalTurns.h"
+#include "signal/MqttSendQueue.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -58,7 +60,9 @@ public:
     void leaveChannel();
     bool isInChannel();
 
-    // The publish primitive: the library's token, or -1 when the library refused the request.
+    // The publish primitive: the send's token, or -1 when it was refused (no connection, or too much waiting). The
+    // library is given kInFlightWindow publishes at a time; the rest wait in the order they were sent
+    // (MqttSendQueue), and their results come under the token answered here.
     int sendMqttMsg(const QString &topic, const QString &text);
     int sendChannelMsg(const QString &text);
     int sendPeerMsg(const QString &dstUid, const QString &text);
@@ -84,8 +88,15 @@ public:
     // Thread-safe: an arrival longer than a classroom message may be, dropped unread.
     void countOversizedArrival();
     static constexpr int kMaxInboxMessages = 2000;
-    // Publishes the client library holds for sending beyond those in flight.
+    // Publishes handed to the client library at a time, waiting for the broker's answer.
+    static constexpr int kInFlightWindow = 10;
+    // Publishes that may wait for a place in that window, by count and by bytes.
     static constexpr int kMaxQueuedPublishes = 1024;
+    static constexpr qint64 kMaxQueuedPublishBytes = 16 * 1024 * 1024;
+    // How long a logout waits for the broker to take what was sent before it (milliseconds).
+    static constexpr int kLogoutSendWaitMs = 2000;
+    // Publishes sent and not yet handed to the library.
+    int waitingPublishes() const { return m_sends.waiting(); }
     static constexpr qint64 kMaxInboxChars = 4 * 1024 * 1024;
     // Arrivals handled in one turn of the event loop at most.
     static constexpr int kArrivalsPerTurn = 100;
@@ -184,6 +195,16 @@ private:
 
     void loginImpl();
     void releaseClient();
+    // Gives the publish to the library; its answer, and the library's token when it took it.
+    int handOver(const QByteArray &topic, const QByteArray &payload, int *libraryToken);
+    // Hands the waiting publishes over while the window has room, or all of them (a logout: the library sends
+    // what it holds before it disconnects).
+    void sendWaiting(bool all = false);
+    // The connection is gone: what was in flight or waiting did not go, and is reported so.
+    void abandonSends(const QString &why);
+    // The logout's disconnect, once what was sent before it has gone (or the wait for it is over).
+    void disconnectNow();
+    void disconnectWhenSent();
     void connectFirstStage();
     void setTopicJoined(const QString &topic, bool value);
     // Subscribes or unsubscribes the class channel topic or the own peer topic; the library's result.
@@ -235,6 +256,11 @@ private:
     // The inbox the library's threads fill and the GUI thread empties.
     MqttArrivalTurns m_arrivals;
     LogSummary m_arrivalLog {QStringLiteral("MQTT arrivals")};
+    MqttSendQueue m_sends {kInFlightWindow, kMaxQueuedPublishes, kMaxQueuedPublishBytes};
+    LogSummary m_sendLog {QStringLiteral("MQTT sends"), QtWarningMsg};
+    // A logout waiting for the publishes sent before it, at most kLogoutSendWaitMs.
+    bool m_logoutWhenSent = false;
+    QTimer m_logoutWait;
     // A member's presence is answered at most once in this time, and at most this many members are remembered.
     static constexpr qint64 kPresenceIntervalMs = 2000;
     static constexpr int kMaxPresenceMembers = 256;

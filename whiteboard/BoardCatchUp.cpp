@@ -228,6 +228,8 @@ bool BoardCatchUp::advance(Run &run)
                 ++run.next;
                 continue;
             }
+            if (outbox->waitingSends() > kMaxWaitingSends)
+                return false;
             // No cap on the page: each author's units there are within what a member's board takes from one
             // member, since this board took them so, and the member's board counts them by their author. Only the
             // pace is this sender's. A unit bigger than the reserve leaves for the hand waits for a full reserve

@@ -1,7 +1,7 @@
 // Brings a member who entered or re-entered the class level with a board: every page the board knows the
 // state of, the shown one first, each as an erase of the page and then its units in paint order, sent to the
-// member alone and paced within what the members' boards take from this sender. A page the board knows nothing
-// of (it never held units there, nor saw it erased) is left as the member has it.
+// member alone and paced within what the members' boards take from this sender and what the line carries. A
+// page the board knows nothing of (it never held units there, nor saw it erased) is left as the member has it.
 //
 // The units of a page are those it holds when that page's turn comes; what is drawn or taken away meanwhile
 // reaches the member live, as it reaches everyone, so nothing starts over. Each unit goes in its author's name,
@@ -31,6 +31,9 @@ public:
     static constexpr int kPaceMs = 100;
     // At most this many members are caught up at once; the oldest request gives way.
     static constexpr int kMaxMembers = 64;
+    // The next unit waits while more than this many messages sent before it have not gone out yet: on a slow line
+    // the catch-up goes as fast as the line, and the program's send queue keeps its room for the class.
+    static constexpr int kMaxWaitingSends = 256;
 
     // What a catch-up reads of its board and sends through; the board outlives it.
     struct Board

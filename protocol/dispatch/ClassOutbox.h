@@ -56,6 +56,8 @@ public:
         return dispatcher()->sendTrackedPeerMsg(payload, type, sender(), uid);
     }
     bool resendTracked(const QString &msgId) const { return dispatcher()->resendTrackedMsg(msgId); }
+    // Messages sent and not yet gone out (see SendAndReceiveMsg::waitingSends).
+    int waitingSends() const { return dispatcher()->waitingSends(); }
 
 private:
     Source m_source;

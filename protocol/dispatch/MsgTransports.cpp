@@ -1,5 +1,6 @@
 #include "protocol/dispatch/MsgTransports.h"
 
+#include "core/Singleton.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
@@ -43,4 +44,10 @@ int SingletonMsgTransports::mqttSendServerMsg(const QString &text)
 int SingletonMsgTransports::mqttSendRtcChangeMsg(const QString &text)
 {
     return MqttImSdk::instance()->sendRtcChangeMsg(text);
+}
+
+int SingletonMsgTransports::waitingSends() const
+{
+    const MqttImSdk *mqtt = Singleton<MqttImSdk>::existing();
+    return mqtt ? mqtt->waitingPublishes() : 0;
 }

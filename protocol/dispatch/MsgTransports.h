@@ -18,6 +18,8 @@ public:
     virtual int mqttSendPeerMsg(const QString &dstUid, const QString &text) = 0;
     virtual int mqttSendServerMsg(const QString &text) = 0;
     virtual int mqttSendRtcChangeMsg(const QString &text) = 0;
+    // Messages sent and still waiting for their turn to go out.
+    virtual int waitingSends() const { return 0; }
 };
 
 // The program's transports: the RTM, IM and MQTT singletons.
@@ -33,4 +35,5 @@ public:
     int mqttSendPeerMsg(const QString &dstUid, const QString &text) override;
     int mqttSendServerMsg(const QString &text) override;
     int mqttSendRtcChangeMsg(const QString &text) override;
+    int waitingSends() const override;
 };

@@ -205,6 +205,11 @@ QString SendAndReceiveMsg::sendTrackedChannelText(const QString &text, int type)
     return msgId;
 }
 
+int SendAndReceiveMsg::waitingSends() const
+{
+    return m_transports->waitingSends();
+}
+
 bool SendAndReceiveMsg::resendTrackedMsg(const QString &msgId)
 {
     const auto it = m_trackedTexts.constFind(msgId);

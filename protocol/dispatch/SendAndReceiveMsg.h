@@ -184,6 +184,8 @@ public:
     // Publishes the kept envelope of msgId again (receivers drop the copy they already have); false when the
     // message is unknown or no longer kept.
     bool resendTrackedMsg(const QString &msgId);
+    // Messages sent and still waiting for their turn to leave this program: a sender of many paces itself by it.
+    int waitingSends() const;
 
     // Emits signal_onChatOkMsg with its arguments (the in-class chat, after a reply).
     void emitChatOkMsg(const QString &content, const QString &msgId);

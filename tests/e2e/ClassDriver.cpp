@@ -69,6 +69,7 @@
 #include "tests/e2e/ClassDriverDialogs.h"
 #include "tests/support/TestCertificates.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/TextInputBox.h"
@@ -480,6 +481,9 @@ QJsonObject ClassDriver::boardState() const
         }
     }
     o[QStringLiteral("units")] = units;
+    // A board catch-up under way, or one the class's pacing holds for later.
+    o[QStringLiteral("catchingUp")]
+        = !b->catchUps().isIdle() || (m_room != nullptr && m_room->presenceCatchUps().waitingCount() > 0);
     return o;
 }
 

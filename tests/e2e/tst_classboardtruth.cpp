@@ -459,6 +459,12 @@ void TestClassBoardTruth::removalsDuringCatchUp()
     QCOMPARE(boardOf(awaitBoard(m_teacher.get(), QStringLiteral("drawn"), drawn)), drawn);
     QCOMPARE(boardOf(awaitBoard(m_mia.get(), QStringLiteral("drawn"), drawn)), drawn);
 
+    // The catch-ups of the class's start are over: what the teacher logs from here on is Mia's.
+    const auto quiet = [](const QJsonObject &s) {
+        return !s.value(QStringLiteral("board")).toObject().value(QStringLiteral("catchingUp")).toBool(true);
+    };
+    QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet"), quiet)));
+
     // Mia leaves and enters again; once her catch-up is under way Leo and the teacher take units back, one after
     // another, and Leo erases his.
     QVERIFY(detailOf(m_mia.get(), QStringLiteral("leave")).value(QStringLiteral("left")).toBool());
@@ -608,10 +614,6 @@ void TestClassBoardTruth::mediaJoinFlapPaced()
 
 void TestClassBoardTruth::fullPageCaughtUpWhole()
 {
-    // The teacher's client publishes the page's catch-up faster than the broker acknowledges it, and its send queue
-    // overflows at about a fifth of the page; the case stays for when the catch-up follows the queue.
-    if (!qEnvironmentVariableIsSet("PELTO_E2E_FULL_PAGE"))
-        QSKIP("a full page's catch-up outruns the teacher's MQTT send queue (PELTO_E2E_FULL_PAGE=1 runs it)");
     QVERIFY(startClass({QStringLiteral("mia")}));
 
     // The teacher and Mia take turns filling page 1, each within what a board takes from one member, until the
@@ -632,7 +634,8 @@ void TestClassBoardTruth::fullPageCaughtUpWhole()
         && pointsOf(teacher, 1, kMiaUid) < StrokeAllowance::kPagePoints);
     const Board board = boardOf(teacher, false);
 
-    // Mia comes back: the page reaches her whole, as slowly as the allowance lets it.
+    // Mia comes back: the page reaches her whole, as slowly as the allowance lets it, and is erased for it once.
+    const int erasesBefore = sizeOf(m_mia->state(QStringLiteral("full")), QStringLiteral("erasesReceived"));
     QVERIFY(leaveAndEnter(m_mia.get()));
     QJsonObject mia;
     int points = -1;
@@ -646,6 +649,7 @@ void TestClassBoardTruth::fullPageCaughtUpWhole()
                        .arg(figure(boardOf(mia, false), board))
                        .arg(pagePoints(mia, 1))
                        .arg(pagePoints(teacher, 1))));
+    QCOMPARE(receivedFrom(mia, QStringLiteral("erasesReceived"), erasesBefore, kTeacherUid, 1), 1);
 }
 
 PELTO_QTEST_MAIN(TestClassBoardTruth)

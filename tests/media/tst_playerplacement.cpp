@@ -53,7 +53,8 @@ void TestPlayerPlacement::besideTiles()
     QFETCH(bool, placed);
     QFETCH(bool, listInSight);
 
-    const QRect frame = PlayerPlacement::frameBesideTiles(window, kScreen, kScreen.size(), tiles, list, kPlayer, kMinimum);
+    const QRect frame
+        = PlayerPlacement::frameBesideTiles(window, kScreen, kScreen.size(), tiles, list, kPlayer, kMinimum);
     QCOMPARE(frame.isValid(), placed);
     if (!placed)
         return;

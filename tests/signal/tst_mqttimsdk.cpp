@@ -264,6 +264,8 @@ private slots:
     void heartbeat_data();
     void heartbeat();
     void brokerLossAndRelogin();
+    void burstsWaitTheirTurnInOrder();
+    void aLostConnectionAnswersEverySend();
     void replacedByAnotherDevice_data();
     void replacedByAnotherDevice();
     void endedByTheBroker_data();
@@ -280,6 +282,7 @@ private slots:
     void clearTextBrokerOffThisMachine_data();
     void clearTextBrokerOffThisMachine();
     void shutDownInClassLeaves();
+    void leaveBehindABurstGoesBeforeTheLogout();
     void arrivalsFromTheLibrarysThread();
 
 private:
@@ -1098,6 +1101,90 @@ void TestMqttImSdk::brokerLossAndRelogin()
     QTRY_COMPARE_WITH_TIMEOUT(typesOf(peer.messagesOn(channelTopic())), QList<int> {111}, kWait);
 }
 
+// A long stroke, or a newcomer's catch-up behind it, is sent in one go: the library is handed a window of it at a
+// time and the rest follow as the broker answers, in order, each send answered once; past the room to wait in, a
+// send is refused at once.
+void TestMqttImSdk::burstsWaitTheirTurnInOrder()
+{
+    const QString topic = p2pTopic(kPeerUid);
+    MqttTestPeer peer(QStringLiteral("observer"));
+    if (!logIn(&peer, topic))
+        return;
+    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_sendMsgFailure);
+    const int burst = MqttImSdk::kInFlightWindow + MqttImSdk::kMaxQueuedPublishes;
+    QVector<int> tokens;
+    int number = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < burst; ++i) {
+            const int token = sdk()->sendPeerMsg(kPeerUid, QString::number(++number));
+            QVERIFY2(token > 0, qPrintable(QStringLiteral("send %1 refused").arg(number)));
+            tokens << token;
+        }
+        QVERIFY(sdk()->waitingPublishes() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), tokens.size(), kWait);
+        QCOMPARE(sdk()->waitingPublishes(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(topic).size(), number, kWait);
+    QList<QByteArray> payloads;
+    for (const MqttTestPeer::Message &m : peer.messagesOn(topic))
+        payloads << m.payload;
+    QList<QByteArray> expected;
+    for (int i = 1; i <= number; ++i)
+        expected << QByteArray::number(i);
+    QCOMPARE(payloads, expected);
+    QList<int> answered;
+    for (const QList<QVariant> &args : qAsConst(sent))
+        answered << args.at(0).toInt();
+    QCOMPARE(answered, tokens.toList());
+    QCOMPARE(failed.count(), 0);
+
+    // One more than fits is refused, with one line however many follow.
+    m_capture->clear();
+    for (int i = 0; i < burst; ++i)
+        QVERIFY(sdk()->sendPeerMsg(kPeerUid, QStringLiteral("again")) > 0);
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(sdk()->sendPeerMsg(kPeerUid, QStringLiteral("too many")), -1);
+    const int refusedLines = int(m_capture->messages().filter(QStringLiteral("send refused")).size());
+    QVERIFY2(refusedLines >= 1 && refusedLines <= 2 * LogSummary::kFullLinesPerSecond, qPrintable(m_capture->text()));
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), tokens.size() + burst, kWait);
+}
+
+// The broker goes away with sends in flight and waiting: each is answered, as sent or as failed, exactly once, and
+// the next connection sends from an empty queue.
+void TestMqttImSdk::aLostConnectionAnswersEverySend()
+{
+    if (!logIn())
+        return;
+    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_sendMsgFailure);
+    QSignalSpy lost(sdk(), &MqttImSdk::signal_connectionLost);
+    QSet<int> tokens;
+    for (int i = 0; i < 1000; ++i)
+        tokens.insert(sdk()->sendPeerMsg(kPeerUid, QString::number(i)));
+    QCOMPARE(tokens.size(), 1000);
+    m_broker->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + failed.count(), 1000, kWait);
+    QSet<int> answered;
+    for (const QList<QVariant> &args : qAsConst(sent))
+        answered.insert(args.at(0).toInt());
+    for (const QList<QVariant> &args : qAsConst(failed))
+        answered.insert(args.at(0).toInt());
+    QCOMPARE(answered, tokens);
+    QCOMPARE(sdk()->waitingPublishes(), 0);
+
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    sdk()->destroyClient();
+    if (!logIn())
+        return;
+    sent.clear();
+    const int token = sdk()->sendPeerMsg(kPeerUid, QStringLiteral("after"));
+    QVERIFY(token > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, kWait);
+    QCOMPARE(sent.first().at(0).toInt(), token);
+}
+
 void TestMqttImSdk::replacedByAnotherDevice_data()
 {
     // How the connection ends, and the reconnect the class window would make after a loss: with the program's
@@ -1331,17 +1418,22 @@ void TestMqttImSdk::initTwiceKeepsOneConnectionPerSignal()
     sdk()->init(kUid);
     sdk()->init(kUid);
     QSignalSpy logoutFailed(sdk(), &MqttImSdk::signal_logoutFailure);
-    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
-    QSignalSpy sendFailed(sdk(), &MqttImSdk::signal_sendMsgFailure);
-    // As the library's callbacks would report them.
+    // As the library's callbacks would report it.
     emit sdk()->signalLogoutFailure(-1, QString());
-    emit sdk()->signalSendMsgSuccess(5);
-    emit sdk()->signalSendMsgFailure(6, -1, QString());
-    QTRY_COMPARE_WITH_TIMEOUT(sendFailed.count(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(logoutFailed.count(), 1, kWait);
+    QCOMPARE(logoutFailed.first(), (QList<QVariant> {-1, QString()}));
+
+    // The library's answers to sends, each reported once.
+    QSignalSpy loggedIn(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedIn.count(), 1, kWait);
+    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
+    const int first = sdk()->sendPeerMsg(kPeerUid, QStringLiteral("one"));
+    const int second = sdk()->sendPeerMsg(kPeerUid, QStringLiteral("two"));
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, kWait);
+    QCoreApplication::processEvents();
+    QCOMPARE(sent, (QList<QList<QVariant>> {{first}, {second}}));
     QCOMPARE(logoutFailed.count(), 1);
-    QCOMPARE(sent.count(), 1);
-    QCOMPARE(sent.first().at(0).toInt(), 5);
-    QCOMPARE(sendFailed.first(), (QList<QVariant> {6, -1, QString()}));
 }
 
 void TestMqttImSdk::eventsAndActionLines()
@@ -1730,6 +1822,30 @@ void TestMqttImSdk::shutDownInClassLeaves()
     QVERIFY(peer.publish(channelTopic(), "marker"));
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 2, kWait);
     QCOMPARE(peer.messagesOn(channelTopic()).at(1).payload, QByteArray("marker"));
+}
+
+// Leaving the class right after sending more than the library is given at a time: the leave waits its turn behind
+// them, and the logout that follows disconnects once they have gone, so the class hears the burst and the leave
+// after it.
+void TestMqttImSdk::leaveBehindABurstGoesBeforeTheLogout()
+{
+    MqttTestPeer peer(QStringLiteral("observer"));
+    if (!enterClass(&peer, channelTopic()))
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait); // the join's presence
+    peer.clear();
+
+    const int burst = 3 * MqttImSdk::kInFlightWindow;
+    for (int i = 0; i < burst; ++i)
+        QVERIFY(sdk()->sendChannelMsg(QString::fromUtf8(envelope(1, kUid, {{QStringLiteral("n"), i}}))) > 0);
+    sdk()->leaveChannel();
+    QVERIFY(sdk()->waitingPublishes() > 0);
+    QSignalSpy loggedOut(sdk(), &MqttImSdk::signal_logoutSuccess);
+    sdk()->logout();
+    QTRY_COMPARE_WITH_TIMEOUT(loggedOut.count(), 1, kWait);
+    QCOMPARE(sdk()->waitingPublishes(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), burst + 1, kWait);
+    QCOMPARE(typesOf(peer.messagesOn(channelTopic())).last(), 112);
 }
 
 // The client library leaves Nagle's delay on; the connection to the broker has it off once connected,

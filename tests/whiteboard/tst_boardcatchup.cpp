@@ -92,8 +92,10 @@ class PeerCapture final : public MsgTransports
 {
 public:
     using Take = std::function<void(const QString &destination, const QString &text)>;
-    explicit PeerCapture(Take take)
+    // waiting: what the transport says has not gone out yet.
+    PeerCapture(Take take, const int *waiting)
         : m_take(std::move(take))
+        , m_waiting(waiting)
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
@@ -107,9 +109,11 @@ public:
     }
     int mqttSendServerMsg(const QString &) override { return 1; }
     int mqttSendRtcChangeMsg(const QString &) override { return 1; }
+    int waitingSends() const override { return *m_waiting; }
 
 private:
     Take m_take;
+    const int *m_waiting;
 };
 
 } // namespace
@@ -127,6 +131,7 @@ private slots:
     void removalsDuringTheRunDoNotStartItOver_data();
     void removalsDuringTheRunDoNotStartItOver();
     void aPageOfSeveralMembersFullSharesGoesWhole();
+    void aSlowLineHoldsTheRunBack();
 
 private:
     // A peer message the teacher's board sent: recorded, and handed to the student's board as its dispatcher
@@ -149,6 +154,7 @@ private:
     ClassOutbox m_teacherOutbox = classOutbox(kTeacherUid);
     ClassOutbox m_studentOutbox = classOutbox(kOwnUid);
     bool m_deliver = true;
+    int m_waiting = 0;
     QStringList m_sent; // "<type>@<1-based page>", in order
     QStringList m_receivers;
     QStringList m_authors; // of each unit message, in order
@@ -165,7 +171,7 @@ void TestBoardCatchUp::init()
 {
     useRole(m_tmp.path(), false, kTeacherUid);
     SendAndReceiveMsg::instance()->setTransportsForTesting(
-        std::make_unique<PeerCapture>([this](const QString &to, const QString &text) { take(to, text); }));
+        std::make_unique<PeerCapture>([this](const QString &to, const QString &text) { take(to, text); }, &m_waiting));
     m_teacherWindow = std::make_unique<BoardWindow>();
     m_studentWindow = std::make_unique<BoardWindow>();
     m_teacher = m_teacherWindow->open();
@@ -180,6 +186,7 @@ void TestBoardCatchUp::init()
     m_teacher->setOutbox(&m_teacherOutbox);
     m_student->setOutbox(&m_studentOutbox);
     m_deliver = true;
+    m_waiting = 0;
     m_sent.clear();
     m_receivers.clear();
     m_authors.clear();
@@ -374,6 +381,26 @@ void TestBoardCatchUp::manyUnitsArePacedInOrder()
 
     runOut();
     QCOMPARE(units(), count);
+    QCOMPARE(erases(), 1);
+    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+}
+
+void TestBoardCatchUp::aSlowLineHoldsTheRunBack()
+{
+    // The line has not carried what went before: whatever the allowance admits, the units wait for it.
+    drawFirstPage();
+    TestServices::clock().stop();
+    m_waiting = BoardCatchUp::kMaxWaitingSends + 1;
+    m_teacher->catchUpMember(kOwnUid);
+    QCOMPARE(m_sent, QStringList {QStringLiteral("303@1")});
+    TestServices::clock().advance(1000);
+    QTest::qWait(3 * BoardCatchUp::kPaceMs);
+    QCOMPARE(m_sent, QStringList {QStringLiteral("303@1")});
+    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+
+    // Once it has, the page follows in order, and the member's board ends as the teacher's.
+    m_waiting = BoardCatchUp::kMaxWaitingSends;
+    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
     QCOMPARE(erases(), 1);
     QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
 }
