@@ -46,6 +46,7 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     m_engineSwitch = std::make_unique<ClassEngineSwitch>(*this);
     m_received = std::make_unique<ClassReceivedMessages>(*this);
     m_members = std::make_unique<ClassMembers>(*this);
+    connect(m_upkeep.get(), &ClassTransportUpkeep::classTopicsJoined, this, &ClassSession::classTopicsJoined);
     connect(m_upkeep.get(), &ClassTransportUpkeep::classLinkChanged, this, [this](bool up) {
         if (up)
             tellHeldLeaves();

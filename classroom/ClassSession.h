@@ -335,6 +335,8 @@ signals:
     void presenceAnnounced(const QString &uid);
     void presenceLeft(const QString &uid);
     void presenceJoined(const QString &uid);
+    // The class's topics are joined (at entry, and again after each reconnect).
+    void classTopicsJoined();
     // The engines' CPU alarm.
     void cpuResourceAlarm(uint value);
 

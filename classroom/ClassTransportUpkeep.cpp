@@ -80,8 +80,10 @@ void ClassTransportUpkeep::mqttChannelJoined()
 {
     // Each topic's acknowledgement comes on its own: the class hears its members only on the class topic and its
     // own messages only on the peer topic, so the link is back with both.
-    if (m_session.mqtt()->isInChannel())
+    if (m_session.mqtt()->isInChannel()) {
         setClassLinkDown(false);
+        emit classTopicsJoined();
+    }
 }
 
 void ClassTransportUpkeep::mqttJoinFailure(int errCode, const QString &errMsg)

@@ -68,6 +68,8 @@ public:
 signals:
     // The class's own link went down or came back; a leave or re-entry counts as back (nothing is lost then).
     void classLinkChanged(bool up);
+    // Both of the class's topics are joined: what is sent for the class reaches it from now on.
+    void classTopicsJoined();
 
 public slots:
     void slot_onMqttReconnectTimer();

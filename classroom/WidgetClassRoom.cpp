@@ -144,6 +144,7 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     connect(session, &ClassSession::presenceLeft, this, &WidgetClassRoom::slot_presenceLeft);
     connect(&session->members(), &ClassMembers::goneByPresence, this, &WidgetClassRoom::slot_goneByPresence);
     connect(session, &ClassSession::presenceJoined, this, &WidgetClassRoom::slot_presenceJoined);
+    connect(session, &ClassSession::classTopicsJoined, this, &WidgetClassRoom::slot_classTopicsJoined);
     qInfo("signalClassroomOpen");
 }
 
@@ -435,6 +436,15 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
         return;
     if (m_session->members().isGoneByPresence(uid))
         showMemberAgain(uid);
+    // Nothing for the class goes before its topics are joined (a media channel may announce the member first):
+    // sent now, it would be refused or lost with a connection about to close.
+    if (!m_session->outbox().classJoined()) {
+        if (!m_catchUpsAfterJoin.contains(uid))
+            qInfo().noquote()
+                << QStringLiteral("%1 is present; what a newcomer gets waits for the class's topics").arg(uid.left(64));
+        m_catchUpsAfterJoin.insert(uid);
+        return;
+    }
     // Once a catch-up, however often the member came and went meanwhile: the count says how often.
     const int folded = m_presenceCatchUps.foldedIntoRun();
     qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64))
@@ -469,6 +479,14 @@ void WidgetClassRoom::slot_presenceLeft(const QString &uid)
     // Gone again before it was caught up: nothing is sent to it.
     if (isClassMember(uid))
         m_presenceCatchUps.cancel(uid);
+    m_catchUpsAfterJoin.remove(uid);
+}
+
+void WidgetClassRoom::slot_classTopicsJoined()
+{
+    const QSet<QString> waiting = std::exchange(m_catchUpsAfterJoin, {});
+    for (const QString &uid : waiting)
+        m_presenceCatchUps.request(uid);
 }
 
 void WidgetClassRoom::slot_goneByPresence(const QString &uid)

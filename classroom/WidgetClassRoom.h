@@ -114,6 +114,8 @@ public slots:
     // The class transport's presence: a member's leave (its own or the broker's will) and its return.
     void slot_presenceLeft(const QString &uid);
     void slot_presenceJoined(const QString &uid);
+    // The class's topics are joined: the catch-ups that waited for it go.
+    void slot_classTopicsJoined();
     // The session's members show a member as gone by its presence.
     void slot_goneByPresence(const QString &uid);
     // The engine's join of a member, unless the member's presence said it left and has not come back.
@@ -182,7 +184,9 @@ private:
     std::unique_ptr<ClassSession> m_session; // outlives the modes, which the destructor deletes first
     std::unique_ptr<ClassContainerCommands> m_commands;
     MemberPacer m_presenceCatchUps;
-    // Class members this window has caught up (at most the class's roster).
+    // Class members this window has caught up, and those whose catch-up waits for the class's topics to be
+    // joined (each at most the class's roster).
     QSet<QString> m_caughtUp;
+    QSet<QString> m_catchUpsAfterJoin;
     Teaching m_teaching;
 };

@@ -59,6 +59,8 @@ public:
     void joinChannel(const QString &classId, const QString &uid);
     void leaveChannel();
     bool isInChannel();
+    // The same, without a log line: both class topics are joined.
+    bool inClass() const { return m_isChannelJoined && m_isP2pJoined; }
 
     // The publish primitive: the send's token, or -1 when it was refused (no connection, or too much waiting). The
     // library is given kInFlightWindow publishes at a time; the rest wait in the order they were sent

@@ -58,6 +58,8 @@ public:
     bool resendTracked(const QString &msgId) const { return dispatcher()->resendTrackedMsg(msgId); }
     // Messages sent and not yet gone out (see SendAndReceiveMsg::waitingSends).
     int waitingSends() const { return dispatcher()->waitingSends(); }
+    // Whether the class's topics are joined (see SendAndReceiveMsg::classJoined).
+    bool classJoined() const { return dispatcher()->classJoined(); }
 
 private:
     Source m_source;

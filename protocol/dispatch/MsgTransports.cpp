@@ -46,6 +46,12 @@ int SingletonMsgTransports::mqttSendRtcChangeMsg(const QString &text)
     return MqttImSdk::instance()->sendRtcChangeMsg(text);
 }
 
+bool SingletonMsgTransports::classJoined() const
+{
+    const MqttImSdk *mqtt = Singleton<MqttImSdk>::existing();
+    return mqtt == nullptr || mqtt->inClass();
+}
+
 int SingletonMsgTransports::waitingSends() const
 {
     const MqttImSdk *mqtt = Singleton<MqttImSdk>::existing();

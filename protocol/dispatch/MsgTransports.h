@@ -20,6 +20,8 @@ public:
     virtual int mqttSendRtcChangeMsg(const QString &text) = 0;
     // Messages sent and still waiting for their turn to go out.
     virtual int waitingSends() const { return 0; }
+    // Whether what is sent for the class now can reach it: the class's topics are joined.
+    virtual bool classJoined() const { return true; }
 };
 
 // The program's transports: the RTM, IM and MQTT singletons.
@@ -36,4 +38,5 @@ public:
     int mqttSendServerMsg(const QString &text) override;
     int mqttSendRtcChangeMsg(const QString &text) override;
     int waitingSends() const override;
+    bool classJoined() const override;
 };

@@ -210,6 +210,11 @@ int SendAndReceiveMsg::waitingSends() const
     return m_transports->waitingSends();
 }
 
+bool SendAndReceiveMsg::classJoined() const
+{
+    return m_transports->classJoined();
+}
+
 bool SendAndReceiveMsg::resendTrackedMsg(const QString &msgId)
 {
     const auto it = m_trackedTexts.constFind(msgId);

@@ -186,6 +186,8 @@ public:
     bool resendTrackedMsg(const QString &msgId);
     // Messages sent and still waiting for their turn to leave this program: a sender of many paces itself by it.
     int waitingSends() const;
+    // Whether the class's topics are joined, so that what is sent for the class can reach it.
+    bool classJoined() const;
 
     // Emits signal_onChatOkMsg with its arguments (the in-class chat, after a reply).
     void emitChatOkMsg(const QString &content, const QString &msgId);

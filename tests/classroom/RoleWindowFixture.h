@@ -64,8 +64,10 @@ struct SentMessage
 class SentMessages final : public MsgTransports
 {
 public:
-    explicit SentMessages(std::shared_ptr<QList<SentMessage>> sent)
+    // joined: whether the class's topics are joined (always, without it).
+    explicit SentMessages(std::shared_ptr<QList<SentMessage>> sent, std::shared_ptr<const bool> joined = nullptr)
         : m_sent(std::move(sent))
+        , m_joined(std::move(joined))
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
@@ -78,6 +80,7 @@ public:
     }
     int mqttSendServerMsg(const QString &text) override { return keep(QStringLiteral("server"), {}, text); }
     int mqttSendRtcChangeMsg(const QString &text) override { return keep(QStringLiteral("rtcchange"), {}, text); }
+    bool classJoined() const override { return m_joined == nullptr || *m_joined; }
 
 private:
     int keep(const QString &route, const QString &peer, const QString &text)
@@ -86,6 +89,7 @@ private:
         return 1;
     }
     std::shared_ptr<QList<SentMessage>> m_sent;
+    std::shared_ptr<const bool> m_joined;
 };
 
 inline QList<SentMessage> ofType(const QList<SentMessage> &sent, int type)
@@ -165,6 +169,8 @@ public:
     std::unique_ptr<LoopbackSignalling> loopback;
     std::unique_ptr<WidgetClassRoom> room;
     std::shared_ptr<QList<SentMessage>> sent = std::make_shared<QList<SentMessage>>();
+    // What the recording transport says of the class's topics.
+    std::shared_ptr<bool> classJoined = std::make_shared<bool>(true);
     QStringList boxes; // "title|text" of every message box, answered Ok
     QTemporaryDir dir;
 
@@ -194,6 +200,7 @@ public:
         AgoraIMRtmMgr::instance()->init(dir.filePath(QStringLiteral("rtm.log")));
         TencentIMSdk::instance()->init(dir.path());
         sent->clear();
+        *classJoined = true;
         boxes.clear();
         MessageBoxGate::setHandler([this](const MessageBoxGate::Request &r) {
             boxes << r.title + QLatin1Char('|') + r.text;
@@ -237,7 +244,7 @@ public:
         if (window == nullptr)
             return nullptr;
         if (recordSends)
-            SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<SentMessages>(sent));
+            SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<SentMessages>(sent, classJoined));
         script->journal.clear();
         return window;
     }

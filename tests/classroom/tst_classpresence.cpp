@@ -95,6 +95,7 @@ private slots:
 
     void memberBackIsToldAlone_data();
     void memberBackIsToldAlone();
+    void catchUpWaitsForTheClassTopics();
     void comingAndGoingIsPaced_data();
     void comingAndGoingIsPaced();
     void mediaFlapsArePaced_data();
@@ -196,6 +197,28 @@ void TestClassPresence::memberBackIsToldAlone()
     emit session.presenceJoined(kOutsider);
     emit session.presenceAnnounced(GlobalCurrentUser::uid());
     QVERIFY(m_f.sent->isEmpty());
+}
+
+// The media channel may tell of a member before this client has joined the class's topics (the teacher entering
+// again): her catch-up waits for them and goes once they are joined, not into a connection that refuses it; and
+// her answer to this client's announcement after the join does not send it twice.
+void TestClassPresence::catchUpWaitsForTheClassTopics()
+{
+    ClassWidget *window = open(QStringLiteral("teacher"));
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    *m_f.classJoined = false;
+    emit session.engineUserJoined(kMiaUid);
+    QVERIFY(ofType(*m_f.sent, 103).isEmpty() && ofType(*m_f.sent, 301).isEmpty());
+
+    *m_f.classJoined = true;
+    emit session.classTopicsJoined();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        routes(*m_f.sent), (QStringList {"103 peer 1001", "410 peer 1001", "301 peer 1001", "402 peer 1001"}), 10000);
+    m_f.sent->clear();
+    emit session.presenceJoined(kMiaUid);
+    QVERIFY(m_f.sent->isEmpty());
+    QCOMPARE(m_f.room->presenceCatchUps().waitingCount(), 0);
 }
 
 void TestClassPresence::comingAndGoingIsPaced_data()
