@@ -13,7 +13,7 @@ jobs=${PELTO_JOBS:-$(nproc)}
 # -O1 with line tables: a third quicker to build than the release flags, and every report still
 # names its source line. As in the first pass, the client library is compiled a batch of sources at a
 # time and the tests' own code without optimisation.
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DPELTO_FUZZ=ON \
     -DPELTO_UNITY_BUILD=${PELTO_UNITY_BUILD:-ON} "-DPELTO_TEST_CODE_FLAGS=${PELTO_TEST_CODE_FLAGS--O0}" \
     -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} "$@"
