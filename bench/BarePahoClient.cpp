@@ -101,27 +101,33 @@ bool BarePahoClient::subscribe(const QString &topic, int qos)
     return await(waiter);
 }
 
-bool BarePahoClient::publish(const QByteArray &topic, const QByteArray &payload, int qos)
+namespace {
+
+bool sendMessage(
+    void *handle, const QByteArray &topic, const QByteArray &payload, int qos, MQTTAsync_responseOptions &options)
 {
     MQTTAsync_message message = MQTTAsync_message_initializer;
     message.payload = const_cast<char *>(payload.constData());
     message.payloadlen = payload.size();
     message.qos = qos;
+    return MQTTAsync_sendMessage(handle, topic.constData(), &message, &options) == MQTTASYNC_SUCCESS;
+}
+
+} // namespace
+
+bool BarePahoClient::publish(const QByteArray &topic, const QByteArray &payload, int qos)
+{
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    return MQTTAsync_sendMessage(m_handle, topic.constData(), &message, &options) == MQTTASYNC_SUCCESS;
+    return sendMessage(m_handle, topic, payload, qos, options);
 }
 
 bool BarePahoClient::publishCounted(const QByteArray &topic, const QByteArray &payload, int qos)
 {
-    MQTTAsync_message message = MQTTAsync_message_initializer;
-    message.payload = const_cast<char *>(payload.constData());
-    message.payloadlen = payload.size();
-    message.qos = qos;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.context = this;
     options.onSuccess
         = [](void *context, MQTTAsync_successData *) { ++static_cast<BarePahoClient *>(context)->m_answered; };
     options.onFailure
         = [](void *context, MQTTAsync_failureData *) { ++static_cast<BarePahoClient *>(context)->m_answered; };
-    return MQTTAsync_sendMessage(m_handle, topic.constData(), &message, &options) == MQTTASYNC_SUCCESS;
+    return sendMessage(m_handle, topic, payload, qos, options);
 }
