@@ -49,7 +49,7 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     connect(m_upkeep.get(), &ClassTransportUpkeep::classTopicsJoined, this, &ClassSession::classTopicsJoined);
     connect(m_upkeep.get(), &ClassTransportUpkeep::classLinkChanged, this, [this](bool up) {
         if (up)
-            tellHeldLeaves();
+            settleHeldLeaves();
     });
     m_chat = std::make_unique<ClassChat>(
         m_outbox, isStudent() ? ClassChat::Side::Student : ClassChat::Side::Teacher, [this] { return m_roster; });
@@ -398,11 +398,15 @@ void ClassSession::reEnterClass()
 
 namespace {
 int g_leaveGraceMs = ClassSession::kLeaveGraceMs;
+int g_heldLeaveGraceMs = ClassSession::kHeldLeaveGraceMs;
+static_assert(ClassSession::kHeldLeaveGraceMs >= ClassSession::kLeaveGraceMs + ClassTransportUpkeep::kRetryDelayMs,
+    "a member cut off by the same outage comes back within her reconnect delay");
 } // namespace
 
 void ClassSession::setLeaveGraceMsForTesting(int ms)
 {
     g_leaveGraceMs = ms;
+    g_heldLeaveGraceMs = ms;
 }
 
 void ClassSession::memberLeft(const QString &uid, LeaveSource source)
@@ -467,6 +471,28 @@ void ClassSession::memberHeardAgain(const QString &uid, LeaveSource source)
     if (m_heldLeaves.removeAll(qMakePair(uid, source)) > 0)
         qInfo().noquote()
             << QStringLiteral("%1 is back before the class link: its leave is forgotten").arg(uid.left(32));
+}
+
+void ClassSession::settleHeldLeaves()
+{
+    if (m_heldLeaves.isEmpty())
+        return;
+    if (g_heldLeaveGraceMs <= 0) {
+        tellHeldLeaves();
+        return;
+    }
+    // What was heard while the link was down told of this side's outage; a member still there is heard again now
+    // that it is back (its answer to this side's announcement, or its own announcement once it is back itself).
+    qInfo().noquote() << QStringLiteral("the class link is back: %1 leaves held until their members are heard again "
+                                        "or %2 ms have passed")
+                             .arg(m_heldLeaves.size())
+                             .arg(g_heldLeaveGraceMs);
+    const quint64 token = ++m_heldLeavesToken;
+    QTimer::singleShot(g_heldLeaveGraceMs, this, [this, token] {
+        // Down again meanwhile: they stay held for the next time it is back.
+        if (token == m_heldLeavesToken && m_upkeep->isClassLinkUp())
+            tellHeldLeaves();
+    });
 }
 
 void ClassSession::tellHeldLeaves()

@@ -67,6 +67,11 @@ public:
     // broker that stops sends every member's will to every other just before it closes their connections, and
     // those leaves tell of the broker, not of the members. 0: shown at once.
     static constexpr int kLeaveGraceMs = 1500;
+    // A leave held while the class's own link was down is told this long after the link is back, unless its member
+    // is heard again meanwhile: a member who stayed answers this side's announcement at once, and one cut off by the
+    // same outage (a broker restart cuts everyone off) is back within her own reconnect delay and announces herself.
+    static constexpr int kHeldLeaveGraceMs = 3500;
+    // Both graces (0: leaves are shown at once).
     static void setLeaveGraceMsForTesting(int ms);
 
     ClassSession(ClassRole role, ClassServices services, QObject *parent = nullptr);
@@ -365,6 +370,9 @@ private:
     void memberLeft(const QString &uid, LeaveSource source);
     void memberHeardAgain(const QString &uid, LeaveSource source);
     void tellHeldLeaves();
+    // The link is back: the held leaves are told once their grace is over, those of members heard again meanwhile
+    // not at all.
+    void settleHeldLeaves();
     void holdLeave(const QString &uid, LeaveSource source);
     // A presence leave's grace is over: shown with the link up, held with it down.
     void settleLeave(const QString &uid, quint64 token);
@@ -393,4 +401,5 @@ private:
     QVector<QPair<QString, LeaveSource>> m_heldLeaves;
     QHash<QString, quint64> m_settlingLeaves; // uid: the token of its presence leave in its grace
     quint64 m_leaveTokens = 0;
+    quint64 m_heldLeavesToken = 0; // of the grace the held leaves wait out
 };

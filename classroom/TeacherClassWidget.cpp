@@ -29,6 +29,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/AnimationPaintBoard.h"
+#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/BoardCanvas.h"
 #include "whiteboard/BoardKeeper.h"
 #include "whiteboard/WidgetColorPallet.h"
@@ -260,19 +261,25 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     showMemberAgain(uid);
 }
 
-void TeacherClassWidget::sendBoardTo(const QString &uid)
+bool TeacherClassWidget::sendBoardTo(const QString &uid)
 {
     if (m_material->pageToRestore() > 0)
-        return;
+        return false;
+    BoardCanvas *board = nullptr;
     if (session().showsCourseware()) {
-        if (m_coursewareView != nullptr && m_coursewareView->isResourcesLoaded()
-            && m_coursewareView->getPaintBoard() != nullptr)
-            m_coursewareView->getPaintBoard()->catchUpMember(uid);
-        return;
+        if (m_coursewareView != nullptr && m_coursewareView->isResourcesLoaded())
+            board = m_coursewareView->getPaintBoard();
+    } else if (auto *whiteboard = qobject_cast<WidgetWhiteBoard *>(m_board);
+               whiteboard != nullptr && whiteboard->pageCount() > 0) {
+        board = whiteboard;
     }
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_board);
-    if (board != nullptr && board->pageCount() > 0)
-        board->catchUpMember(uid);
+    if (board == nullptr)
+        return false;
+    connect(&board->catchUps(), &BoardCatchUp::memberCaughtUp, this, &TeacherClassWidget::boardCaughtUp,
+        Qt::UniqueConnection);
+    connect(&board->catchUps(), &BoardCatchUp::memberMissed, this, &TeacherClassWidget::boardMissed,
+        Qt::UniqueConnection);
+    return board->catchUpMember(uid);
 }
 
 bool TeacherClassWidget::showMemberAgain(const QString &uid)
@@ -286,7 +293,7 @@ bool TeacherClassWidget::showMemberAgain(const QString &uid)
     return true;
 }
 
-void TeacherClassWidget::sendClassStateTo(const QString &uid)
+bool TeacherClassWidget::sendClassStateTo(const QString &uid)
 {
     QString materialId;
     const int page = pageToTell(&materialId);
@@ -300,7 +307,7 @@ void TeacherClassWidget::sendClassStateTo(const QString &uid)
     if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
         session().tellDisabledFunctions(member);
     // After the page it shows, so that the member's board is on it when the units come.
-    sendBoardTo(uid);
+    return sendBoardTo(uid);
 }
 
 int TeacherClassWidget::pageToTell(QString *materialId) const

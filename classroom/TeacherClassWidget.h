@@ -65,8 +65,8 @@ public:
     bool showMemberAgain(const QString &uid);
     // What a newcomer to the channel or a member back in the class gets of its state, to it alone: the current
     // page, the shared desktop, the enlarged teacher video, its own switched-off functions and the drawing of the
-    // board's pages.
-    void sendClassStateTo(const QString &uid);
+    // board's pages. True when the board's catch-up runs: its end comes as boardCaughtUp or boardMissed.
+    bool sendClassStateTo(const QString &uid);
 
     // Read by tests.
     TeacherAudioListWidget *audioListWidget() const { return m_audioList; }
@@ -74,6 +74,12 @@ public:
     TeacherTeachingPlanWidget *planWidget() const { return m_planWidget; }
     QSize shareSize() const { return QSize(m_shareWidth, m_shareHeight); }
     bool isCpuAlarmShown() const { return m_cpuAlarmShown; }
+
+signals:
+    // The broker took every message of the board's catch-up of the member.
+    void boardCaughtUp(const QString &uid);
+    // A message of the board's catch-up of the member was not taken (the link lost, a refusal, a full queue).
+    void boardMissed(const QString &uid);
 
 public slots:
     void slot_onChannelUserJoined(QString uid) override;
@@ -133,8 +139,8 @@ private:
     int pageToTell(QString *materialId) const;
     // The drawing of every page the shown board holds, to the member alone, from that board (which sends
     // through the class's outbox); nothing while the material is not shown yet (a teacher back in the class has
-    // no drawing of it to give).
-    void sendBoardTo(const QString &uid);
+    // no drawing of it to give). True when a catch-up runs.
+    bool sendBoardTo(const QString &uid);
     // The class's boards get what the teacher's program kept of them (a leave, a restart) before any member is
     // caught up, and are kept from then on.
     void keepBoards(const ClassInfoEntity &classInfo);

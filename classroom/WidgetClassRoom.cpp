@@ -159,8 +159,10 @@ void WidgetClassRoom::teachClass(TeacherClassWidget *teacher)
     };
     m_teaching.memberCaughtUp = [this, teacher](const QString &uid) {
         sendClassModeTo(uid);
-        teacher->sendClassStateTo(uid);
+        return teacher->sendClassStateTo(uid);
     };
+    connect(teacher, &TeacherClassWidget::boardCaughtUp, this, &WidgetClassRoom::boardCaughtUp);
+    connect(teacher, &TeacherClassWidget::boardMissed, this, &WidgetClassRoom::boardMissed);
     m_teaching.modeSwitched = [session](int mode) { session->switchClassMode(mode); };
     m_teaching.catchesUpAnswers = true;
 }
@@ -427,6 +429,7 @@ void WidgetClassRoom::slot_memberAnnounced(const QString &uid)
     // Only a member of this class; its video channel is the engine's business, untouched here.
     if (m_curClassMode == nullptr || !isClassMember(uid) || !isInClass())
         return;
+    m_missedCatchUps.remove(uid);
     m_presenceCatchUps.request(uid);
 }
 
@@ -450,10 +453,40 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
     qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64))
             + (folded > 0 ? QStringLiteral(" (%1 more of its presence messages since the last)").arg(folded)
                           : QString());
-    m_caughtUp.insert(uid);
     // The newcomer learns of this client; the others know already.
     m_session->announcePresenceTo(uid);
-    m_teaching.memberCaughtUp(uid);
+    // Caught up once the broker took the board's catch-up, sent in the same turn and queue after the rest.
+    m_caughtUp.remove(uid);
+    m_catchingUp.insert(uid);
+    if (!m_teaching.memberCaughtUp(uid))
+        boardCaughtUp(uid);
+}
+
+void WidgetClassRoom::boardCaughtUp(const QString &uid)
+{
+    if (!m_catchingUp.remove(uid))
+        return;
+    m_caughtUp.insert(uid);
+    m_missedCatchUps.remove(uid);
+}
+
+void WidgetClassRoom::boardMissed(const QString &uid)
+{
+    if (!m_catchingUp.remove(uid))
+        return;
+    m_caughtUp.remove(uid);
+    // Lost with the link, the catch-up goes again once the class's topics are joined again (the pacer's turn
+    // finds them not joined and waits for them); refused or not queued, it goes again in the pacer's turn.
+    const int missed = ++m_missedCatchUps[uid];
+    if (missed > kMaxMissedCatchUps && m_session->outbox().classJoined()) {
+        qWarning().noquote() << QStringLiteral("%1 missed its catch-up %2 times in a row; it goes again once the "
+                                               "member is heard again")
+                                    .arg(uid.left(64))
+                                    .arg(missed);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("%1 missed its catch-up: it goes again").arg(uid.left(64));
+    m_presenceCatchUps.request(uid);
 }
 
 void WidgetClassRoom::showMemberAgain(const QString &uid)
@@ -480,11 +513,14 @@ void WidgetClassRoom::slot_presenceLeft(const QString &uid)
     if (isClassMember(uid))
         m_presenceCatchUps.cancel(uid);
     m_catchUpsAfterJoin.remove(uid);
+    m_missedCatchUps.remove(uid);
 }
 
 void WidgetClassRoom::slot_classTopicsJoined()
 {
     const QSet<QString> waiting = std::exchange(m_catchUpsAfterJoin, {});
+    // Catch-ups missed with the link count from here again.
+    m_missedCatchUps.clear();
     for (const QString &uid : waiting)
         m_presenceCatchUps.request(uid);
 }
@@ -518,7 +554,8 @@ void WidgetClassRoom::slot_presenceJoined(const QString &uid)
     // teacher's class a member answering its announcement, one it has not caught up yet, was in the class before
     // this window joined it: it may have come back while this client was away (the teacher left and entered
     // again, or her program was restarted) and its own announcement was lost, so it gets what a newcomer gets.
-    const bool answeredUnknown = m_teaching.catchesUpAnswers && !m_caughtUp.contains(uid);
+    const bool answeredUnknown
+        = m_teaching.catchesUpAnswers && !m_caughtUp.contains(uid) && !m_catchingUp.contains(uid);
     if (!m_session->members().isGoneByPresence(uid) && !answeredUnknown)
         return;
     m_presenceCatchUps.request(uid);

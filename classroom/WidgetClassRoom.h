@@ -76,6 +76,9 @@ public:
     // What a member new in the media channel or back in the class (its presence) is done for: shown again and told
     // what a newcomer is told, to it alone, at most once in this time however often it comes and goes.
     static constexpr qint64 kPresenceCatchUpMs = 2000;
+    // A member's catch-up missed this many times in a row with the class's topics joined goes again only once the
+    // member is heard again.
+    static constexpr int kMaxMissedCatchUps = 3;
     MemberPacer &presenceCatchUps() { return m_presenceCatchUps; }
     // The refresh command: the class logs out of MQTT, then asks to be made again (signal_reEnterRequested).
     void reEnterClass();
@@ -146,7 +149,9 @@ private:
     struct Teaching
     {
         std::function<void(const QString &uid)> memberShownAgain; // the current mode shows it, for every role
-        std::function<void(const QString &uid)> memberCaughtUp = [](const QString &) {};
+        // True when the board's catch-up of the member runs: the member is caught up once it is taken whole
+        // (boardCaughtUp), and caught up again once it was missed (boardMissed).
+        std::function<bool(const QString &uid)> memberCaughtUp = [](const QString &) { return false; };
         std::function<void(int mode)> modeSwitched = [](int) {};
         // Whether a member's answer to this client's own announcement catches the member up: the teacher's
         // class, whose board and state the others take.
@@ -161,6 +166,9 @@ private:
     // The member's presence says it is here: shown again if its presence had said it left, and told the class's
     // state (this client's 103; the teacher's mode, page, sharing and the member's switched-off functions) alone.
     void catchUpMember(const QString &uid);
+    // The board's catch-up of the member: taken whole by the broker, or missed (it goes again).
+    void boardCaughtUp(const QString &uid);
+    void boardMissed(const QString &uid);
     // A member shown as gone by its presence is shown in the class again, without telling anyone.
     void showMemberAgain(const QString &uid);
     bool isClassMember(const QString &uid) const;
@@ -184,9 +192,13 @@ private:
     std::unique_ptr<ClassSession> m_session; // outlives the modes, which the destructor deletes first
     std::unique_ptr<ClassContainerCommands> m_commands;
     MemberPacer m_presenceCatchUps;
-    // Class members this window has caught up, and those whose catch-up waits for the class's topics to be
-    // joined (each at most the class's roster).
+    // Class members this window has caught up (the broker took all of it), those whose board catch-up is under
+    // way, and those whose catch-up waits for the class's topics to be joined (each at most the class's roster).
     QSet<QString> m_caughtUp;
+    QSet<QString> m_catchingUp;
     QSet<QString> m_catchUpsAfterJoin;
+    // Catch-ups of a member missed in a row while the class's topics stayed joined: past a few, the member waits
+    // until it is heard again (a message the broker refuses every time would go for ever).
+    QHash<QString, int> m_missedCatchUps;
     Teaching m_teaching;
 };

@@ -44,8 +44,6 @@ BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
 {
     BoardCatchUp::Board board;
     board.units = &m_pageUnits;
-    board.allowance = &m_allowance;
-    board.ownUid = [this] { return ownUid(); };
     board.shownPage = [this] { return m_currentPage; };
     board.page = [this](int page) { return boardPage(page); };
     board.wholeUnits = [this] { return m_userList && m_userList->allInChannelSupportNewProtocol(); };
@@ -593,11 +591,11 @@ void BoardCanvas::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
                              .arg(segments);
 }
 
-void BoardCanvas::catchUpMember(const QString &uid)
+bool BoardCanvas::catchUpMember(const QString &uid)
 {
     if (!sendsToClass() || uid.isEmpty() || uid == ownUid())
-        return;
-    m_catchUp->start(uid);
+        return false;
+    return m_catchUp->start(uid);
 }
 
 void BoardCanvas::stopCatchUps()
@@ -686,12 +684,15 @@ bool BoardCanvas::admitReceived(const QString &sender, const QString &owner, con
         return false;
     }
     // What a page holds is counted by whose units they are, what is sent each second by who sends it: the
-    // teacher passing on a page holding several members' full shares passes it on whole.
-    const StrokeAllowance::Verdict verdict = m_allowance.admit(
+    // teacher passing on a page holding several members' full shares passes it on whole, as fast as the broker
+    // lets her.
+    const bool fromTeacher = m_userList != nullptr && !sender.isEmpty() && sender == m_userList->getTeacher().uid;
+    StrokeAllowance &allowance = fromTeacher ? m_teacherAllowance : m_allowance;
+    const StrokeAllowance::Verdict verdict = allowance.admit(
         sender, BoardUnits::pointsOf(unit), m_pageUnits.ownerPoints(page, owner), Clock::program().monotonicMs());
     if (verdict == StrokeAllowance::Admitted)
         return true;
-    if (m_allowance.firstRefusal(verdict == StrokeAllowance::PageFull ? owner : sender, verdict)) {
+    if (allowance.firstRefusal(verdict == StrokeAllowance::PageFull ? owner : sender, verdict)) {
         qWarning().noquote() << (verdict == StrokeAllowance::PageFull
                 ? QStringLiteral("<WhiteBoard> drawing from %1 dropped: its units on page %2 would hold more "
                                  "than %3 points; its further drawing past that is dropped without a line")
@@ -703,7 +704,7 @@ bool BoardCanvas::admitReceived(const QString &sender, const QString &owner, con
                 : QStringLiteral("<WhiteBoard> drawing from %1 dropped: more than %2 points a second; its "
                                  "further drawing past that is dropped without a line")
                       .arg(BoardMessages::logField(sender))
-                      .arg(StrokeAllowance::kPointsPerSecond));
+                      .arg(allowance.pace().pointsPerSecond));
     }
     return false;
 }

@@ -100,9 +100,9 @@ public:
     // ---- a member who entered or re-entered the class gets the board as this board has it ----
 
     // To that member alone, through the class's outbox: every page this board knows, the shown one first, each
-    // erased and then its units in paint order, paced within what the members' boards take from this sender.
-    // Asked again, it starts over.
-    void catchUpMember(const QString &uid);
+    // erased and then its units in paint order, as fast as the broker lets this sender publish. Asked again, it
+    // starts over. True when a catch-up runs (its end is told by catchUps()); false when nothing is sent.
+    bool catchUpMember(const QString &uid);
     void stopCatchUps();
     const BoardCatchUp &catchUps() const { return *m_catchUp; }
 
@@ -211,8 +211,10 @@ private:
     BoardPaintCache m_cache;
     // The next paint slice, while the picture does not hold every unit of the page.
     QTimer m_paintSlice;
-    // What each member may draw here, the own user included (its own units are held to the members' rule).
+    // What each member may draw here, the own user included (its own units are held to the members' rule); the
+    // class's teacher, who also sends newcomers the whole board, is taken at what the broker lets her send.
     StrokeAllowance m_allowance;
+    StrokeAllowance m_teacherAllowance {StrokeAllowance::kClassTeacher};
     // Per page erased by the class's teacher, where the next unit the teacher passes on for that page goes.
     QHash<int, int> m_passedOnIndex;
     // Senders whose units named an author that was not taken, each logged once.

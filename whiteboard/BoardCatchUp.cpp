@@ -7,9 +7,9 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawUnit.h"
-#include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextUnit.h"
 
+#include <QJsonDocument>
 #include <QtDebug>
 
 #include <algorithm>
@@ -26,7 +26,17 @@ struct UnitMessages
     WBTextData text;
     bool isText = false;
     int points = 0;
+    // What they take on the wire, as the broker counts them.
+    qint64 bytes = 0;
 };
+
+// The envelope around a payload (version, sequence, type, sender, uuid, ...) takes less than this.
+constexpr qint64 kEnvelopeBytes = 256;
+
+template<typename T> qint64 wireBytes(const T &payload)
+{
+    return kEnvelopeBytes + QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact).size();
+}
 
 // Each message names the unit's author: the members' boards file it as the author's when the class's teacher
 // sends it.
@@ -39,6 +49,7 @@ UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page,
         out.text = BoardMessages::makeTextData(*text, page);
         out.text.author = author;
         out.points = BoardUnits::pointsOf(text);
+        out.bytes = wireBytes(out.text);
         return out;
     }
     const auto *unit = dynamic_cast<const DrawUnit *>(&layer);
@@ -49,6 +60,7 @@ UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page,
         out.entity = BoardMessages::makeEntity(*unit, page, false);
         out.entity.author = author;
         out.points = int(out.entity.ptArray.size());
+        out.bytes = wireBytes(out.entity);
         return out;
     }
     const DrawUnitEntity header = BoardMessages::strokeHeader(*unit, page);
@@ -56,6 +68,7 @@ UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page,
         out.segments.append(BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page));
         out.segments.last().author = author;
         out.points += int(segment.size());
+        out.bytes += wireBytes(out.segments.last());
     }
     return out;
 }
@@ -76,16 +89,18 @@ BoardCatchUp::BoardCatchUp(Board board, QObject *parent)
     connect(&m_pace, &QTimer::timeout, this, &BoardCatchUp::step);
 }
 
-void BoardCatchUp::start(const QString &uid)
+bool BoardCatchUp::start(const QString &uid)
 {
     if (uid.isEmpty() || !m_board.units)
-        return;
+        return false;
     for (int i = 0; i < m_runs.size(); ++i) {
         if (m_runs.at(i).uid == uid) {
             m_runs.remove(i);
             break;
         }
     }
+    // Answers to the catch-up before are of no account any more.
+    m_answering.remove(uid);
     Run run;
     run.uid = uid;
     run.pages = m_board.units->heldPages();
@@ -94,7 +109,7 @@ void BoardCatchUp::start(const QString &uid)
         qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: nothing sent, this board holds "
                                             "no page")
                                  .arg(member(uid));
-        return;
+        return false;
     }
     const int shown = m_board.shownPage();
     if (run.pages.removeOne(shown))
@@ -111,12 +126,15 @@ void BoardCatchUp::start(const QString &uid)
                              .arg(run.pages.first() + 1);
     m_runs.append(run);
     // The first units go at once, in the same turn as the page the member is told.
-    step();
+    if (!m_stepping)
+        step();
+    return true;
 }
 
 void BoardCatchUp::stopAll()
 {
     m_runs.clear();
+    m_answering.clear();
     m_pace.stop();
 }
 
@@ -172,19 +190,62 @@ void BoardCatchUp::strokeRemoving(const QString &author, int page, const QVector
     }
 }
 
+bool BoardCatchUp::admitBytes(qint64 bytes)
+{
+    const qint64 now = Clock::program().monotonicMs();
+    if (m_budgetAtMs >= 0 && now > m_budgetAtMs)
+        m_budget = qMin(double(kBurstBytes), m_budget + double(now - m_budgetAtMs) * kBytesPerSecond / 1000.0);
+    m_budgetAtMs = now;
+    // A message bigger than the whole burst waits for a full one instead of for ever.
+    if (double(bytes) > m_budget && m_budget < double(kBurstBytes))
+        return false;
+    m_budget -= double(bytes);
+    return true;
+}
+
 void BoardCatchUp::step()
 {
-    for (int i = 0; i < m_runs.size();) {
-        if (advance(m_runs[i]))
-            m_runs.remove(i);
-        else
-            ++i;
+    const ClassOutbox *outbox = m_board.outbox();
+    if (!outbox) {
+        for (const Run &run : qAsConst(m_runs))
+            qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1 given up: the board left the "
+                                                "class")
+                                     .arg(member(run.uid));
+        stopAll();
+        return;
     }
+    listen(outbox->dispatcher());
+    m_stepping = true;
+    // A unit of each member's run in turn, for as long as the line, the link and the allowance take them: several
+    // newcomers at once share the pace, none waits for the others to end.
+    bool held = false;
+    while (!held && !m_runs.isEmpty()) {
+        if (m_turn >= m_runs.size())
+            m_turn = 0;
+        Run &run = m_runs[m_turn];
+        switch (advance(run, *outbox)) {
+        case Turn::Held:
+            held = true;
+            break;
+        case Turn::Sent:
+            ++m_turn;
+            break;
+        case Turn::Done: {
+            const Run done = run;
+            m_runs.remove(m_turn);
+            finish(done);
+            break;
+        }
+        }
+    }
+    m_stepping = false;
+    for (const auto &miss : std::exchange(m_missedInStep, {}))
+        missed(miss.first, miss.second);
     if (!m_runs.isEmpty())
         m_pace.start();
 }
 
-void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox) const
+void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox)
 {
     run.page = run.pages.takeFirst();
     // The units filed from now on reach the member as they are drawn: only those up to now are sent.
@@ -200,57 +261,27 @@ void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox) const
     erase.classid = page.classId;
     erase.mtlid = page.materialId;
     erase.toPage = run.page + 1;
-    outbox.toMember(run.uid, erase, SendAndReceiveMsg::MsgType_WBErasure);
+    sent(run, outbox.trackedToMember(run.uid, erase, SendAndReceiveMsg::MsgType_WBErasure), wireBytes(erase));
 }
 
-bool BoardCatchUp::advance(Run &run)
+BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox)
 {
-    const ClassOutbox *outbox = m_board.outbox();
-    if (!outbox) {
-        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1 given up: the board left the class")
-                                 .arg(member(run.uid));
-        return true;
+    // Nothing goes before the class's topics are joined again.
+    if (!outbox.classJoined())
+        return Turn::Held;
+    if (run.page < 0) {
+        if (run.pages.isEmpty())
+            return Turn::Done;
+        beginPage(run, outbox);
+        return Turn::Sent;
     }
-    const QString own = m_board.ownUid();
-    const bool wholeUnits = m_board.wholeUnits();
-    for (;;) {
-        if (run.page < 0) {
-            if (run.pages.isEmpty())
-                break;
-            beginPage(run, *outbox);
-        }
-        const BoardMessages::Page page = m_board.page(run.page);
-        while (run.next < run.queue.size()) {
-            const quint64 serial = run.queue.at(run.next);
-            const DrawLayer *unit = m_board.units->unit(serial);
-            // Taken away since the page began: the member was told so as everyone was.
-            if (!unit) {
-                ++run.next;
-                continue;
-            }
-            if (outbox->waitingSends() > kMaxWaitingSends)
-                return false;
-            // No cap on the page: each author's units there are within what a member's board takes from one
-            // member, since this board took them so, and the member's board counts them by their author. Only the
-            // pace is this sender's. A unit bigger than the reserve leaves for the hand waits for a full reserve
-            // instead of for ever.
-            const UnitMessages messages = messagesOf(*unit, page, wholeUnits);
-            const int keep = qMin(kKeptForHand, StrokeAllowance::kReservePoints - messages.points);
-            if (m_board.allowance->admitKeeping(own, messages.points, keep, Clock::program().monotonicMs())
-                != StrokeAllowance::Admitted)
-                return false;
-            if (messages.isText)
-                outbox->toMember(run.uid, messages.text, SendAndReceiveMsg::MsgType_WBText);
-            else if (messages.whole)
-                outbox->toMember(run.uid, messages.entity, SendAndReceiveMsg::MsgType_WBDraw_New);
-            for (const DrawUnitData &segment : messages.segments)
-                outbox->toMember(run.uid, segment, SendAndReceiveMsg::MsgType_WBDraw);
-            run.sent.append(serial);
-            run.pagePoints += messages.points;
-            ++run.pageUnits;
-            ++run.unitsSent;
-            ++run.next;
-        }
+    // No unit goes past a queue the line has not carried yet.
+    if (outbox.waitingSends() > kMaxWaitingSends)
+        return Turn::Held;
+    // Taken away since the page began: the member was told so as everyone was.
+    while (run.next < run.queue.size() && !m_board.units->unit(run.queue.at(run.next)))
+        ++run.next;
+    if (run.next >= run.queue.size()) {
         qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: page %2 sent, %3 units, %4 points")
                                  .arg(member(run.uid))
                                  .arg(run.page + 1)
@@ -260,10 +291,120 @@ bool BoardCatchUp::advance(Run &run)
         run.page = -1;
         run.queue.clear();
         run.sent.clear();
+        return run.pages.isEmpty() ? Turn::Done : Turn::Sent;
     }
-    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1 done: %2 pages, %3 units")
+    const quint64 serial = run.queue.at(run.next);
+    // No cap on the page: each author's units there are within what a member's board takes from one member,
+    // since this board took them so, and the member's board counts them by their author. Only the pace is this
+    // sender's, what the broker lets her send.
+    const UnitMessages messages = messagesOf(*m_board.units->unit(serial), m_board.page(run.page), m_board.wholeUnits());
+    if (!admitBytes(messages.bytes))
+        return Turn::Held;
+    if (messages.isText) {
+        sent(run, outbox.trackedToMember(run.uid, messages.text, SendAndReceiveMsg::MsgType_WBText), 0);
+    } else if (messages.whole) {
+        sent(run, outbox.trackedToMember(run.uid, messages.entity, SendAndReceiveMsg::MsgType_WBDraw_New), 0);
+    }
+    for (const DrawUnitData &segment : messages.segments)
+        sent(run, outbox.trackedToMember(run.uid, segment, SendAndReceiveMsg::MsgType_WBDraw), 0);
+    run.sent.append(serial);
+    run.pagePoints += messages.points;
+    ++run.pageUnits;
+    ++run.unitsSent;
+    ++run.next;
+    return Turn::Sent;
+}
+
+void BoardCatchUp::sent(Run &run, const QString &msgId, qint64 bytes)
+{
+    if (bytes > 0)
+        admitBytes(bytes);
+    if (!msgId.isEmpty())
+        run.unanswered.insert(msgId);
+}
+
+void BoardCatchUp::finish(const Run &run)
+{
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1 done: %2 pages, %3 units%4")
                              .arg(member(run.uid))
                              .arg(run.pagesDone)
-                             .arg(run.unitsSent);
-    return true;
+                             .arg(run.unitsSent)
+                             .arg(run.unanswered.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(", %1 messages wait for the broker").arg(run.unanswered.size()));
+    if (run.unanswered.isEmpty())
+        emit memberCaughtUp(run.uid);
+    else
+        m_answering.insert(run.uid, run.unanswered);
+}
+
+void BoardCatchUp::listen(const SendAndReceiveMsg *dispatcher)
+{
+    if (!dispatcher)
+        return;
+    connect(dispatcher, &SendAndReceiveMsg::signal_onMessageSendSuccess, this, &BoardCatchUp::onSendAnswered,
+        Qt::UniqueConnection);
+    connect(dispatcher, &SendAndReceiveMsg::signal_onMessageSendError, this, &BoardCatchUp::onSendFailed,
+        Qt::UniqueConnection);
+}
+
+void BoardCatchUp::onSendAnswered(const QString &msgId)
+{
+    for (Run &run : m_runs) {
+        if (run.unanswered.remove(msgId))
+            return;
+    }
+    for (auto it = m_answering.begin(); it != m_answering.end(); ++it) {
+        if (!it.value().remove(msgId))
+            continue;
+        if (it.value().isEmpty()) {
+            const QString uid = it.key();
+            m_answering.erase(it);
+            qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: the broker took all of it")
+                                     .arg(member(uid));
+            emit memberCaughtUp(uid);
+        }
+        return;
+    }
+}
+
+void BoardCatchUp::onSendFailed(const QString &msgId, int code)
+{
+    QString uid;
+    for (const Run &run : qAsConst(m_runs)) {
+        if (run.unanswered.contains(msgId))
+            uid = run.uid;
+    }
+    for (auto it = m_answering.cbegin(); uid.isEmpty() && it != m_answering.cend(); ++it) {
+        if (it.value().contains(msgId))
+            uid = it.key();
+    }
+    if (uid.isEmpty())
+        return;
+    // The broker's allowance may be spent (it refused the message) or the line gone: what follows waits for the
+    // allowance to refill.
+    m_budget = qMin(m_budget, 0.0);
+    if (m_stepping)
+        m_missedInStep.append(qMakePair(uid, code));
+    else
+        missed(uid, code);
+}
+
+void BoardCatchUp::missed(const QString &uid, int code)
+{
+    bool known = m_answering.remove(uid) > 0;
+    for (int i = 0; i < m_runs.size(); ++i) {
+        if (m_runs.at(i).uid == uid) {
+            m_runs.remove(i);
+            known = true;
+            break;
+        }
+    }
+    if (!known)
+        return;
+    qWarning().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1 missed: a message of it was not taken "
+                                           "(%2)")
+                                .arg(member(uid))
+                                .arg(code);
+    emit memberMissed(uid);
 }

@@ -1,16 +1,25 @@
 // Brings a member who entered or re-entered the class level with a board: every page the board knows the
 // state of, the shown one first, each as an erase of the page and then its units in paint order, sent to the
-// member alone and paced within what the members' boards take from this sender and what the line carries. A
-// page the board knows nothing of (it never held units there, nor saw it erased) is left as the member has it.
+// member alone as fast as the broker lets this sender publish and the program's send queue carries them. Several
+// members caught up at once share that pace a unit each in turn. A page the board knows nothing of (it never held
+// units there, nor saw it erased) is left as the member has it.
 //
 // The units of a page are those it holds when that page's turn comes; what is drawn or taken away meanwhile
 // reaches the member live, as it reaches everyone, so nothing starts over. Each unit goes in its author's name,
 // which the members' boards take from the class's teacher.
+//
+// A member is caught up once the broker has taken every message of her catch-up. One of them not taken (the link
+// lost, the broker refusing it, the send queue full) ends her catch-up as missed: whoever asked for it asks again
+// once the class can be reached.
 #pragma once
 
+#include "protocol/MemberSendAllowance.h"
 #include "whiteboard/BoardMessages.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -19,16 +28,19 @@
 
 class BoardUnits;
 class ClassOutbox;
-class StrokeAllowance;
+class SendAndReceiveMsg;
 
 class BoardCatchUp : public QObject
 {
     Q_OBJECT
 public:
-    // The catch-up leaves this much of the sender's reserve to the hand drawing going on meanwhile.
-    static constexpr int kKeptForHand = 2500;
-    // How often a paced catch-up looks again whether its next unit fits.
-    static constexpr int kPaceMs = 100;
+    // What the catch-ups send a second, and at once after a quiet spell: the broker's allowance for this member
+    // less a share kept for everything else she sends meanwhile (her hand drawing within the board's allowance, the
+    // class's commands and answers). Beyond the broker's allowance her messages are refused.
+    static constexpr qint64 kBytesPerSecond = MemberSendAllowance::kBytesPerSecond * 7 / 8;
+    static constexpr qint64 kBurstBytes = MemberSendAllowance::kBurstBytes * 3 / 4;
+    // How often a held catch-up looks again whether its next unit may go.
+    static constexpr int kPaceMs = 50;
     // At most this many members are caught up at once; the oldest request gives way.
     static constexpr int kMaxMembers = 64;
     // The next unit waits while more than this many messages sent before it have not gone out yet: on a slow line
@@ -39,10 +51,6 @@ public:
     struct Board
     {
         const BoardUnits *units = nullptr;
-        // The sender's allowance on the members' boards, which the catch-up's units are taken from.
-        StrokeAllowance *allowance = nullptr;
-        // The sender's own id, as the allowance knows it.
-        std::function<QString()> ownUid;
         // The 0-based page shown now.
         std::function<int()> shownPage;
         // Where a 0-based page's units go on the wire and the image they are computed against.
@@ -56,17 +64,26 @@ public:
     explicit BoardCatchUp(Board board, QObject *parent = nullptr);
 
     // Starts the member's catch-up, or starts it over (the member may have lost its board again since the
-    // last one).
-    void start(const QString &uid);
+    // last one); false when there is nothing to send (the board holds no page), so the member is level already.
+    bool start(const QString &uid);
     void stopAll();
+    // Whether the member's catch-up still has messages to send.
     bool isRunning(const QString &uid) const;
     bool isIdle() const { return m_runs.isEmpty(); }
+    // Whether every message of the member's catch-up went, and some still wait for the broker's answer.
+    bool awaitsAnswers(const QString &uid) const { return m_answering.contains(uid); }
     // Units still to send to the member, on the page being sent and on those after it.
     int pending(const QString &uid) const;
 
     // Before the board takes back a member's last stroke of a page (the serials of its units): a member being
     // caught up on that page that does not hold the stroke yet takes back another one, which is sent again.
     void strokeRemoving(const QString &author, int page, const QVector<quint64> &stroke);
+
+signals:
+    // The broker took every message of the member's catch-up.
+    void memberCaughtUp(const QString &uid);
+    // A message of the member's catch-up was not taken: her catch-up is over without her board being level.
+    void memberMissed(const QString &uid);
 
 private:
     struct Run
@@ -85,15 +102,42 @@ private:
         qint64 pagePoints = 0;
         int pagesDone = 0;
         int unitsSent = 0;
+        // The ids of the messages sent and not answered by the broker yet.
+        QSet<QString> unanswered;
+    };
+    enum class Turn
+    {
+        Sent, // the run went a step on
+        Held, // the line, the link or the allowance holds every run back
+        Done // every message of the run went
     };
 
     void step();
     // Erases the run's next page on the member's board and takes the page's units as they stand now.
-    void beginPage(Run &run, const ClassOutbox &outbox) const;
-    // Sends what the allowance admits of the run; true when it is done.
-    bool advance(Run &run);
+    void beginPage(Run &run, const ClassOutbox &outbox);
+    // One step of the run: its next unit, or the begin or end of a page.
+    Turn advance(Run &run, const ClassOutbox &outbox);
+    // A message of the run sent under the id its answer comes back with.
+    void sent(Run &run, const QString &msgId, qint64 bytes);
+    void finish(const Run &run);
+    void listen(const SendAndReceiveMsg *dispatcher);
+    void onSendAnswered(const QString &msgId);
+    void onSendFailed(const QString &msgId, int code);
+    void missed(const QString &uid, int code);
+    // Whether a message of that many bytes may go now; if so it is counted.
+    bool admitBytes(qint64 bytes);
 
     Board m_board;
     QVector<Run> m_runs;
+    // Members whose catch-up went whole, with the ids still waiting for the broker's answer.
+    QHash<QString, QSet<QString>> m_answering;
+    // Whose turn it is among the runs.
+    int m_turn = 0;
+    // The bytes the catch-ups may send now, and when that was counted.
+    double m_budget = double(kBurstBytes);
+    qint64 m_budgetAtMs = -1;
+    bool m_stepping = false;
+    // Members missed while a step ran, told when it is over.
+    QVector<QPair<QString, int>> m_missedInStep;
     QTimer m_pace;
 };

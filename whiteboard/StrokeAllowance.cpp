@@ -17,11 +17,12 @@ StrokeAllowance::Reserve &StrokeAllowance::refilled(const QString &sender, qint6
 {
     auto it = m_reserves.find(sender);
     if (it == m_reserves.end())
-        it = m_reserves.insert(sender, Reserve {double(kReservePoints), nowMs});
+        it = m_reserves.insert(sender, Reserve {double(m_pace.reservePoints), nowMs});
     Reserve &reserve = it.value();
     // The reserve refills with time up to its size; a clock that went back refills nothing.
     const qint64 elapsed = qMax<qint64>(0, nowMs - reserve.atMs);
-    reserve.points = qMin(double(kReservePoints), reserve.points + double(elapsed) * kPointsPerSecond / 1000.0);
+    reserve.points
+        = qMin(double(m_pace.reservePoints), reserve.points + double(elapsed) * m_pace.pointsPerSecond / 1000.0);
     reserve.atMs = nowMs;
     return reserve;
 }
@@ -40,7 +41,7 @@ StrokeAllowance::Verdict StrokeAllowance::admitAll(
 {
     const auto found = m_reserves.constFind(sender);
     const bool known = found != m_reserves.constEnd();
-    const Reserve before = known ? found.value() : Reserve();
+    const Reserve before = known ? found.value() : Reserve {double(m_pace.reservePoints), nowMs};
     qint64 page = onPage;
     for (const int unitPoints : points) {
         const Verdict verdict = admit(sender, unitPoints, int(qMin<qint64>(page, kPagePoints + 1)), nowMs);

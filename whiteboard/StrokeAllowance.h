@@ -3,6 +3,8 @@
 // per-stroke cap) would otherwise fill a page with hundreds of thousands of points every board paints.
 #pragma once
 
+#include "protocol/MemberSendAllowance.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -17,6 +19,25 @@ public:
     // fewer, and the longest stroke a board takes arrives whole at once.
     static constexpr int kPointsPerSecond = 2000;
     static constexpr int kReservePoints = 10000;
+
+    // How fast a sender's reserve refills, and its size.
+    struct Pace
+    {
+        int pointsPerSecond;
+        int reservePoints;
+    };
+    // A member drawing by hand.
+    static constexpr Pace kHand {kPointsPerSecond, kReservePoints};
+    // The class's teacher: besides her hand she sends a newcomer's catch-up of the whole board, paced by what the
+    // broker lets her send. A board takes from her what the broker can carry, counted at the fewest bytes a point
+    // takes; the broker's bound on her bytes is what bounds her.
+    static constexpr Pace kClassTeacher {int(MemberSendAllowance::kBytesPerSecond / MemberSendAllowance::kMinPointBytes),
+        int(MemberSendAllowance::kBurstBytes / MemberSendAllowance::kMinPointBytes)};
+
+    explicit StrokeAllowance(Pace pace = kHand)
+        : m_pace(pace)
+    { }
+    const Pace &pace() const { return m_pace; }
 
     enum Verdict
     {
@@ -43,12 +64,13 @@ public:
 private:
     struct Reserve
     {
-        double points = kReservePoints;
+        double points = 0;
         qint64 atMs = 0;
     };
     // The sender's reserve, refilled up to nowMs.
     Reserve &refilled(const QString &sender, qint64 nowMs);
 
+    Pace m_pace;
     QHash<QString, Reserve> m_reserves;
     QSet<QString> m_refused; // "<verdict>:<sender>"
 };

@@ -57,6 +57,7 @@ struct SentMessage
     QString route; // "channel", "peer", "server" or "rtcchange"
     QString peer;
     QJsonObject envelope;
+    int token = -1; // the send's token; -1 when the send was refused
     int type() const { return envelope.value(QStringLiteral("type")).toInt(); }
     QJsonObject data() const { return envelope.value(QStringLiteral("data")).toObject(); }
 };
@@ -64,10 +65,13 @@ struct SentMessage
 class SentMessages final : public MsgTransports
 {
 public:
-    // joined: whether the class's topics are joined (always, without it).
-    explicit SentMessages(std::shared_ptr<QList<SentMessage>> sent, std::shared_ptr<const bool> joined = nullptr)
+    // joined: whether the class's topics are joined (always, without it); refused: whether the sends are refused
+    // (never, without it), as a full send queue or a lost connection refuses them.
+    explicit SentMessages(std::shared_ptr<QList<SentMessage>> sent, std::shared_ptr<const bool> joined = nullptr,
+        std::shared_ptr<const bool> refused = nullptr)
         : m_sent(std::move(sent))
         , m_joined(std::move(joined))
+        , m_refused(std::move(refused))
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
@@ -85,11 +89,15 @@ public:
 private:
     int keep(const QString &route, const QString &peer, const QString &text)
     {
-        m_sent->append({route, peer, QJsonDocument::fromJson(text.toUtf8()).object()});
-        return 1;
+        // Each send its own token, so that its answer can be told apart.
+        const int token = m_refused != nullptr && *m_refused ? -1 : ++m_lastToken;
+        m_sent->append({route, peer, QJsonDocument::fromJson(text.toUtf8()).object(), token});
+        return token;
     }
     std::shared_ptr<QList<SentMessage>> m_sent;
     std::shared_ptr<const bool> m_joined;
+    std::shared_ptr<const bool> m_refused;
+    int m_lastToken = 0;
 };
 
 inline QList<SentMessage> ofType(const QList<SentMessage> &sent, int type)
@@ -171,6 +179,8 @@ public:
     std::shared_ptr<QList<SentMessage>> sent = std::make_shared<QList<SentMessage>>();
     // What the recording transport says of the class's topics.
     std::shared_ptr<bool> classJoined = std::make_shared<bool>(true);
+    // Whether the recording transport refuses every send (a full queue, a lost connection).
+    std::shared_ptr<bool> sendsRefused = std::make_shared<bool>(false);
     QStringList boxes; // "title|text" of every message box, answered Ok
     QTemporaryDir dir;
 
@@ -201,6 +211,7 @@ public:
         TencentIMSdk::instance()->init(dir.path());
         sent->clear();
         *classJoined = true;
+        *sendsRefused = false;
         boxes.clear();
         MessageBoxGate::setHandler([this](const MessageBoxGate::Request &r) {
             boxes << r.title + QLatin1Char('|') + r.text;
@@ -244,7 +255,8 @@ public:
         if (window == nullptr)
             return nullptr;
         if (recordSends)
-            SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<SentMessages>(sent, classJoined));
+            SendAndReceiveMsg::instance()->setTransportsForTesting(
+                std::make_unique<SentMessages>(sent, classJoined, sendsRefused));
         script->journal.clear();
         return window;
     }

@@ -3,7 +3,8 @@
 // back is shown again and told the class's state alone, at most once in a while however often it comes and goes
 // (through a real broker too); the teacher's question about a student's old client is asked once at a time and decided
 // once for each member; the H5 switch's repaint runs no event loop of its own, so a second switch or the class's close
-// comes after it, never inside.
+// comes after it, never inside. A member counts as caught up once the broker took her board's catch-up; one that did
+// not go out goes again, once the class's topics are joined again after a lost link.
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/StudentClassWidget.h"
@@ -18,8 +19,11 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
+#include "tests/support/TestPdf.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/BoardKeeper.h"
+#include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
@@ -109,6 +113,8 @@ private slots:
     void ownOutageTellsNoLeave();
     void willsOfAStoppingBrokerTellNoLeave_data();
     void willsOfAStoppingBrokerTellNoLeave();
+    void missedCatchUpGoesAgain_data();
+    void missedCatchUpGoesAgain();
 
 private:
     ClassWidget *open(const QString &role, bool recordSends = true, const QString &broker = QString());
@@ -542,16 +548,25 @@ void TestClassPresence::ownOutageTellsNoLeave_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("heardAgain");
-    QTest::newRow("student, teacher heard again") << "student" << true;
-    QTest::newRow("student, teacher gone") << "student" << false;
-    QTest::newRow("teacher, Mia heard again") << "teacher" << true;
-    QTest::newRow("teacher, Mia gone") << "teacher" << false;
+    // Heard again only once the link is back, as a member who was there all along is: she answers this side's
+    // announcement, or announces herself once her own link is back too.
+    QTest::addColumn<bool>("heardAfterTheLink");
+    QTest::newRow("student, teacher heard again") << "student" << true << false;
+    QTest::newRow("student, teacher gone") << "student" << false << false;
+    QTest::newRow("teacher, Mia heard again") << "teacher" << true << false;
+    QTest::newRow("teacher, Mia gone") << "teacher" << false << false;
+    QTest::newRow("student, teacher heard once the link is back") << "student" << true << true;
+    QTest::newRow("teacher, Mia heard once the link is back") << "teacher" << true << true;
 }
 
 void TestClassPresence::ownOutageTellsNoLeave()
 {
     QFETCH(QString, role);
     QFETCH(bool, heardAgain);
+    QFETCH(bool, heardAfterTheLink);
+    constexpr int kGraceMs = 200;
+    ClassSession::setLeaveGraceMsForTesting(kGraceMs);
+    const auto restore = qScopeGuard([] { ClassSession::setLeaveGraceMsForTesting(ClassSession::kLeaveGraceMs); });
     // A real broker: the class link is back only with both of the class's topics joined.
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
@@ -581,21 +596,36 @@ void TestClassPresence::ownOutageTellsNoLeave()
     QCOMPARE(alert(), QString());
     QVERIFY(tile->isJoined());
     QVERIFY(session.members().member(other).joined);
-    if (heardAgain) {
+    if (heardAgain && !heardAfterTheLink) {
         emit engine->signal_onUserJoined(other);
         emit presence->signal_channelUserJoined(other);
     }
+    QSignalSpy presenceLeft(&session, &ClassSession::presenceLeft);
+    QSignalSpy engineLeft(&session, &ClassSession::engineUserLeft);
+    m_f.sent->clear();
 
-    // The link back: a member heard again stays as it was; one that is still gone is shown gone now.
+    // The link back: a member heard again (before it or right after) stays as it was, never taken out of the class
+    // and back nor sent the class again; one that is still gone once the grace is over is shown gone then.
     upkeep->mqttChannelJoined();
     QVERIFY(upkeep->isClassLinkUp());
+    if (heardAfterTheLink) {
+        emit presence->signal_channelUserJoined(other);
+        emit engine->signal_onUserJoined(other);
+    }
+    // A timer started after the grace's, and longer: once it ran, the grace is over.
+    bool past = false;
+    QTimer::singleShot(2 * kGraceMs, this, [&past] { past = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(past, kWait);
     QCOMPARE(tile->isJoined(), heardAgain);
     QCOMPARE(session.members().member(other).joined, heardAgain);
-    if (heardAgain)
+    if (heardAgain) {
         QCOMPARE(alert(), QString());
-    else
+        QCOMPARE(presenceLeft.count() + engineLeft.count(), 0);
+        QVERIFY(ofType(*m_f.sent, 103).isEmpty());
+    } else {
         QVERIFY2(alert().endsWith(Translatelanguage::instance()->translate(QStringLiteral("alreadyleftclassroom"), 0)),
             qPrintable(alert()));
+    }
 
     // With the link up a leave is shown at once.
     if (heardAgain) {
@@ -665,6 +695,100 @@ void TestClassPresence::willsOfAStoppingBrokerTellNoLeave()
         QTRY_VERIFY(!tile->isJoined());
         QVERIFY(alert().endsWith(Translatelanguage::instance()->translate(QStringLiteral("alreadyleftclassroom"), 0)));
     }
+}
+
+void TestClassPresence::missedCatchUpGoesAgain_data()
+{
+    QTest::addColumn<QString>("how"); // what becomes of the sends of Mia's catch-up
+    QTest::newRow("taken by the broker") << "taken";
+    QTest::newRow("the link is lost") << "link lost";
+    QTest::newRow("the broker refuses one") << "refused";
+}
+
+void TestClassPresence::missedCatchUpGoesAgain()
+{
+    QFETCH(QString, how);
+    // A two-page lesson on the test's server, so that the teacher's board has pages to catch Mia up on.
+    ClassInfoEntity info = sampleClass();
+    QTemporaryDir files;
+    const QString pdfPath = files.filePath(QStringLiteral("lesson.pdf"));
+    QFile pdf(pdfPath);
+    QVERIFY(writeTestPdf(pdfPath, QVector<QSizeF>(2, QSizeF(600, 400))) && pdf.open(QIODevice::ReadOnly));
+    m_f.server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
+    info.material.mid = QStringLiteral("701");
+    info.material.mainurl = m_f.server->url(QStringLiteral("/files/lesson.pdf"));
+    m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
+    // Nothing kept from an earlier row.
+    QFile::remove(BoardKeeper::pathFor(kClassId, kTeacherUid));
+    ClassWidget *window = m_f.open<ClassWidget>(info);
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
+    QVERIFY(board != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(board->pageCount() > 0, kWait);
+    TestServices::clock().stop();
+    m_f.sent->clear();
+    auto *line = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
+    line->appendPoint(QPoint(100, 100));
+    line->appendPoint(QPoint(900, 900));
+    board->addUnit(0, line);
+    SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
+    // The page's erase and the line (whole, or in parts for members of an older version).
+    const auto boardMessages = [this] { return ofType(*m_f.sent, 303) + ofType(*m_f.sent, 305) + ofType(*m_f.sent, 300); };
+    const auto boardSends = [&boardMessages] { return int(boardMessages().size()); };
+    const auto answer = [&boardMessages, dispatcher](bool taken) {
+        for (const SentMessage &m : boardMessages()) {
+            if (m.token < 0)
+                continue;
+            if (taken)
+                dispatcher->slot_mqtt_sendMsgSuccess(m.token);
+            else
+                dispatcher->slot_mqtt_sendMsgFailure(m.token, 0x87, QStringLiteral("Not authorized"));
+        }
+    };
+
+    // The link goes as her catch-up goes out: its sends are refused, and the class's topics are not joined.
+    if (how == QLatin1String("link lost"))
+        *m_f.sendsRefused = true;
+    emit session.presenceJoined(kMiaUid);
+    QCOMPARE(boardSends(), 2);
+    if (how == QLatin1String("link lost"))
+        *m_f.classJoined = false;
+    answer(how == QLatin1String("taken"));
+    // The refusals of sends not queued come in the next turn of the event loop.
+    QCoreApplication::processEvents();
+
+    if (how == QLatin1String("taken")) {
+        // Caught up: her next answer (this client announcing itself after a reconnect) sends nothing.
+        m_f.sent->clear();
+        emit session.presenceJoined(kMiaUid);
+        TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+        QTest::qWait(50);
+        QCOMPARE(boardSends(), 0);
+        QCOMPARE(m_f.room->presenceCatchUps().waitingCount(), 0);
+        return;
+    }
+    // Missed: it goes again in the pacer's next turn, once the class's topics are joined.
+    m_f.sent->clear();
+    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    if (how == QLatin1String("link lost")) {
+        QTest::qWait(50);
+        QCOMPARE(boardSends(), 0);
+        *m_f.sendsRefused = false;
+        *m_f.classJoined = true;
+        emit session.classTopicsJoined();
+        TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(boardSends(), 2, kWait);
+    QCOMPARE(boardMessages().last().peer, kMiaUid);
+    QCOMPARE(ofType(*m_f.sent, 103).size(), 1);
+    // Taken now: she counts as caught up, and her next answer sends nothing.
+    answer(true);
+    m_f.sent->clear();
+    emit session.presenceJoined(kMiaUid);
+    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    QTest::qWait(50);
+    QCOMPARE(boardSends(), 0);
 }
 
 PELTO_QTEST_MAIN(TestClassPresence)

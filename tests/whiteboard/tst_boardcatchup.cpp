@@ -1,10 +1,12 @@
 // A member who enters or re-enters the class gets the teacher's board: the teacher's board sends, through the
 // class's outbox to that member alone, each page it knows (the shown one first) as the page's erase and its units,
-// paced within what a member's board takes from the teacher; the member's board, fed those messages as its
-// dispatcher would, ends with exactly the teacher's units of those pages and keeps the pages the teacher does not
-// know.
+// paced by what the broker lets the teacher send (several newcomers sharing it a unit each in turn); the member's
+// board, fed those messages as its dispatcher would, takes them at that pace and ends with exactly the teacher's
+// units of those pages and keeps the pages the teacher does not know. The member is caught up once the broker took
+// every message of it, and missed when one was not taken.
 #include "protocol/ImMsg.h"
 #include "protocol/ImMsgInfo.h"
+#include "protocol/MemberSendAllowance.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/UndoDrawData.h"
@@ -87,15 +89,17 @@ template<typename T> T payloadOf(const QJsonObject &envelope)
     return msg.data;
 }
 
-// The dispatcher's peer messages, handed to the test as they are published.
+// The dispatcher's peer messages, handed to the test as they are published, each under a token of its own (the
+// test answers them as the broker would) or refused.
 class PeerCapture final : public MsgTransports
 {
 public:
-    using Take = std::function<void(const QString &destination, const QString &text)>;
-    // waiting: what the transport says has not gone out yet.
-    PeerCapture(Take take, const int *waiting)
+    using Take = std::function<void(const QString &destination, const QString &text, int token)>;
+    // waiting: what the transport says has not gone out yet; refused: whether it refuses every send.
+    PeerCapture(Take take, const int *waiting, const bool *refused)
         : m_take(std::move(take))
         , m_waiting(waiting)
+        , m_refused(refused)
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
@@ -104,8 +108,9 @@ public:
     int mqttSendChannelMsg(const QString &) override { return 1; }
     int mqttSendPeerMsg(const QString &destination, const QString &text) override
     {
-        m_take(destination, text);
-        return 1;
+        const int token = *m_refused ? -1 : ++m_lastToken;
+        m_take(destination, text, token);
+        return token;
     }
     int mqttSendServerMsg(const QString &) override { return 1; }
     int mqttSendRtcChangeMsg(const QString &) override { return 1; }
@@ -114,6 +119,8 @@ public:
 private:
     Take m_take;
     const int *m_waiting;
+    const bool *m_refused;
+    int m_lastToken = 0;
 };
 
 } // namespace
@@ -127,7 +134,11 @@ private slots:
     void cleanup();
     void memberEndsWithTheTeachersBoard_data();
     void memberEndsWithTheTeachersBoard();
-    void manyUnitsArePacedInOrder();
+    void paceIsWhatTheBrokerLetsThrough();
+    void newcomersShareThePace_data();
+    void newcomersShareThePace();
+    void caughtUpOnlyOnceTheBrokerTookIt_data();
+    void caughtUpOnlyOnceTheBrokerTookIt();
     void removalsDuringTheRunDoNotStartItOver_data();
     void removalsDuringTheRunDoNotStartItOver();
     void aPageOfSeveralMembersFullSharesGoesWhole();
@@ -136,7 +147,9 @@ private slots:
 private:
     // A peer message the teacher's board sent: recorded, and handed to the student's board as its dispatcher
     // would hand it.
-    void take(const QString &destination, const QString &text);
+    void take(const QString &destination, const QString &text, int token);
+    // The bytes of the messages sent so far, as the broker counts them.
+    qint64 bytesSent() const { return m_bytes; }
     int erases() const { return int(m_sent.filter(QStringLiteral("303@")).size()); }
     int units() const { return int(m_sent.size()) - erases(); }
     // Sends the clock on until the catch-up of the member is done.
@@ -154,7 +167,10 @@ private:
     ClassOutbox m_teacherOutbox = classOutbox(kTeacherUid);
     ClassOutbox m_studentOutbox = classOutbox(kOwnUid);
     bool m_deliver = true;
+    bool m_refused = false;
     int m_waiting = 0;
+    qint64 m_bytes = 0;
+    QVector<int> m_tokens; // of every send taken, in order
     QStringList m_sent; // "<type>@<1-based page>", in order
     QStringList m_receivers;
     QStringList m_authors; // of each unit message, in order
@@ -171,7 +187,8 @@ void TestBoardCatchUp::init()
 {
     useRole(m_tmp.path(), false, kTeacherUid);
     SendAndReceiveMsg::instance()->setTransportsForTesting(
-        std::make_unique<PeerCapture>([this](const QString &to, const QString &text) { take(to, text); }, &m_waiting));
+        std::make_unique<PeerCapture>([this](const QString &to, const QString &text, int token) { take(to, text, token); },
+            &m_waiting, &m_refused));
     m_teacherWindow = std::make_unique<BoardWindow>();
     m_studentWindow = std::make_unique<BoardWindow>();
     m_teacher = m_teacherWindow->open();
@@ -186,7 +203,10 @@ void TestBoardCatchUp::init()
     m_teacher->setOutbox(&m_teacherOutbox);
     m_student->setOutbox(&m_studentOutbox);
     m_deliver = true;
+    m_refused = false;
     m_waiting = 0;
+    m_bytes = 0;
+    m_tokens.clear();
     m_sent.clear();
     m_receivers.clear();
     m_authors.clear();
@@ -202,14 +222,17 @@ void TestBoardCatchUp::cleanup()
     m_log.reset();
 }
 
-void TestBoardCatchUp::take(const QString &destination, const QString &text)
+void TestBoardCatchUp::take(const QString &destination, const QString &text, int token)
 {
+    m_bytes += text.toUtf8().size();
+    if (token > 0)
+        m_tokens << token;
     const QJsonObject envelope = envelopeOf(text);
     const int type = envelope.value(QLatin1String("type")).toInt();
     ImMsgInfo info;
     info.uid = envelope.value(QLatin1String("sender")).toString();
     m_receivers << destination;
-    WidgetWhiteBoard *student = m_deliver ? m_student : nullptr;
+    WidgetWhiteBoard *student = m_deliver && destination == kOwnUid ? m_student : nullptr;
     int page = 0;
     switch (type) {
     case SendAndReceiveMsg::MsgType_WBErasure: {
@@ -356,33 +379,178 @@ void TestBoardCatchUp::memberEndsWithTheTeachersBoard()
     QCOMPARE(lines.size(), board == 0 ? 1 : erases() + 2);
 }
 
-void TestBoardCatchUp::manyUnitsArePacedInOrder()
+void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
 {
-    // 300 strokes of 100 points, 30 000 points: more than the teacher's reserve on a member's board.
-    const int count = 300;
-    for (int i = 0; i < count; ++i)
-        m_teacher->addUnit(0, curve(kTeacherUid, i, 100));
+    // 500 strokes of 500 points of the teacher and two members, 250 000 points (about 2.6 MB on the wire): more
+    // than the catch-up sends at once, and twenty-five times what a member's hand may send at once.
+    const QStringList authors {kTeacherUid, kOtherUid, kThirdUid};
+    constexpr int kCount = 500;
+    constexpr int kPoints = 500;
+    for (int i = 0; i < kCount; ++i)
+        m_teacher->addUnit(0, curve(authors.at(i % 3), i, kPoints));
     TestServices::clock().stop();
 
     m_teacher->catchUpMember(kOwnUid);
-    // At once as much as leaves the hand its share of the reserve; the erase before everything.
-    const int burst = (StrokeAllowance::kReservePoints - BoardCatchUp::kKeptForHand) / 100;
+    // At once the burst the broker lets through after a quiet spell, not the hand's reserve of points; the erase
+    // before everything.
     QCOMPARE(m_sent.value(0), QStringLiteral("303@1"));
-    QCOMPARE(units(), burst);
+    const qint64 unitBytes = m_bytes / qMax(1, int(m_sent.size()));
+    QVERIFY2(m_bytes <= BoardCatchUp::kBurstBytes && m_bytes > BoardCatchUp::kBurstBytes * 9 / 10,
+        qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytes)));
+    QVERIFY(units() * kPoints > 10 * StrokeAllowance::kReservePoints);
     QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
-    QCOMPARE(m_teacher->catchUps().pending(kOwnUid), count - burst);
 
-    // Each second adds what a member's board takes from the teacher in a second, no more.
-    TestServices::clock().advance(1000);
-    const int perSecond = StrokeAllowance::kPointsPerSecond / 100;
-    QTRY_COMPARE(units(), burst + perSecond);
-    QTest::qWait(3 * BoardCatchUp::kPaceMs);
-    QCOMPARE(units(), burst + perSecond);
+    // Each second adds what the broker lets through in a second, less what is kept for the rest of the class: the
+    // broker's allowance is never passed, and the catch-up keeps up with it.
+    for (int second = 1; second <= 3; ++second) {
+        const int before = int(m_sent.size());
+        TestServices::clock().advance(1000);
+        QTRY_VERIFY(m_sent.size() > before);
+        QTest::qWait(3 * BoardCatchUp::kPaceMs);
+        const qint64 allowed = BoardCatchUp::kBurstBytes + second * BoardCatchUp::kBytesPerSecond;
+        QVERIFY2(m_bytes <= allowed && m_bytes > allowed * 95 / 100 - unitBytes,
+            qPrintable(QStringLiteral("%1 bytes after %2 s, %3 allowed").arg(m_bytes).arg(second).arg(allowed)));
+        QVERIFY(allowed <= MemberSendAllowance::kBurstBytes + second * MemberSendAllowance::kBytesPerSecond);
+    }
 
+    // The member's board takes the class teacher's catch-up at that pace, every unit of it.
     runOut();
-    QCOMPARE(units(), count);
+    QCOMPARE(units(), kCount);
     QCOMPARE(erases(), 1);
     QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+}
+
+void TestBoardCatchUp::newcomersShareThePace_data()
+{
+    QTest::addColumn<int>("newcomers");
+    QTest::addColumn<int>("strokes"); // of 500 points, about 5 KB on the wire each
+    QTest::newRow("two") << 2 << 400;
+    QTest::newRow("nine") << 9 << 200;
+}
+
+void TestBoardCatchUp::newcomersShareThePace()
+{
+    QFETCH(int, newcomers);
+    QFETCH(int, strokes);
+    // Together far more than what goes at once.
+    const QStringList authors {kTeacherUid, kOtherUid, kThirdUid};
+    for (int i = 0; i < strokes; ++i)
+        m_teacher->addUnit(0, curve(authors.at(i % 3), i, 500));
+    QStringList members {kOwnUid};
+    for (int i = 1; i < newcomers; ++i)
+        members << QString::number(20100 + i);
+    TestServices::clock().stop();
+    for (const QString &uid : qAsConst(members))
+        m_teacher->catchUpMember(uid);
+
+    // The first took what went at once; from then on a unit of each in turn: every second each member still
+    // being caught up gets as many messages as the others, give or take one, so none waits for the others to end.
+    const auto countsOf = [&] {
+        QHash<QString, int> counts;
+        for (const QString &uid : qAsConst(members))
+            counts.insert(uid, int(m_receivers.count(uid)));
+        return counts;
+    };
+    const auto running = [&] {
+        return std::any_of(members.cbegin(), members.cend(),
+            [this](const QString &uid) { return m_teacher->catchUps().isRunning(uid); });
+    };
+    int seconds = 0;
+    int shared = 0; // seconds in which at least two members went on together
+    while (running()) {
+        QStringList going;
+        for (const QString &uid : qAsConst(members)) {
+            if (m_teacher->catchUps().isRunning(uid))
+                going << uid;
+        }
+        const QHash<QString, int> before = countsOf();
+        const int sentBefore = int(m_sent.size());
+        TestServices::clock().advance(1000);
+        ++seconds;
+        QTRY_VERIFY(m_sent.size() > sentBefore || !running());
+        QTest::qWait(2 * BoardCatchUp::kPaceMs);
+        QVector<int> steps;
+        for (const QString &uid : qAsConst(going)) {
+            if (m_teacher->catchUps().isRunning(uid))
+                steps << countsOf().value(uid) - before.value(uid);
+        }
+        if (steps.size() < 2)
+            continue;
+        ++shared;
+        const int least = *std::min_element(steps.cbegin(), steps.cend());
+        const int most = *std::max_element(steps.cbegin(), steps.cend());
+        QVERIFY2(least >= 1 && most - least <= 1,
+            qPrintable(QStringLiteral("after %1 s the members still going got %2 to %3 messages in the second")
+                           .arg(seconds)
+                           .arg(least)
+                           .arg(most)));
+    }
+    QVERIFY(shared > 0);
+    const auto spread = [&] {
+        const QHash<QString, int> counts = countsOf();
+        return *std::max_element(counts.cbegin(), counts.cend()) - *std::min_element(counts.cbegin(), counts.cend());
+    };
+    QCOMPARE(spread(), 0);
+    QCOMPARE(units(), newcomers * strokes);
+    QCOMPARE(erases(), newcomers);
+    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+    // All of them within what the broker lets through in that time.
+    QVERIFY(m_bytes <= BoardCatchUp::kBurstBytes + seconds * BoardCatchUp::kBytesPerSecond);
+}
+
+void TestBoardCatchUp::caughtUpOnlyOnceTheBrokerTookIt_data()
+{
+    QTest::addColumn<QString>("how"); // what becomes of the catch-up's sends
+    QTest::addColumn<bool>("caughtUp");
+    QTest::newRow("all taken") << "taken" << true;
+    QTest::newRow("the link is lost before the answers") << "link lost" << false;
+    QTest::newRow("the broker refuses one") << "refused" << false;
+    QTest::newRow("the send queue refuses them") << "queue full" << false;
+}
+
+void TestBoardCatchUp::caughtUpOnlyOnceTheBrokerTookIt()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, caughtUp);
+    drawFirstPage();
+    m_teacher->addUnit(1, curve(kTeacherUid, 7));
+    QSignalSpy caught(&m_teacher->catchUps(), &BoardCatchUp::memberCaughtUp);
+    QSignalSpy missed(&m_teacher->catchUps(), &BoardCatchUp::memberMissed);
+    m_refused = how == QLatin1String("queue full");
+    m_teacher->catchUpMember(kOwnUid);
+    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid) || missed.count() > 0);
+    // Every message went, none answered yet: she is not caught up.
+    QCOMPARE(caught.count(), 0);
+    SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
+    const QVector<int> tokens = m_tokens;
+    if (how == QLatin1String("taken")) {
+        QVERIFY(m_teacher->catchUps().awaitsAnswers(kOwnUid));
+        for (int i = 0; i < tokens.size(); ++i) {
+            QCOMPARE(caught.count(), 0);
+            dispatcher->slot_mqtt_sendMsgSuccess(tokens.at(i));
+        }
+    } else if (how == QLatin1String("link lost")) {
+        // A connection lost answers every publish in flight or waiting as not sent.
+        for (const int token : tokens)
+            dispatcher->slot_mqtt_sendMsgFailure(token, -3, QStringLiteral("disconnected"));
+    } else if (how == QLatin1String("refused")) {
+        for (int i = 0; i < tokens.size(); ++i) {
+            if (i == 2)
+                dispatcher->slot_mqtt_sendMsgFailure(tokens.at(i), 0x87, QStringLiteral("Not authorized"));
+            else
+                dispatcher->slot_mqtt_sendMsgSuccess(tokens.at(i));
+        }
+    }
+    QTRY_COMPARE(caught.count() + missed.count(), 1);
+    QCOMPARE(caught.count(), caughtUp ? 1 : 0);
+    QCOMPARE(missed.count(), caughtUp ? 0 : 1);
+    QCOMPARE((caughtUp ? caught : missed).first().value(0).toString(), kOwnUid);
+    QVERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    QVERIFY(!m_teacher->catchUps().awaitsAnswers(kOwnUid));
+    // Late answers of a run that is over change nothing.
+    for (const int token : tokens)
+        dispatcher->slot_mqtt_sendMsgSuccess(token);
+    QCOMPARE(caught.count() + missed.count(), 1);
 }
 
 void TestBoardCatchUp::aSlowLineHoldsTheRunBack()
@@ -427,9 +595,10 @@ void TestBoardCatchUp::removalsDuringTheRunDoNotStartItOver()
     QFETCH(QString, remover);
     QFETCH(QStringList, actions);
 
-    // The teacher's and another member's strokes in turn, 40 000 points: the run takes many seconds.
+    // The teacher's and another member's strokes in turn, 196 000 points (about 2 MB on the wire): more than the
+    // catch-up sends at once, so the run takes seconds.
     for (int i = 0; i < 400; ++i)
-        m_teacher->addUnit(0, curve(i % 2 ? kOtherUid : kTeacherUid, i, 100));
+        m_teacher->addUnit(0, curve(i % 2 ? kOtherUid : kTeacherUid, i, 490));
     m_teacher->addUnit(1, curve(kOtherUid, 500, 100));
     TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);

@@ -164,6 +164,8 @@ private slots:
     void pointsAndColours();
     void burstRepaintsOnlyTheNewSegments();
     void bigStrokeFloodIsBounded();
+    void classTeacherTakenAtTheBrokersPace_data();
+    void classTeacherTakenAtTheBrokersPace();
     void heavyPageIsPaintedInSlices();
     void classCancel_data();
     void classCancel();
@@ -479,6 +481,33 @@ void TestBoardReceiving::bigStrokeFloodIsBounded()
     };
     QTRY_VERIFY_WITH_TIMEOUT(redShare() > 0.5, kWait);
     QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.text()));
+}
+
+void TestBoardReceiving::classTeacherTakenAtTheBrokersPace_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<int>("strokes"); // of 4999 points, all in one moment
+    QTest::addColumn<int>("landed");
+    // A member's hand: what its reserve holds.
+    QTest::newRow("a member") << kOtherUid << 20 << 2;
+    // The class's teacher catching a newcomer up: as fast as the broker carries it, a page's share of hers whole.
+    QTest::newRow("the class's teacher") << kTeacherUid << 20 << 20;
+    // Still no more of her units on a page than of anyone's.
+    QTest::newRow("the class's teacher past a page's share") << kTeacherUid << 22 << 20;
+}
+
+void TestBoardReceiving::classTeacherTakenAtTheBrokersPace()
+{
+    QFETCH(QString, sender);
+    QFETCH(int, strokes);
+    QFETCH(int, landed);
+    QVector<int> most;
+    for (int i = 0; i < StrokeCodec::kMaxStrokePoints - 1; ++i)
+        most.append(packed((i * 7919) % 10000, (i * 104729) % 10000));
+    TestServices::clock().stop();
+    for (int i = 0; i < strokes; ++i)
+        deliver(305, sender, whole(kClassId, 1, 0, most));
+    QCOMPARE(int(m_board->pageUnits(0).size()), landed);
 }
 
 void TestBoardReceiving::heavyPageIsPaintedInSlices()
