@@ -79,6 +79,10 @@ bool BarePahoClient::connectTo(const QString &uri)
     MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
     options.keepAliveInterval = 20;
     options.cleansession = 1;
+    if (!m_userName.isEmpty()) {
+        options.username = m_userName.constData();
+        options.password = m_password.constData();
+    }
     if (m_window > 0)
         options.maxInflight = m_window;
     options.onSuccess = &onSuccess;

@@ -23,6 +23,12 @@ public:
     // Before connectTo(): at most this many publishes in flight (the library's own default otherwise), and room
     // for a thousand more to wait in the library.
     void setWindow(int inFlight) { m_window = inFlight; }
+    // Before connectTo(): the user name and password it logs in with (none otherwise).
+    void setCredentials(const QString &userName, const QString &password)
+    {
+        m_userName = userName.toUtf8();
+        m_password = password.toUtf8();
+    }
     // Both wait for the broker's answer, at most 10 s.
     bool connectTo(const QString &uri);
     bool subscribe(const QString &topic, int qos);
@@ -39,5 +45,7 @@ private:
     int m_window = 0;
     std::atomic<int> m_answered {0};
     QByteArray m_clientId;
+    QByteArray m_userName;
+    QByteArray m_password;
     Handler m_handler;
 };

@@ -29,16 +29,30 @@ void TcpRelay::onNewConnection()
         auto *upstream = new QTcpSocket(this);
         m_pairs.append(Pair {client, upstream});
         // Bytes from the client wait in its buffer until the upstream side is connected.
-        connect(upstream, &QTcpSocket::connected, this, [client, upstream] { upstream->write(client->readAll()); });
-        connect(client, &QTcpSocket::readyRead, this, [client, upstream] {
-            if (upstream->state() == QAbstractSocket::ConnectedState)
-                upstream->write(client->readAll());
-        });
+        connect(upstream, &QTcpSocket::connected, this, [this, client, upstream] { passOn(client, upstream); });
+        connect(client, &QTcpSocket::readyRead, this, [this, client, upstream] { passOn(client, upstream); });
         connect(upstream, &QTcpSocket::readyRead, this, [client, upstream] { client->write(upstream->readAll()); });
         connect(client, &QTcpSocket::disconnected, this, [this, client] { closePair(client); });
         connect(upstream, &QTcpSocket::disconnected, this, [this, upstream] { closePair(upstream); });
         connect(upstream, &QTcpSocket::errorOccurred, this, [this, upstream] { closePair(upstream); });
         upstream->connectToHost(m_targetHost, m_targetPort);
+    }
+}
+
+void TcpRelay::passOn(QTcpSocket *client, QTcpSocket *upstream)
+{
+    if (!m_held && upstream->state() == QAbstractSocket::ConnectedState)
+        upstream->write(client->readAll());
+}
+
+void TcpRelay::holdFromClients(bool held)
+{
+    m_held = held;
+    if (held)
+        return;
+    for (const Pair &pair : qAsConst(m_pairs)) {
+        if (pair.client && pair.upstream)
+            passOn(pair.client, pair.upstream);
     }
 }
 

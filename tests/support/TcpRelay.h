@@ -28,8 +28,12 @@ public:
     // Aborts both sides of every relayed connection: each end sees its socket drop, as when a
     // network path breaks. New connections are still relayed afterwards.
     void cutAll();
+    // While held, what the clients send stays in the relay (the broker's answers still reach them): a line whose
+    // one direction stalls. cutAll() then drops what was held; letting go passes it on.
+    void holdFromClients(bool held);
 
 private:
+    bool m_held = false;
     struct Pair
     {
         QPointer<QTcpSocket> client;
@@ -37,6 +41,7 @@ private:
     };
 
     void onNewConnection();
+    void passOn(QTcpSocket *client, QTcpSocket *upstream);
     // One side closed or failed: the other side is closed after the bytes still in flight.
     void closePair(QTcpSocket *either);
 
