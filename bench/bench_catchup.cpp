@@ -1,7 +1,7 @@
 // A newcomer's board catch-up over a real broker with our plugin, whose per-member byte allowance is in force: the
 // teacher's program (its MQTT transport, dispatcher and board, in this process) catches up one newcomer, then nine at
-// once, on a page of 102,000 points drawn by five members (smoke: 10,000). Each newcomer is a bare MQTT client of her own account that
-// counts what reaches her; her catch-up is done when its last unit has reached her.
+// once, on a page of 102,000 points drawn by five members (smoke: 10,000). Each newcomer is a bare MQTT client of her
+// own account that counts what reaches her; her catch-up is done when its last unit has reached her.
 //
 // The baseline is the pacing before: the same units through the same outbox, each taken from the hand-drawing
 // allowance (2,000 points a second after a reserve of 10,000, a quarter of it kept for the hand), newcomers one after
@@ -119,8 +119,8 @@ private:
         for (int i = 0; i < m_runs.size();) {
             Run &run = m_runs[i];
             if (run.next < 0) {
-                m_outbox.toMember(
-                    run.uid, ErasureData {m_page.classId, m_page.materialId, 1, {}}, SendAndReceiveMsg::MsgType_WBErasure);
+                m_outbox.toMember(run.uid, ErasureData {m_page.classId, m_page.materialId, 1, {}},
+                    SendAndReceiveMsg::MsgType_WBErasure);
                 run.next = 0;
             }
             while (run.next < m_units.size()) {
@@ -200,8 +200,8 @@ QString listOf(const Outcome &outcome)
 // Until the broker's count of the teacher's bytes has run down: each run starts after a quiet spell.
 void restAllowance(bool smoke)
 {
-    const int ms = smoke ? 200
-                         : int(1000 * MemberSendAllowance::kBurstBytes / MemberSendAllowance::kBytesPerSecond) + 1000;
+    const int ms
+        = smoke ? 200 : int(1000 * MemberSendAllowance::kBurstBytes / MemberSendAllowance::kBytesPerSecond) + 1000;
     bench::waitFor([] { return false; }, ms);
 }
 
@@ -257,10 +257,11 @@ int main(int argc, char *argv[])
     UserList roster;
     pelto::test::fillClassRoster(roster, kTeacher, uids, kTeacher);
     board.setUserList(&roster, kClassId);
-    const ClassOutbox outbox({[] { return SendAndReceiveMsg::instance(); }, [] { return kClassId; },
-        [] { return kTeacher; }});
+    const ClassOutbox outbox(
+        {[] { return SendAndReceiveMsg::instance(); }, [] { return kClassId; }, [] { return kTeacher; }});
     board.setOutbox(&outbox);
-    const QStringList authors {kTeacher, uids.value(0), uids.value(1), QStringLiteral("20101"), QStringLiteral("20102")};
+    const QStringList authors {
+        kTeacher, uids.value(0), uids.value(1), QStringLiteral("20101"), QStringLiteral("20102")};
     const int strokes = smoke ? 20 : 204;
     const int strokePoints = 500;
     QRandomGenerator random(20261218);
@@ -318,8 +319,8 @@ int main(int argc, char *argv[])
     const int brokerRefusals = brokerLog.count(QStringLiteral("bytes a second"));
     const qint64 oneMs = lastOf(one);
     const qint64 allMs = lastOf(all);
-    bench::printRow(QStringLiteral("board catch-up of a %1-point page, one newcomer (broker with the plugin)")
-                        .arg(pagePoints),
+    bench::printRow(
+        QStringLiteral("board catch-up of a %1-point page, one newcomer (broker with the plugin)").arg(pagePoints),
         bench::ms(oneMs), bench::ms(baseOneMs), bench::ratio(oneMs, baseOneMs), QStringLiteral("< 5000 ms"),
         smoke ? QStringLiteral("-") : (oneMs >= 0 && oneMs < 5000 ? QStringLiteral("yes") : QStringLiteral("no")));
     bench::printRow(QStringLiteral("board catch-up of a %1-point page, %2 newcomers at once, the last one whole")
@@ -328,10 +329,11 @@ int main(int argc, char *argv[])
         bench::ms(allMs), bench::ms(baseAllMs) + QStringLiteral(" (projected)"), bench::ratio(allMs, baseAllMs),
         QStringLiteral("< 45000 ms"),
         smoke ? QStringLiteral("-") : (allMs >= 0 && allMs < 45000 ? QStringLiteral("yes") : QStringLiteral("no")));
-    bench::printDetail(QStringLiteral("catch-up, one newcomer: %1 messages, %2 KB reached her in %3 s; old pacing: %4 s")
-                           .arg(messages)
-                           .arg(one.bytes / 1024)
-                           .arg(listOf(one), listOf(baselineOne)));
+    bench::printDetail(
+        QStringLiteral("catch-up, one newcomer: %1 messages, %2 KB reached her in %3 s; old pacing: %4 s")
+            .arg(messages)
+            .arg(one.bytes / 1024)
+            .arg(listOf(one), listOf(baselineOne)));
     bench::printDetail(QStringLiteral("catch-up, %1 newcomers at once: each whole after %2 s; %3 KB in all; %4 of %1 "
                                       "counted caught up (the broker took all of it)")
                            .arg(maxNewcomers)

@@ -29,8 +29,8 @@
 #include "session/GlobalCurrentUser.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/AnimationPaintBoard.h"
-#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/BoardCanvas.h"
+#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/BoardKeeper.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteractionTeacher.h"
@@ -277,8 +277,8 @@ bool TeacherClassWidget::sendBoardTo(const QString &uid)
         return false;
     connect(&board->catchUps(), &BoardCatchUp::memberCaughtUp, this, &TeacherClassWidget::boardCaughtUp,
         Qt::UniqueConnection);
-    connect(&board->catchUps(), &BoardCatchUp::memberMissed, this, &TeacherClassWidget::boardMissed,
-        Qt::UniqueConnection);
+    connect(
+        &board->catchUps(), &BoardCatchUp::memberMissed, this, &TeacherClassWidget::boardMissed, Qt::UniqueConnection);
     return board->catchUpMember(uid);
 }
 

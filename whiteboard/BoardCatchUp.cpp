@@ -297,7 +297,8 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox)
     // No cap on the page: each author's units there are within what a member's board takes from one member,
     // since this board took them so, and the member's board counts them by their author. Only the pace is this
     // sender's, what the broker lets her send.
-    const UnitMessages messages = messagesOf(*m_board.units->unit(serial), m_board.page(run.page), m_board.wholeUnits());
+    const UnitMessages messages
+        = messagesOf(*m_board.units->unit(serial), m_board.page(run.page), m_board.wholeUnits());
     if (!admitBytes(messages.bytes))
         return Turn::Held;
     if (messages.isText) {
@@ -360,8 +361,8 @@ void BoardCatchUp::onSendAnswered(const QString &msgId)
         if (it.value().isEmpty()) {
             const QString uid = it.key();
             m_answering.erase(it);
-            qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: the broker took all of it")
-                                     .arg(member(uid));
+            qInfo().noquote()
+                << QStringLiteral("<WhiteBoard> board catch-up of %1: the broker took all of it").arg(member(uid));
             emit memberCaughtUp(uid);
         }
         return;

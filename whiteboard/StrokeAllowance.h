@@ -31,7 +31,8 @@ public:
     // The class's teacher: besides her hand she sends a newcomer's catch-up of the whole board, paced by what the
     // broker lets her send. A board takes from her what the broker can carry, counted at the fewest bytes a point
     // takes; the broker's bound on her bytes is what bounds her.
-    static constexpr Pace kClassTeacher {int(MemberSendAllowance::kBytesPerSecond / MemberSendAllowance::kMinPointBytes),
+    static constexpr Pace kClassTeacher {
+        int(MemberSendAllowance::kBytesPerSecond / MemberSendAllowance::kMinPointBytes),
         int(MemberSendAllowance::kBurstBytes / MemberSendAllowance::kMinPointBytes)};
 
     explicit StrokeAllowance(Pace pace = kHand)

@@ -19,8 +19,8 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
-#include "tests/support/TestPdf.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPdf.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/BoardKeeper.h"
 #include "whiteboard/DrawCurveUnit.h"
@@ -734,7 +734,8 @@ void TestClassPresence::missedCatchUpGoesAgain()
     board->addUnit(0, line);
     SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
     // The page's erase and the line (whole, or in parts for members of an older version).
-    const auto boardMessages = [this] { return ofType(*m_f.sent, 303) + ofType(*m_f.sent, 305) + ofType(*m_f.sent, 300); };
+    const auto boardMessages
+        = [this] { return ofType(*m_f.sent, 303) + ofType(*m_f.sent, 305) + ofType(*m_f.sent, 300); };
     const auto boardSends = [&boardMessages] { return int(boardMessages().size()); };
     const auto answer = [&boardMessages, dispatcher](bool taken) {
         for (const SentMessage &m : boardMessages()) {

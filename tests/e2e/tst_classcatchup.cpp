@@ -47,7 +47,8 @@ public:
     ~RelayThread()
     {
         if (m_relay)
-            QMetaObject::invokeMethod(m_relay, [this] { delete m_relay; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                m_relay, [this] { delete m_relay; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
         delete m_context;
@@ -70,11 +71,13 @@ public:
     quint16 port() const { return m_relay->port(); }
     void holdFromClients(bool held)
     {
-        QMetaObject::invokeMethod(m_relay, [this, held] { m_relay->holdFromClients(held); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_relay, [this, held] { m_relay->holdFromClients(held); }, Qt::BlockingQueuedConnection);
     }
     void cutAll()
     {
-        QMetaObject::invokeMethod(m_relay, [this] { m_relay->cutAll(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_relay, [this] { m_relay->cutAll(); }, Qt::BlockingQueuedConnection);
     }
 
 private:

@@ -186,9 +186,8 @@ void TestBoardCatchUp::initTestCase()
 void TestBoardCatchUp::init()
 {
     useRole(m_tmp.path(), false, kTeacherUid);
-    SendAndReceiveMsg::instance()->setTransportsForTesting(
-        std::make_unique<PeerCapture>([this](const QString &to, const QString &text, int token) { take(to, text, token); },
-            &m_waiting, &m_refused));
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerCapture>(
+        [this](const QString &to, const QString &text, int token) { take(to, text, token); }, &m_waiting, &m_refused));
     m_teacherWindow = std::make_unique<BoardWindow>();
     m_studentWindow = std::make_unique<BoardWindow>();
     m_teacher = m_teacherWindow->open();

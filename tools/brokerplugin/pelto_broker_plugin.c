@@ -55,10 +55,11 @@ enum
 };
 
 /* What a member (a user of the student or teacher form) may publish on our topics: this many bytes a second,
- * and this many at once after a quiet spell. Far above what a class sends (strokes within the board's allowance of
- * 2,000 points a second, texts, presence answers, pictures by their address, catch-ups paced by that allowance),
- * far below what lets one member fill the queue the broker keeps for a classmate on a slow line: a reader of
- * 1 MB/s keeps up with two such senders, and the burst is an eighth of that queue. */
+ * and this many at once after a quiet spell. Above what a class sends (strokes within the board's allowance of
+ * 2,000 points a second, texts, presence answers, pictures by their address; the teacher's catch-up of a newcomer,
+ * paced by the clients within these figures, protocol/MemberSendAllowance.h), far below what lets one member fill
+ * the queue the broker keeps for a classmate on a slow line: a reader of 1 MB/s keeps up with two such senders,
+ * and the burst is an eighth of that queue. */
 static const double kSendBytesPerSecond = 256.0 * 1024;
 static const double kSendBurstBytes = 2.0 * 1024 * 1024;
 
