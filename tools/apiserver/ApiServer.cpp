@@ -782,8 +782,10 @@ void ApiServer::addVerifyPictureRoute()
 
 bool ApiServer::checkPictureCode(Call &call)
 {
-    // The code is used up first, right or wrong, so a caller held back loses the picture too.
-    bool right = false;
+    // The code is used up first, right or wrong, so a caller held back loses the picture too. A call without a
+    // picture to check against (none fetched, used up, expired, or a cookie this run did not seal) cannot be right
+    // and guesses nothing.
+    std::optional<bool> right;
     if (!call.session) {
         right = openSealedPicture(call.sessionId, call.param("verify"));
     } else if (!call.session->pictureCode.isEmpty()) {
@@ -791,11 +793,11 @@ bool ApiServer::checkPictureCode(Call &call)
         call.session->pictureCode.clear();
         right = call.param("verify").compare(expected, Qt::CaseInsensitive) == 0;
     }
-    if (!mayGuessPicture(call.caller))
+    if (!right.has_value() || !mayGuessPicture(call.caller))
         return false;
-    if (!right)
+    if (!*right)
         noteWrongPicture(call.caller);
-    return right;
+    return *right;
 }
 
 bool ApiServer::mayGuessPicture(const QString &caller)
@@ -865,13 +867,13 @@ QString ApiServer::sealPicture(const QString &code) const
                                    .toHex());
 }
 
-bool ApiServer::openSealedPicture(const QString &cookie, const QString &code)
+std::optional<bool> ApiServer::openSealedPicture(const QString &cookie, const QString &code)
 {
     if (cookie.size() != kPictureCookieChars)
-        return false;
+        return std::nullopt;
     const QByteArray bytes = QByteArray::fromHex(cookie.toLatin1());
     if (bytes.size() != kPictureCookieChars / 2)
-        return false;
+        return std::nullopt;
     const QByteArray sealed = bytes.left(kPictureNonceBytes + 8);
     const QByteArray nonce = bytes.left(kPictureNonceBytes);
     const qint64 expiry = qFromBigEndian<qint64>(bytes.constData() + kPictureNonceBytes);
@@ -888,7 +890,7 @@ bool ApiServer::openSealedPicture(const QString &cookie, const QString &code)
     if (expiry < now || expiry > now + m_limits.pictureSecs
         || !same(bytes.mid(sealed.size(), kPictureSealBytes), pictureSeal(m_pictureKey, 'c', sealed))
         || m_usedPictures.contains(nonce))
-        return false;
+        return std::nullopt;
     // Used up, right or wrong: the expired ones go first, then the oldest beyond the bound.
     while (!m_usedPictureOrder.isEmpty()
         && (m_usedPictures.value(m_usedPictureOrder.head()) < now

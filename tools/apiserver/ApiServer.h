@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Modest limits for a developer tool that may run for days.
 struct ApiServerLimits
@@ -32,10 +33,11 @@ struct ApiServerLimits
     // tries at every refused connect of the user (one PBKDF2 run on its one thread) and a field of the user's
     // binding line; five cover the devices of a family (the child's computer, a parent's, a second one).
     int sessionsPerUser = 5;
-    // Sessions without a user (an SMS step before login), which a caller opens with a right picture code. A
-    // caller (a peer address) keeps at most anonymousSessionsPerCaller of them: beyond that its own one unused the
-    // longest ends, so calling over and over ends nobody else's. All callers together keep at most
-    // anonymousSessions: beyond that a session of the caller holding the most ends. 16 a caller leave room for
+    // Sessions without a user (a registration step, a step done with), which a caller opens with a right picture
+    // code, other than those waiting for an SMS code to a student's mobile (below). A caller (a peer address)
+    // keeps at most anonymousSessionsPerCaller of them: beyond that its own one unused the longest ends, so
+    // calling over and over ends nobody else's. All callers together keep at most anonymousSessions: beyond that
+    // a session of the caller holding the most ends. 16 a caller leave room for
     // the login windows of a family behind one address (and of every program on a developer's machine). A
     // picture itself opens no session (see ApiServer), so callers that only fetch pictures end nobody's step.
     int anonymousSessions = 256;
@@ -191,7 +193,9 @@ private:
     // characters; a session's cookie has 32). The seal shows that this run of the server made the cookie, the
     // code seal which code it was made for.
     QString sealPicture(const QString &code) const;
-    bool openSealedPicture(const QString &cookie, const QString &code);
+    // Whether the code is the one the cookie was sealed for (the picture is used up either way); nothing when the
+    // cookie is no picture of this run's to check against (forged, expired or used).
+    std::optional<bool> openSealedPicture(const QString &cookie, const QString &code);
     void addLessonRoutes();
     void addClassRoutes();
     void addTeacherRoutes();
