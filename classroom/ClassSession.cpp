@@ -468,9 +468,12 @@ void ClassSession::memberHeardAgain(const QString &uid, LeaveSource source)
 {
     if (source == LeaveSource::Presence)
         m_settlingLeaves.remove(uid);
-    if (m_heldLeaves.removeAll(qMakePair(uid, source)) > 0)
-        qInfo().noquote()
-            << QStringLiteral("%1 is back before the class link: its leave is forgotten").arg(uid.left(32));
+    if (m_heldLeaves.removeAll(qMakePair(uid, source)) == 0)
+        return;
+    qInfo().noquote()
+        << QStringLiteral("%1 is heard again after the class link was down: its leave is forgotten").arg(uid.left(32));
+    if (source == LeaveSource::Presence)
+        emit presenceBackAfterOutage(uid);
 }
 
 void ClassSession::settleHeldLeaves()

@@ -340,6 +340,10 @@ signals:
     void presenceAnnounced(const QString &uid);
     void presenceLeft(const QString &uid);
     void presenceJoined(const QString &uid);
+    // A member whose presence leave was held while the class's own link was down is heard again: she is not shown
+    // leaving, but she may have left and come back meanwhile (her own announcement then lost with the link), so she
+    // may lack what the class holds. Emitted before the presence event that brought her back.
+    void presenceBackAfterOutage(const QString &uid);
     // The class's topics are joined (at entry, and again after each reconnect).
     void classTopicsJoined();
     // The engines' CPU alarm.
@@ -360,8 +364,9 @@ private:
 
     // Another member's leave, from the engine or the class presence. While the class's own link is down it is
     // held: what this side hears then tells of its own outage, not of the others, and its tiles say nothing of
-    // them leaving. A join of the same member from the same source meanwhile takes it back; what is still held
-    // when the link is back is told then, in the order heard. Leaving or re-entering the class drops it.
+    // them leaving. A join of the same member from the same source meanwhile, or within kHeldLeaveGraceMs after the
+    // link is back (the members still there answer this side's announcement then), takes it back; what is still
+    // held after that is told, in the order heard. Leaving or re-entering the class drops it.
     enum class LeaveSource
     {
         Engine,

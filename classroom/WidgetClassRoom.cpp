@@ -144,6 +144,13 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     connect(session, &ClassSession::presenceLeft, this, &WidgetClassRoom::slot_presenceLeft);
     connect(&session->members(), &ClassMembers::goneByPresence, this, &WidgetClassRoom::slot_goneByPresence);
     connect(session, &ClassSession::presenceJoined, this, &WidgetClassRoom::slot_presenceJoined);
+    connect(session, &ClassSession::presenceBackAfterOutage, this, [this](const QString &uid) {
+        // Not shown leaving, but told the class again: she may have come back with an empty board meanwhile.
+        if (!m_teaching.catchesUpAnswers || !isClassMember(uid) || !isInClass())
+            return;
+        m_caughtUp.remove(uid);
+        m_presenceCatchUps.request(uid);
+    });
     connect(session, &ClassSession::classTopicsJoined, this, &WidgetClassRoom::slot_classTopicsJoined);
     qInfo("signalClassroomOpen");
 }

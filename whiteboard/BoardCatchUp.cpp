@@ -215,6 +215,8 @@ void BoardCatchUp::step()
         return;
     }
     listen(outbox->dispatcher());
+    // Read once a step: the class's members do not change within it, and the roster logs each look.
+    const bool wholeUnits = m_board.wholeUnits();
     m_stepping = true;
     // A unit of each member's run in turn, for as long as the line, the link and the allowance take them: several
     // newcomers at once share the pace, none waits for the others to end.
@@ -223,7 +225,7 @@ void BoardCatchUp::step()
         if (m_turn >= m_runs.size())
             m_turn = 0;
         Run &run = m_runs[m_turn];
-        switch (advance(run, *outbox)) {
+        switch (advance(run, *outbox, wholeUnits)) {
         case Turn::Held:
             held = true;
             break;
@@ -264,7 +266,7 @@ void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox)
     sent(run, outbox.trackedToMember(run.uid, erase, SendAndReceiveMsg::MsgType_WBErasure), wireBytes(erase));
 }
 
-BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox)
+BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bool wholeUnits)
 {
     // Nothing goes before the class's topics are joined again.
     if (!outbox.classJoined())
@@ -297,8 +299,7 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox)
     // No cap on the page: each author's units there are within what a member's board takes from one member,
     // since this board took them so, and the member's board counts them by their author. Only the pace is this
     // sender's, what the broker lets her send.
-    const UnitMessages messages
-        = messagesOf(*m_board.units->unit(serial), m_board.page(run.page), m_board.wholeUnits());
+    const UnitMessages messages = messagesOf(*m_board.units->unit(serial), m_board.page(run.page), wholeUnits);
     if (!admitBytes(messages.bytes))
         return Turn::Held;
     if (messages.isText) {

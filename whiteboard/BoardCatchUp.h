@@ -115,8 +115,8 @@ private:
     void step();
     // Erases the run's next page on the member's board and takes the page's units as they stand now.
     void beginPage(Run &run, const ClassOutbox &outbox);
-    // One step of the run: its next unit, or the begin or end of a page.
-    Turn advance(Run &run, const ClassOutbox &outbox);
+    // One step of the run: its next unit (whole, or in 300 segments), or the begin or end of a page.
+    Turn advance(Run &run, const ClassOutbox &outbox, bool wholeUnits);
     // A message of the run sent under the id its answer comes back with.
     void sent(Run &run, const QString &msgId, qint64 bytes);
     void finish(const Run &run);

@@ -1,5 +1,6 @@
 // What a class does when a member's presence comes and goes: while the class's own link is down no other member is
-// shown leaving (what is heard then is told once the link is back, unless the member was heard again); the member
+// shown leaving (what is heard then is told a moment after the link is back, unless the member was heard again by
+// then, as a member there all along is; whose presence said she left is told the class again); the member
 // back is shown again and told the class's state alone, at most once in a while however often it comes and goes
 // (through a real broker too); the teacher's question about a student's old client is asked once at a time and decided
 // once for each member; the H5 switch's repaint runs no event loop of its own, so a second switch or the class's close
@@ -621,7 +622,10 @@ void TestClassPresence::ownOutageTellsNoLeave()
     if (heardAgain) {
         QCOMPARE(alert(), QString());
         QCOMPARE(presenceLeft.count() + engineLeft.count(), 0);
-        QVERIFY(ofType(*m_f.sent, 103).isEmpty());
+        // Her presence had said she left: she may have come back meanwhile with an empty board, so the teacher
+        // tells her the class again (without showing her leave).
+        if (role == QLatin1String("teacher"))
+            QTRY_VERIFY_WITH_TIMEOUT(!ofType(*m_f.sent, 103).isEmpty(), kWait);
     } else {
         QVERIFY2(alert().endsWith(Translatelanguage::instance()->translate(QStringLiteral("alreadyleftclassroom"), 0)),
             qPrintable(alert()));

@@ -1,12 +1,24 @@
-// A newcomer's board catch-up that did not go out goes again (the teacher and Mia, each a real program on one broker
-// with the plugin): the teacher's line to the broker stalls as Mia re-enters, so the catch-up she sends Mia never
-// reaches the broker, and then breaks; once the teacher's program is back on the broker, Mia's board is the teacher's.
+// A newcomer's board catch-up (the teacher and Mia each a real program, on one broker with the plugin and the API
+// server): one that did not go out goes again, as the teacher's line to the broker stalls while Mia re-enters, so
+// the catch-up she sends Mia never reaches the broker, and then breaks; once the teacher's program is back on the
+// broker, Mia's board is the teacher's. And nine newcomers at once on a full page (members of the lesson who sign
+// in, join the class and announce themselves through plain MQTT clients) each get the page whole.
 #include "tests/e2e/ClassMembers.h"
+#include "tests/support/MqttTestPeer.h"
 #include "tests/support/TcpRelay.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
+#include "whiteboard/StrokeAllowance.h"
 
+#include <QColor>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
 #include <QThread>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -94,6 +106,173 @@ void pointMembersAt(const QString &brokerUri)
     dev.sync();
 }
 
+// The lesson's data with nine more students of the lesson, each signing in with the given password digest.
+QString lessonWithNewcomers(const QString &folder, const QStringList &uids, const QString &passwordMd5)
+{
+    QFile builtIn(QStringLiteral(PELTO_SAMPLE_DATA_PATH));
+    if (!builtIn.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject data = QJsonDocument::fromJson(builtIn.readAll()).object();
+    QJsonArray students = data.value(QStringLiteral("students")).toArray();
+    for (const QString &uid : uids) {
+        students.append(QJsonObject {{QStringLiteral("id"), uid},
+            {QStringLiteral("username"), QStringLiteral("156") + uid}, {QStringLiteral("password_md5"), passwordMd5},
+            {QStringLiteral("nickname"), QStringLiteral("New ") + uid},
+            {QStringLiteral("mobile"), QStringLiteral("156") + uid}, {QStringLiteral("age"), QStringLiteral("7")},
+            {QStringLiteral("grd_level"), QStringLiteral("2")}, {QStringLiteral("gender"), QStringLiteral("1")}});
+    }
+    data.insert(QStringLiteral("students"), students);
+    QJsonArray lessons = data.value(QStringLiteral("lessons")).toArray();
+    for (int i = 0; i < lessons.size(); ++i) {
+        QJsonObject lesson = lessons.at(i).toObject();
+        if (lesson.value(QStringLiteral("id")).toString() != kLesson)
+            continue;
+        QJsonArray members = lesson.value(QStringLiteral("students")).toArray();
+        for (const QString &uid : uids)
+            members.append(uid);
+        lesson.insert(QStringLiteral("students"), members);
+        lessons.replace(i, lesson);
+    }
+    data.insert(QStringLiteral("lessons"), lessons);
+    QFile file(folder + QStringLiteral("/sample-data.json"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(data).toJson()) <= 0)
+        return {};
+    return file.fileName();
+}
+
+// A newcomer as a plain MQTT client: she signs in over REST, joins the class (so the broker lets her read her peer
+// topic), connects as her own account and reads what reaches her; then she announces herself.
+class RawNewcomer
+{
+public:
+    RawNewcomer(const QString &uid, const QString &apiBaseUrl, const QString &passwordMd5)
+        : m_uid(uid)
+        , m_api(apiBaseUrl)
+        , m_passwordMd5(passwordMd5)
+        , m_peer(QStringLiteral("client_student_") + uid)
+    { }
+    QString uid() const { return m_uid; }
+
+    bool join(const QString &brokerUri)
+    {
+        QNetworkAccessManager manager;
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("username"), QStringLiteral("156") + m_uid);
+        form.addQueryItem(QStringLiteral("password"), m_passwordMd5);
+        QNetworkRequest login(QUrl(m_api + QStringLiteral("/PTV1/PcStudents/login")));
+        login.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        QNetworkReply *reply = manager.post(login, form.toString(QUrl::FullyEncoded).toUtf8());
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kAnswerMs))
+            return false;
+        for (const QNetworkCookie &cookie :
+            reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>()) {
+            if (cookie.name() == "PHPSESSID")
+                m_cookie = QString::fromLatin1(cookie.value());
+        }
+        reply->deleteLater();
+        if (m_cookie.isEmpty())
+            return false;
+        QNetworkRequest info(QUrl(m_api + QStringLiteral("/PTV1/PcClass/classInfo?cid=") + kLesson));
+        info.setRawHeader("Cookie", "PHPSESSID=" + m_cookie.toLatin1());
+        QNetworkReply *joined = manager.get(info);
+        if (!QTest::qWaitFor([joined] { return joined->isFinished(); }, kAnswerMs)
+            || !joined->readAll().contains("\"errorCode\":200"))
+            return false;
+        joined->deleteLater();
+        // The broker reads the files the class join wrote when its signal comes through: tried until then.
+        if (!QTest::qWaitFor(
+                [this, &brokerUri] {
+                    return m_peer.connectTo(brokerUri, QStringLiteral("username_student_") + m_uid, m_cookie);
+                },
+                kArrivalMs))
+            return false;
+        return m_peer.subscribe(QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(m_uid, kLesson), 1);
+    }
+
+    bool announce()
+    {
+        const QJsonObject envelope {
+            {QStringLiteral("data"),
+                QJsonObject {{QStringLiteral("classid"), kLesson}, {QStringLiteral("supportAnimation"), 1},
+                    {QStringLiteral("award_version"), 3}}},
+            {QStringLiteral("sender"), m_uid}, {QStringLiteral("sequence"), 1}, {QStringLiteral("src"), 1},
+            {QStringLiteral("type"), 111},
+            {QStringLiteral("uuid"), QStringLiteral("7b2a9c1e-0000-4000-8000-0000000%1").arg(m_uid)},
+            {QStringLiteral("version"), 3}, {QStringLiteral("video_local_play_capability"), 1}};
+        return m_peer.publish(QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kLesson),
+            QJsonDocument(envelope).toJson(QJsonDocument::Compact), 1);
+    }
+
+    // Page 1 as her board would hold it from what reached her: emptied by the teacher's erase of the page, then
+    // each stroke (whole, or in parts that each start on the point the one before ended on) as an entry (addTo()).
+    QStringList pageOne()
+    {
+        const QList<pelto::test::MqttTestPeer::Message> messages = m_peer.messages();
+        for (; m_read < messages.size(); ++m_read) {
+            const QJsonObject envelope = QJsonDocument::fromJson(messages.at(m_read).payload).object();
+            const QJsonObject data = envelope.value(QStringLiteral("data")).toObject();
+            const int type = envelope.value(QStringLiteral("type")).toInt();
+            const QString sender = envelope.value(QStringLiteral("sender")).toString();
+            const QString author = data.value(QStringLiteral("author")).toString(sender);
+            if (type == 303 && data.value(QStringLiteral("toPage")).toInt() == 1) {
+                m_page.clear();
+                ++m_erases;
+            } else if (type == 305 && data.value(QStringLiteral("page")).toInt() == 1) {
+                addTo(m_page, author, colorName(data.value(QStringLiteral("color")).toDouble()),
+                    int(data.value(QStringLiteral("ptArray")).toArray().size()));
+            } else if (type == 300 && data.value(QStringLiteral("atPage")).toInt() == 1) {
+                const QJsonObject element
+                    = QJsonDocument::fromJson(data.value(QStringLiteral("objectdetail")).toString().toUtf8())
+                          .object()
+                          .value(QStringLiteral("element"))
+                          .toObject();
+                addTo(m_page, author, colorName(element.value(QStringLiteral("color")).toDouble()),
+                    int(element.value(QStringLiteral("ptArray")).toArray().size()));
+            }
+        }
+        return namesOf(m_page);
+    }
+
+    struct Entry
+    {
+        QString owner;
+        QString color;
+        int points = 0;
+    };
+    // A unit or a part of one: a run of one author's strokes of one colour is one entry, with the points its parts
+    // hold less the ones they repeat (the test draws each stroke in another colour than the one before).
+    static void addTo(QVector<Entry> &page, const QString &owner, const QString &color, int points)
+    {
+        if (!page.isEmpty() && page.last().owner == owner && page.last().color == color)
+            page.last().points += points - 1;
+        else
+            page.append({owner, color, points});
+    }
+    static QStringList namesOf(const QVector<Entry> &page)
+    {
+        QStringList out;
+        for (const Entry &e : page)
+            out << QStringLiteral("%1 %2 %3").arg(e.owner, e.color).arg(e.points);
+        return out;
+    }
+    static QString colorName(double packed)
+    {
+        const quint32 color = quint32(packed);
+        return QColor(int(color & 0xff), int((color >> 8) & 0xff), int((color >> 16) & 0xff)).name();
+    }
+    int erases() const { return m_erases; }
+
+private:
+    QString m_uid;
+    QString m_api;
+    QString m_passwordMd5;
+    QString m_cookie;
+    pelto::test::MqttTestPeer m_peer;
+    int m_read = 0;
+    QVector<Entry> m_page;
+    int m_erases = 0;
+};
+
 } // namespace
 
 class TestClassCatchUp : public QObject
@@ -111,6 +290,7 @@ private slots:
     }
 
     void catchUpCutByTheTeachersLinkLoss();
+    void nineNewcomersOnAFullPage();
 
 private:
     std::unique_ptr<ClassServers> m_servers;
@@ -153,6 +333,12 @@ void TestClassCatchUp::catchUpCutByTheTeachersLinkLoss()
     const auto holdsTheBoard = [&board](const QJsonObject &s) { return unitsOf(s) == board; };
     QCOMPARE(unitsOf(m_mia->awaitState(QStringLiteral("caught-up"), holdsTheBoard)), board);
 
+    // The catch-ups of her entry are over (her presence messages folded into a second one a moment later).
+    const auto quiet = [](const QJsonObject &s) {
+        return !s.value(QStringLiteral("board")).toObject().value(QStringLiteral("catchingUp")).toBool(true);
+    };
+    QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet"), quiet)));
+
     // Mia leaves. As she comes back the teacher's line to the broker stalls: the teacher hears her and sends her the
     // board, which never reaches the broker; then the line breaks.
     QVERIFY(m_mia->ask(QStringLiteral("leave")).value(QStringLiteral("detail")).toObject().value("left").toBool());
@@ -170,6 +356,105 @@ void TestClassCatchUp::catchUpCutByTheTeachersLinkLoss()
         qPrintable(QStringLiteral("Mia's board: [%1]; the teacher's: [%2]")
                        .arg(unitsOf(mia).join(QStringLiteral("; ")), board.join(QStringLiteral("; ")))));
     QVERIFY(m_teacher->logged(QStringLiteral("board catch-up of %1 missed").arg(kMiaUid)));
+}
+
+void TestClassCatchUp::nineNewcomersOnAFullPage()
+{
+    pelto::test::trustTestCa();
+    QStringList uids;
+    for (int i = 1; i <= 9; ++i)
+        uids << QString::number(21000 + i);
+    const QString passwordMd5
+        = QString::fromLatin1(QCryptographicHash::hash("pelto-newcomer", QCryptographicHash::Md5).toHex());
+    QTemporaryDir data;
+    const QString dataFile = lessonWithNewcomers(data.path(), uids, passwordMd5);
+    QVERIFY(!dataFile.isEmpty());
+    m_servers = std::make_unique<ClassServers>();
+    m_servers->setServerArguments({QStringLiteral("--data"), dataFile});
+    const QString failed = m_servers->start(kLesson);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    m_teacher = m_servers->startMember(QStringLiteral("teacher"), kPlatform);
+    QVERIFY(m_teacher);
+    m_mia = m_servers->startMember(QStringLiteral("student"), kPlatform);
+    QVERIFY(m_mia);
+    const auto inClassWithMia = [](const QJsonObject &s) {
+        return s.value(QStringLiteral("classWindowOpen")).toBool()
+            && s.value(QStringLiteral("board")).toObject().value(QStringLiteral("pageCount")).toInt() > 1
+            && strings(s.value(QStringLiteral("presenceJoined"))).contains(kMiaUid);
+    };
+    QVERIFY(inClassWithMia(m_teacher->awaitState(QStringLiteral("ready"), inClassWithMia)));
+
+    // The teacher and Mia take turns filling page 1, each within what a board takes from one member, until it holds
+    // more than a member's share: as fast as their allowances let them draw.
+    const auto pagePoints = [](const QJsonObject &s) {
+        int points = 0;
+        for (const QJsonValue &v : s.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray())
+            points += v.toObject().value(QStringLiteral("page")).toInt() == 1
+                ? v.toObject().value(QStringLiteral("points")).toInt()
+                : 0;
+        return points;
+    };
+    constexpr int kFull = StrokeAllowance::kPagePoints + StrokeAllowance::kPagePoints / 50;
+    const QStringList colors {QStringLiteral("#e53935"), QStringLiteral("#2e7d32")};
+    for (int i = 0; i < 40 && pagePoints(m_teacher->state(QStringLiteral("filling"))) < kFull; ++i) {
+        Member *who = i % 2 == 0 ? m_teacher.get() : m_mia.get();
+        QDeadlineTimer deadline(kArrivalMs);
+        while (who->ask(QStringLiteral("longpen %1 5000").arg(colors.at(i % 2)))
+                   .value(QStringLiteral("detail"))
+                   .toObject()
+                   .value(QStringLiteral("points"))
+                   .toInt()
+            < 5000) {
+            QVERIFY2(!deadline.hasExpired(), qPrintable(QStringLiteral("stroke %1").arg(i)));
+            QTest::qWait(250);
+        }
+    }
+    const auto full = [&pagePoints](const QJsonObject &s) { return pagePoints(s) >= kFull; };
+    const QJsonObject teacher = m_teacher->awaitState(QStringLiteral("full"), full);
+    QVERIFY(full(teacher));
+    QVector<RawNewcomer::Entry> entries;
+    for (const QJsonValue &v :
+        teacher.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+        const QJsonObject unit = v.toObject();
+        if (unit.value(QStringLiteral("page")).toInt() == 1)
+            RawNewcomer::addTo(entries, unit.value(QStringLiteral("owner")).toString(),
+                unit.value(QStringLiteral("color")).toString(), unit.value(QStringLiteral("points")).toInt());
+    }
+    const QStringList page = RawNewcomer::namesOf(entries);
+    QVERIFY(page.size() > 10);
+
+    // Nine newcomers at once: each announces herself, and each gets the page whole.
+    std::vector<std::unique_ptr<RawNewcomer>> newcomers;
+    for (const QString &uid : qAsConst(uids)) {
+        newcomers.push_back(std::make_unique<RawNewcomer>(uid, m_servers->apiBaseUrl(), passwordMd5));
+        QVERIFY2(newcomers.back()->join(m_servers->brokerUri()), qPrintable(uid));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &newcomer : newcomers)
+        QVERIFY(newcomer->announce());
+    QStringList doneAfter;
+    for (const auto &newcomer : newcomers) {
+        // Waited on for as long as units keep coming.
+        int before = -1;
+        while (newcomer->pageOne() != page && int(newcomer->pageOne().size()) > before) {
+            before = int(newcomer->pageOne().size());
+            if (QTest::qWaitFor([&] { return newcomer->pageOne() == page; }, kArrivalMs))
+                break;
+        }
+        QVERIFY2(newcomer->pageOne() == page,
+            qPrintable(QStringLiteral("%1: %2 of %3 strokes (%4 erases): [%5] against [%6]")
+                           .arg(newcomer->uid())
+                           .arg(newcomer->pageOne().size())
+                           .arg(page.size())
+                           .arg(newcomer->erases())
+                           .arg(newcomer->pageOne().join(QStringLiteral("; ")), page.join(QStringLiteral("; ")))));
+        doneAfter << QString::number(double(clock.elapsed()) / 1000, 'f', 1);
+    }
+    qInfo().noquote() << QStringLiteral("nine newcomers on a page of %1 points (%2 units): each whole by %3 s")
+                             .arg(pagePoints(teacher))
+                             .arg(page.size())
+                             .arg(doneAfter.join(QStringLiteral(", ")));
 }
 
 PELTO_QTEST_MAIN(TestClassCatchUp)
