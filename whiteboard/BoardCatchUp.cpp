@@ -190,12 +190,17 @@ void BoardCatchUp::strokeRemoving(const QString &author, int page, const QVector
     }
 }
 
-bool BoardCatchUp::admitBytes(qint64 bytes)
+void BoardCatchUp::refillBytes()
 {
     const qint64 now = Clock::program().monotonicMs();
     if (m_budgetAtMs >= 0 && now > m_budgetAtMs)
         m_budget = qMin(double(kBurstBytes), m_budget + double(now - m_budgetAtMs) * kBytesPerSecond / 1000.0);
     m_budgetAtMs = now;
+}
+
+bool BoardCatchUp::admitBytes(qint64 bytes)
+{
+    refillBytes();
     // A message bigger than the whole burst waits for a full one instead of for ever.
     if (double(bytes) > m_budget && m_budget < double(kBurstBytes))
         return false;
@@ -319,8 +324,11 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
 
 void BoardCatchUp::sent(Run &run, const QString &msgId, qint64 bytes)
 {
-    if (bytes > 0)
-        admitBytes(bytes);
+    // What went without asking (a page's erase) counts all the same.
+    if (bytes > 0) {
+        refillBytes();
+        m_budget -= double(bytes);
+    }
     if (!msgId.isEmpty())
         run.unanswered.insert(msgId);
 }

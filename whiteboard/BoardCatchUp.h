@@ -126,6 +126,8 @@ private:
     void missed(const QString &uid, int code);
     // Whether a message of that many bytes may go now; if so it is counted.
     bool admitBytes(qint64 bytes);
+    // The bytes the catch-ups may send, refilled up to now.
+    void refillBytes();
 
     Board m_board;
     QVector<Run> m_runs;
