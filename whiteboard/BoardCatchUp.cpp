@@ -225,22 +225,29 @@ void BoardCatchUp::step()
     m_stepping = true;
     // A unit of each member's run in turn, for as long as the line, the link and the allowance take them: several
     // newcomers at once share the pace, none waits for the others to end.
-    bool held = false;
-    while (!held && !m_runs.isEmpty()) {
+    // Runs in a row that could not go on: once every run waits, the step is over.
+    int waiting = 0;
+    while (!m_runs.isEmpty() && waiting < m_runs.size()) {
         if (m_turn >= m_runs.size())
             m_turn = 0;
         Run &run = m_runs[m_turn];
         switch (advance(run, *outbox, wholeUnits)) {
         case Turn::Held:
-            held = true;
+            waiting = int(m_runs.size());
+            break;
+        case Turn::Waiting:
+            ++m_turn;
+            ++waiting;
             break;
         case Turn::Sent:
             ++m_turn;
+            waiting = 0;
             break;
         case Turn::Done: {
             const Run done = run;
             m_runs.remove(m_turn);
             finish(done);
+            waiting = 0;
             break;
         }
         }
@@ -276,9 +283,11 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
     // Nothing goes before the class's topics are joined again.
     if (!outbox.classJoined())
         return Turn::Held;
+    if (run.page < 0 && run.pages.isEmpty())
+        return Turn::Done;
+    if (run.unanswered.size() >= kMaxUnanswered)
+        return Turn::Waiting;
     if (run.page < 0) {
-        if (run.pages.isEmpty())
-            return Turn::Done;
         beginPage(run, outbox);
         return Turn::Sent;
     }
@@ -361,8 +370,21 @@ void BoardCatchUp::listen(const SendAndReceiveMsg *dispatcher)
 void BoardCatchUp::onSendAnswered(const QString &msgId)
 {
     for (Run &run : m_runs) {
-        if (run.unanswered.remove(msgId))
-            return;
+        if (!run.unanswered.remove(msgId))
+            continue;
+        // The run may go on: in the next turn of the event loop, once for all the answers that came in this one.
+        if (!m_stepQueued && !m_stepping) {
+            m_stepQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_stepQueued = false;
+                    if (!m_runs.isEmpty())
+                        step();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
     }
     for (auto it = m_answering.begin(); it != m_answering.end(); ++it) {
         if (!it.value().remove(msgId))

@@ -46,6 +46,11 @@ public:
     // The next unit waits while more than this many messages sent before it have not gone out yet: on a slow line
     // the catch-up goes as fast as the line, and the program's send queue keeps its room for the class.
     static constexpr int kMaxWaitingSends = 256;
+    // A member's catch-up sends its next message only while fewer than this many of hers wait for the broker's
+    // answer. What the broker answered reaches her before anything published after it, a classmate's undo or erase
+    // among them; what is still on its way may come after such a removal and outlive it on her board. So a few at a
+    // time, far more than the pace needs on any line.
+    static constexpr int kMaxUnanswered = 32;
 
     // What a catch-up reads of its board and sends through; the board outlives it.
     struct Board
@@ -108,6 +113,7 @@ private:
     enum class Turn
     {
         Sent, // the run went a step on
+        Waiting, // the run waits for the broker's answers; the others may go on
         Held, // the line, the link or the allowance holds every run back
         Done // every message of the run went
     };
@@ -139,6 +145,7 @@ private:
     double m_budget = double(kBurstBytes);
     qint64 m_budgetAtMs = -1;
     bool m_stepping = false;
+    bool m_stepQueued = false;
     // Members missed while a step ran, told when it is over.
     QVector<QPair<QString, int>> m_missedInStep;
     QTimer m_pace;

@@ -95,11 +95,13 @@ class PeerCapture final : public MsgTransports
 {
 public:
     using Take = std::function<void(const QString &destination, const QString &text, int token)>;
-    // waiting: what the transport says has not gone out yet; refused: whether it refuses every send.
-    PeerCapture(Take take, const int *waiting, const bool *refused)
+    // waiting: what the transport says has not gone out yet; refused: whether it refuses every send; held: whether
+    // the test answers the sends itself (else each is answered as taken in the next turn of the event loop).
+    PeerCapture(Take take, const int *waiting, const bool *refused, const bool *held)
         : m_take(std::move(take))
         , m_waiting(waiting)
         , m_refused(refused)
+        , m_held(held)
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
@@ -110,6 +112,11 @@ public:
     {
         const int token = *m_refused ? -1 : ++m_lastToken;
         m_take(destination, text, token);
+        if (token > 0 && !*m_held) {
+            QMetaObject::invokeMethod(
+                qApp, [token] { SendAndReceiveMsg::instance()->slot_mqtt_sendMsgSuccess(token); },
+                Qt::QueuedConnection);
+        }
         return token;
     }
     int mqttSendServerMsg(const QString &) override { return 1; }
@@ -120,6 +127,7 @@ private:
     Take m_take;
     const int *m_waiting;
     const bool *m_refused;
+    const bool *m_held;
     int m_lastToken = 0;
 };
 
@@ -137,6 +145,7 @@ private slots:
     void paceIsWhatTheBrokerLetsThrough();
     void newcomersShareThePace_data();
     void newcomersShareThePace();
+    void aFewAtATimeAwaitTheBroker();
     void caughtUpOnlyOnceTheBrokerTookIt_data();
     void caughtUpOnlyOnceTheBrokerTookIt();
     void removalsDuringTheRunDoNotStartItOver_data();
@@ -168,6 +177,7 @@ private:
     ClassOutbox m_studentOutbox = classOutbox(kOwnUid);
     bool m_deliver = true;
     bool m_refused = false;
+    bool m_answersHeld = false;
     int m_waiting = 0;
     qint64 m_bytes = 0;
     QVector<int> m_tokens; // of every send taken, in order
@@ -187,7 +197,8 @@ void TestBoardCatchUp::init()
 {
     useRole(m_tmp.path(), false, kTeacherUid);
     SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerCapture>(
-        [this](const QString &to, const QString &text, int token) { take(to, text, token); }, &m_waiting, &m_refused));
+        [this](const QString &to, const QString &text, int token) { take(to, text, token); }, &m_waiting, &m_refused,
+        &m_answersHeld));
     m_teacherWindow = std::make_unique<BoardWindow>();
     m_studentWindow = std::make_unique<BoardWindow>();
     m_teacher = m_teacherWindow->open();
@@ -203,6 +214,7 @@ void TestBoardCatchUp::init()
     m_student->setOutbox(&m_studentOutbox);
     m_deliver = true;
     m_refused = false;
+    m_answersHeld = false;
     m_waiting = 0;
     m_bytes = 0;
     m_tokens.clear();
@@ -390,23 +402,23 @@ void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
     TestServices::clock().stop();
 
     m_teacher->catchUpMember(kOwnUid);
-    // At once the burst the broker lets through after a quiet spell, not the hand's reserve of points; the erase
-    // before everything.
+    // At once (as fast as the broker answers, the clock standing still) the burst the broker lets through after a
+    // quiet spell, not the hand's reserve of points; the erase before everything.
     QCOMPARE(m_sent.value(0), QStringLiteral("303@1"));
+    QTRY_VERIFY(m_bytes > BoardCatchUp::kBurstBytes * 9 / 10);
+    QTest::qWait(3 * BoardCatchUp::kPaceMs);
     const qint64 unitBytes = m_bytes / qMax(1, int(m_sent.size()));
-    QVERIFY2(m_bytes <= BoardCatchUp::kBurstBytes && m_bytes > BoardCatchUp::kBurstBytes * 9 / 10,
-        qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytes)));
+    QVERIFY2(m_bytes <= BoardCatchUp::kBurstBytes, qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytes)));
     QVERIFY(units() * kPoints > 10 * StrokeAllowance::kReservePoints);
     QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
 
     // Each second adds what the broker lets through in a second, less what is kept for the rest of the class: the
     // broker's allowance is never passed, and the catch-up keeps up with it.
     for (int second = 1; second <= 3; ++second) {
-        const int before = int(m_sent.size());
         TestServices::clock().advance(1000);
-        QTRY_VERIFY(m_sent.size() > before);
-        QTest::qWait(3 * BoardCatchUp::kPaceMs);
         const qint64 allowed = BoardCatchUp::kBurstBytes + second * BoardCatchUp::kBytesPerSecond;
+        QTRY_VERIFY(m_bytes > allowed * 95 / 100 - unitBytes);
+        QTest::qWait(3 * BoardCatchUp::kPaceMs);
         QVERIFY2(m_bytes <= allowed && m_bytes > allowed * 95 / 100 - unitBytes,
             qPrintable(QStringLiteral("%1 bytes after %2 s, %3 allowed").arg(m_bytes).arg(second).arg(allowed)));
         QVERIFY(allowed <= MemberSendAllowance::kBurstBytes + second * MemberSendAllowance::kBytesPerSecond);
@@ -497,6 +509,25 @@ void TestBoardCatchUp::newcomersShareThePace()
     QVERIFY(m_bytes <= BoardCatchUp::kBurstBytes + seconds * BoardCatchUp::kBytesPerSecond);
 }
 
+void TestBoardCatchUp::aFewAtATimeAwaitTheBroker()
+{
+    // Within the allowance, but what is on its way to the broker may come after a classmate's removal published
+    // meanwhile: only a few messages of a member's catch-up wait for the broker's answer at a time.
+    for (int i = 0; i < 3 * BoardCatchUp::kMaxUnanswered; ++i)
+        m_teacher->addUnit(0, curve(kTeacherUid, i, 10));
+    m_answersHeld = true;
+    m_teacher->catchUpMember(kOwnUid);
+    QTest::qWait(3 * BoardCatchUp::kPaceMs);
+    QCOMPARE(int(m_sent.size()), BoardCatchUp::kMaxUnanswered);
+    // Each answer lets one more go.
+    SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
+    for (int i = 0; i < 5; ++i)
+        dispatcher->slot_mqtt_sendMsgSuccess(m_tokens.at(i));
+    QTRY_COMPARE(int(m_sent.size()), BoardCatchUp::kMaxUnanswered + 5);
+    QTest::qWait(3 * BoardCatchUp::kPaceMs);
+    QCOMPARE(int(m_sent.size()), BoardCatchUp::kMaxUnanswered + 5);
+}
+
 void TestBoardCatchUp::caughtUpOnlyOnceTheBrokerTookIt_data()
 {
     QTest::addColumn<QString>("how"); // what becomes of the catch-up's sends
@@ -516,6 +547,7 @@ void TestBoardCatchUp::caughtUpOnlyOnceTheBrokerTookIt()
     QSignalSpy caught(&m_teacher->catchUps(), &BoardCatchUp::memberCaughtUp);
     QSignalSpy missed(&m_teacher->catchUps(), &BoardCatchUp::memberMissed);
     m_refused = how == QLatin1String("queue full");
+    m_answersHeld = true;
     m_teacher->catchUpMember(kOwnUid);
     QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid) || missed.count() > 0);
     // Every message went, none answered yet: she is not caught up.
