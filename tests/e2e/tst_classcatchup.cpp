@@ -342,7 +342,8 @@ void TestClassCatchUp::catchUpCutByTheTeachersLinkLoss()
     // Mia leaves. As she comes back the teacher's line to the broker stalls: the teacher hears her and sends her the
     // board, which never reaches the broker; then the line breaks.
     QVERIFY(m_mia->ask(QStringLiteral("leave")).value(QStringLiteral("detail")).toObject().value("left").toBool());
-    const QString catchUpLine = QStringLiteral("board catch-up of %1: ").arg(kMiaUid);
+    // The line a catch-up starts with (its later lines, the broker's answers among them, may come after any step).
+    const QString catchUpLine = QStringLiteral("board catch-up of %1: 1 pages").arg(kMiaUid);
     const int catchUpsBefore = occurrences(*m_teacher, catchUpLine);
     m_relay->holdFromClients(true);
     QVERIFY(m_mia->ask(QStringLiteral("reenter")).value(QStringLiteral("detail")).toObject().value("entered").toBool());
