@@ -60,8 +60,8 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
     QList<DrawLayer *> &units = m_pages[page];
     units.insert(index < 0 || index > units.size() ? units.size() : index, unit);
     m_emptied.remove(page);
-    m_serialOf.insert(unit, ++m_lastSerial);
-    m_bySerial.insert(m_lastSerial, unit);
+    unit->setBoardSerial(++m_lastSerial);
+    m_bySerial.push_back({m_lastSerial, unit});
     m_points[page][*owner] += pointsOf(unit);
     return true;
 }
@@ -96,9 +96,31 @@ void BoardUnits::countRemoved(int page, const DrawLayer *unit)
         it->erase(owner);
 }
 
+std::vector<BoardUnits::Filed>::const_iterator BoardUnits::filedAt(quint64 serial) const
+{
+    const auto at = std::lower_bound(m_bySerial.cbegin(), m_bySerial.cend(), serial,
+        [](const Filed &filed, quint64 wanted) { return filed.serial < wanted; });
+    return at != m_bySerial.cend() && at->serial == serial && at->unit != nullptr ? at : m_bySerial.cend();
+}
+
+const DrawLayer *BoardUnits::unit(quint64 serial) const
+{
+    const auto at = filedAt(serial);
+    return at == m_bySerial.cend() ? nullptr : at->unit;
+}
+
 void BoardUnits::forget(const DrawLayer *unit)
 {
-    m_bySerial.remove(m_serialOf.take(unit));
+    const auto at = filedAt(unit->boardSerial());
+    if (at == m_bySerial.cend() || at->unit != unit)
+        return;
+    m_bySerial[std::size_t(at - m_bySerial.cbegin())].unit = nullptr;
+    if (++m_holes <= m_bySerial.size() / 2)
+        return;
+    m_bySerial.erase(
+        std::remove_if(m_bySerial.begin(), m_bySerial.end(), [](const Filed &filed) { return filed.unit == nullptr; }),
+        m_bySerial.end());
+    m_holes = 0;
 }
 
 QList<int> BoardUnits::heldPages() const
@@ -112,6 +134,12 @@ QList<int> BoardUnits::heldPages() const
     return pages;
 }
 
+quint64 BoardUnits::serialOf(const DrawLayer *unit) const
+{
+    // A unit of another list, or one not filed, has none here.
+    return unit != nullptr && this->unit(unit->boardSerial()) == unit ? unit->boardSerial() : 0;
+}
+
 QVector<quint64> BoardUnits::serials(int page) const
 {
     QVector<quint64> out;
@@ -120,7 +148,7 @@ QVector<quint64> BoardUnits::serials(int page) const
         return out;
     out.reserve(it->size());
     for (const DrawLayer *unit : *it)
-        out.append(m_serialOf.value(unit));
+        out.append(unit->boardSerial());
     return out;
 }
 
@@ -128,7 +156,7 @@ QVector<quint64> BoardUnits::lastStrokeSerials(const QString &uid, int page) con
 {
     QVector<quint64> out;
     for (const DrawLayer *unit : lastStroke(uid, page))
-        out.append(m_serialOf.value(unit));
+        out.append(unit->boardSerial());
     return out;
 }
 
@@ -232,6 +260,6 @@ void BoardUnits::clear()
     m_points.clear();
     m_ownerIds.clear();
     m_emptied.clear();
-    m_serialOf.clear();
     m_bySerial.clear();
+    m_holes = 0;
 }
