@@ -96,6 +96,28 @@ void BoardUnits::countRemoved(int page, const DrawLayer *unit)
         it->erase(owner);
 }
 
+void BoardUnits::forgetSerials(std::vector<quint64> gone)
+{
+    // A few are looked up one by one; many go in one pass over the list, which also squeezes out its holes.
+    if (gone.size() * 32 < m_bySerial.size()) {
+        for (const quint64 serial : gone) {
+            const auto at = filedAt(serial);
+            if (at != m_bySerial.cend())
+                forget(at->unit);
+        }
+        return;
+    }
+    std::sort(gone.begin(), gone.end());
+    auto next = gone.cbegin();
+    const auto kept = std::remove_if(m_bySerial.begin(), m_bySerial.end(), [&](const Filed &filed) {
+        while (next != gone.cend() && *next < filed.serial)
+            ++next;
+        return filed.unit == nullptr || (next != gone.cend() && *next == filed.serial);
+    });
+    m_bySerial.erase(kept, m_bySerial.end());
+    m_holes = 0;
+}
+
 std::vector<BoardUnits::Filed>::const_iterator BoardUnits::filedAt(quint64 serial) const
 {
     const auto at = std::lower_bound(m_bySerial.cbegin(), m_bySerial.cend(), serial,
@@ -202,10 +224,12 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
+    std::vector<quint64> gone;
     for (const DrawLayer *unit : qAsConst(it.value())) {
         if (unit->ownerId() == uid)
-            forget(unit);
+            gone.push_back(unit->boardSerial());
     }
+    forgetSerials(std::move(gone));
     deleteUserUnits(it.value(), uid);
     if (it.value().isEmpty()) {
         m_pages.erase(it);

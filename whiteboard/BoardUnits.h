@@ -87,5 +87,7 @@ private:
     std::vector<Filed> m_bySerial;
     std::size_t m_holes = 0;
     std::vector<Filed>::const_iterator filedAt(quint64 serial) const;
+    // Drops the serials of units about to be deleted, any number at once.
+    void forgetSerials(std::vector<quint64> gone);
     quint64 m_lastSerial = 0;
 };
