@@ -124,6 +124,8 @@ namespace {
 // come at a moment without input.
 constexpr int kQuietBeforeMapMs = 1500;
 constexpr int kQuietBeforeViewMs = 1500;
+// The engine's start waits this long once its libraries are mapped, so that it runs in a turn of its own.
+constexpr int kOwnTurnMs = 10;
 
 // Runs a step once no key, button or wheel has been pressed for a while; each press starts the wait again.
 class QuietMoment : public QObject
@@ -251,7 +253,9 @@ void WebEngineLoader::warmUp()
     auto *mapped = new QFutureWatcher<bool>(QCoreApplication::instance());
     QObject::connect(mapped, &QFutureWatcher<bool>::finished, mapped, [mapped] {
         mapped->deleteLater();
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        // A timer, not a zero delay: that would be a posted event, handed out in the same pass as those already
+        // queued (the login's answer among them), with no paint or input between.
+        QTimer::singleShot(kOwnTurnMs, QCoreApplication::instance(), [] {
             if (!startEngine())
                 return;
             state().engineStarted = true;
