@@ -186,6 +186,9 @@ void TestMessageBoxFamily::buttonsFitWithTheSheet_data()
     QTest::newRow("student by day, quit") << ":/qss/dayTime.qss" << true << quit;
     QTest::newRow("student by night, leave the class") << ":/qss/nightTime.qss" << true << leave;
     QTest::newRow("student by night, quit") << ":/qss/nightTime.qss" << true << quit;
+    // The home window's quit: three buttons of the program's own.
+    QTest::newRow("student by day, quit the program")
+        << ":/qss/dayTime.qss" << true << QStringLiteral("你确定要退出上课平台软件吗?");
     QTest::newRow("teacher, leave the class")
         << ":/qss/main.qss" << false << QStringLiteral("Are you sure you want to leave the classroom?");
 }
@@ -208,10 +211,16 @@ void TestMessageBoxFamily::buttonsFitWithTheSheet()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     SeenBox seen;
     inspectNextBox(seen);
-    MessageBoxGate::warning(&window, QStringLiteral("Pelto"), text, QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::Yes, {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}});
+    const bool choice = text.contains(QStringLiteral("平台"));
+    if (choice) {
+        MessageBoxGate::warningChoice(&window, QStringLiteral("Pelto"), text,
+            {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0);
+    } else {
+        MessageBoxGate::warning(&window, QStringLiteral("Pelto"), text, QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::Yes, {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}});
+    }
     QVERIFY(seen.shown);
-    QCOMPARE(seen.buttonAreas.size(), 2);
+    QCOMPARE(seen.buttonAreas.size(), choice ? 3 : 2);
     // Each button whole in the box, and apart from the other.
     for (const QRect &button : seen.buttonAreas) {
         QVERIFY2(seen.inside.contains(button),
@@ -220,12 +229,16 @@ void TestMessageBoxFamily::buttonsFitWithTheSheet()
                            .arg(button.right())
                            .arg(seen.inside.width())));
     }
-    QVERIFY2(!seen.buttonAreas.at(0).intersects(seen.buttonAreas.at(1)),
-        qPrintable(QStringLiteral("buttons at %1..%2 and %3..%4")
-                       .arg(seen.buttonAreas.at(0).left())
-                       .arg(seen.buttonAreas.at(0).right())
-                       .arg(seen.buttonAreas.at(1).left())
-                       .arg(seen.buttonAreas.at(1).right())));
+    for (int i = 1; i < seen.buttonAreas.size(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            QVERIFY2(!seen.buttonAreas.at(i).intersects(seen.buttonAreas.at(j)),
+                qPrintable(QStringLiteral("buttons at %1..%2 and %3..%4")
+                               .arg(seen.buttonAreas.at(j).left())
+                               .arg(seen.buttonAreas.at(j).right())
+                               .arg(seen.buttonAreas.at(i).left())
+                               .arg(seen.buttonAreas.at(i).right())));
+        }
+    }
 }
 
 PELTO_QTEST_MAIN(TestMessageBoxFamily)
