@@ -55,8 +55,8 @@ constexpr int kOldPreviewType = 101;
 constexpr int kH5PreviewType = 102;
 
 // The card's picture and its dots, in the picture's pixels; a dot button is a little larger than its dot.
-constexpr int kPictureWidth = 312;
-constexpr int kPictureHeight = 410;
+constexpr int kPictureWidth = 314;
+constexpr int kPictureHeight = 418;
 constexpr int kFirstDotX = 40;
 constexpr int kDotStepX = 58;
 constexpr int kDotY = 396;
@@ -236,7 +236,7 @@ void StudentMinorPage::showLesson(int index)
 
 void StudentMinorPage::placeLessonDots()
 {
-    // Where the card's picture (312 x 410) draws its five dots, scaled to the card.
+    // Where the card's picture (314 x 418) draws its five dots, scaled to the card.
     const QWidget *card = ui->ComingSoonWight;
     const bool shown = m_lessonShown && m_lessons.size() > 1;
     for (int i = 0; i < kLessonDots; ++i) {

@@ -343,10 +343,10 @@ void TestMinorPage::lessonDots()
         QVERIFY(dot != nullptr);
         QCOMPARE(dot->isVisibleTo(page), i < 3);
         QCOMPARE(dot->isChecked(), i == 0);
-        // Over the picture's dot: 40 + 58 i of its 312 px across, 396 of its 410 down.
+        // Over the picture's dot: 40 + 58 i of its 314 px across, 396 of its 418 down.
         const QPoint centre = dot->mapTo(card, dot->rect().center());
-        QVERIFY2(qAbs(centre.x() - card->width() * (40 + 58 * i) / 312) <= 2, qPrintable(QString::number(centre.x())));
-        QVERIFY2(qAbs(centre.y() - card->height() * 396 / 410) <= 2, qPrintable(QString::number(centre.y())));
+        QVERIFY2(qAbs(centre.x() - card->width() * (40 + 58 * i) / 314) <= 2, qPrintable(QString::number(centre.x())));
+        QVERIFY2(qAbs(centre.y() - card->height() * 396 / 418) <= 2, qPrintable(QString::number(centre.y())));
     }
     QTest::mouseClick(page->lessonDot(2), Qt::LeftButton);
     QCOMPARE(page->courseDetail().id, QStringLiteral("50192"));
