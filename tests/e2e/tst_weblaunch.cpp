@@ -177,16 +177,20 @@ void TestWebLaunch::webLaunchEntersTheClass()
             store.setValue(
                 ConfigKeys::kGroupSessId + QLatin1Char('/') + ConfigKeys::kPhpSessId, QString::fromLatin1(session));
         } else {
-            // Nothing remembered: the user types her number and password into the login window, once.
+            // A new program, nothing remembered: the user types her number and password into the login
+            // window, once, and leaves the first device check with its ×.
             env.insert(QStringLiteral("PELTO_WEBLAUNCH_SIGN_IN"), QStringLiteral("15500000001 pelto-mia-1"));
         }
-        // The devices an earlier device check chose (the stand-in engine's).
-        store.setValue(QStringLiteral("device/first_use"), QStringLiteral("1"));
-        store.setValue(
-            QStringLiteral("device/device_speaker"), QStringLiteral("synthetic-speaker-0,Synthetic Speaker"));
-        store.setValue(
-            QStringLiteral("device/device_microphone"), QStringLiteral("synthetic-microphone-0,Synthetic Microphone"));
-        store.setValue(QStringLiteral("device/device_camera"), QStringLiteral("synthetic-camera-0,Synthetic Camera"));
+        if (keptSession) {
+            // The devices an earlier device check chose (the stand-in engine's).
+            store.setValue(QStringLiteral("device/first_use"), QStringLiteral("1"));
+            store.setValue(
+                QStringLiteral("device/device_speaker"), QStringLiteral("synthetic-speaker-0,Synthetic Speaker"));
+            store.setValue(QStringLiteral("device/device_microphone"),
+                QStringLiteral("synthetic-microphone-0,Synthetic Microphone"));
+            store.setValue(
+                QStringLiteral("device/device_camera"), QStringLiteral("synthetic-camera-0,Synthetic Camera"));
+        }
         store.sync();
         QCOMPARE(store.status(), QSettings::NoError);
     }
@@ -232,7 +236,9 @@ void TestWebLaunch::webLaunchEntersTheClass()
         }
         return text;
     };
-    const QByteArray expected = keptSession ? QByteArray() : QByteArrayLiteral("typing the sign-in\n");
+    // A new program enters the class only after its first device check, as a signed-in one does.
+    const QByteArray expected
+        = keptSession ? QByteArray() : QByteArrayLiteral("typing the sign-in\ndevice check closed\n");
     QVERIFY2(said.startsWith(expected + "class window " + kWebClassId.toLatin1() + '\n'),
         qPrintable(QString::fromUtf8(said) + logTail()));
 

@@ -2,12 +2,14 @@
 // built-in settings of a develop build, so that dev_config.ini beside it points it at the test's servers.
 // It prints "class window <id>" once a class window of that class is on screen, for the test to wait on.
 // With PELTO_WEBLAUNCH_SIGN_IN set to "<phone> <password>" it types them into the login window as a person
-// does, once, and presses 登录.
+// does, once, and presses 登录; then it closes the first device check with its × once it shows, and prints
+// "device check closed".
 #include "app/AppMain.h"
 #include "app/BaseApplication.h"
 #include "app/WebEngineLoader.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/BuiltinSettings.h"
+#include "device/QDeviceDetectingWidget.h"
 #include "login/LoginWindowBase.h"
 #include "rtc/AVSDK.h"
 #include "rtc/AgoraSDK.h"
@@ -45,6 +47,29 @@ void reportClassWindow()
     timer->start(100);
 }
 
+// Closes the first device check with its × as soon as it is on screen, once.
+void closeFirstDeviceCheck()
+{
+    auto *timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        const auto widgets = QApplication::allWidgets();
+        for (QWidget *widget : widgets) {
+            auto *check = qobject_cast<QDeviceDetectingWidget *>(widget);
+            if (check == nullptr || !check->isVisible())
+                continue;
+            auto *close = check->findChild<QPushButton *>(QStringLiteral("btnClose"));
+            if (close == nullptr || !close->isVisible())
+                continue;
+            timer->stop();
+            QTest::mouseClick(close, Qt::LeftButton);
+            std::printf("device check closed\n");
+            std::fflush(stdout);
+            return;
+        }
+    });
+    timer->start(100);
+}
+
 // Types the phone number and password into the login window's form once it waits for them, then clicks 登录.
 void typeSignIn()
 {
@@ -73,6 +98,7 @@ void typeSignIn()
             QTest::mouseClick(password, Qt::LeftButton);
             QTest::keyClicks(password, typed.at(1));
             QTest::mouseClick(button, Qt::LeftButton);
+            closeFirstDeviceCheck();
             return;
         }
     });
