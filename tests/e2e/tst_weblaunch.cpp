@@ -219,12 +219,10 @@ void TestWebLaunch::webLaunchEntersTheClass()
 
     QByteArray said;
     QDeadlineTimer deadline(kEnterMs);
-    while (!said.contains("class window") && program.state() == QProcess::Running && !deadline.hasExpired()) {
+    while (!said.contains("messaging signed in\n") && program.state() == QProcess::Running && !deadline.hasExpired()) {
         program.waitForReadyRead(200);
         said += program.readAllStandardOutput();
     }
-    if (!said.endsWith('\n') && program.state() == QProcess::Running && program.waitForReadyRead(kAnswerMs))
-        said += program.readAllStandardOutput();
     // What the program logged last, for a failed step.
     const auto logTail = [&home] {
         QString text;
@@ -239,7 +237,8 @@ void TestWebLaunch::webLaunchEntersTheClass()
     // A new program enters the class only after its first device check, as a signed-in one does.
     const QByteArray expected
         = keptSession ? QByteArray() : QByteArrayLiteral("typing the sign-in\ndevice check closed\n");
-    QVERIFY2(said.startsWith(expected + "class window " + kWebClassId.toLatin1() + '\n'),
+    // In the class, and its broker took the session the sign-in got.
+    QVERIFY2(said == expected + "class window " + kWebClassId.toLatin1() + "\nmessaging signed in\n",
         qPrintable(QString::fromUtf8(said) + logTail()));
 
     // Ended as a desktop session ends it: nothing the program started stays behind.

@@ -1,6 +1,7 @@
 // The program as a user's machine runs it (its own main, start order, login and main windows), with the
 // built-in settings of a develop build, so that dev_config.ini beside it points it at the test's servers.
-// It prints "class window <id>" once a class window of that class is on screen, for the test to wait on.
+// It prints "class window <id>" once a class window of that class is on screen, and "messaging signed in" once
+// the class's broker took its sign-in, for the test to wait on.
 // With PELTO_WEBLAUNCH_SIGN_IN set to "<phone> <password>" it types them into the login window as a person
 // does, once, and presses 登录; then it closes the first device check with its × once it shows, and prints
 // "device check closed".
@@ -15,6 +16,7 @@
 #include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/SDKGroup.h"
+#include "signal/MqttImSdk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,20 +28,31 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 void reportClassWindow()
 {
     auto *timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+    auto shown = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, shown] {
+        if (*shown) {
+            // The class's messages flow once its broker has taken the sign-in.
+            if (MqttImSdk::instance()->isConnected()) {
+                std::printf("messaging signed in\n");
+                std::fflush(stdout);
+                timer->stop();
+            }
+            return;
+        }
         const auto windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows) {
             auto *room = qobject_cast<WidgetClassRoom *>(window);
             if (room && room->isVisible() && !room->classId().isEmpty()) {
                 std::printf("class window %s\n", qUtf8Printable(room->classId()));
                 std::fflush(stdout);
-                timer->stop();
+                *shown = true;
                 return;
             }
         }
