@@ -103,7 +103,7 @@ void BoardUnits::forgetSerials(std::vector<quint64> gone)
         for (const quint64 serial : gone) {
             const auto at = filedAt(serial);
             if (at != m_bySerial.cend())
-                forget(at->unit);
+                forgetFiled(at);
         }
         return;
     }
@@ -134,8 +134,12 @@ const DrawLayer *BoardUnits::unit(quint64 serial) const
 void BoardUnits::forget(const DrawLayer *unit)
 {
     const auto at = filedAt(unit->boardSerial());
-    if (at == m_bySerial.cend() || at->unit != unit)
-        return;
+    if (at != m_bySerial.cend() && at->unit == unit)
+        forgetFiled(at);
+}
+
+void BoardUnits::forgetFiled(std::vector<Filed>::const_iterator at)
+{
     m_bySerial[std::size_t(at - m_bySerial.cbegin())].unit = nullptr;
     if (++m_holes <= m_bySerial.size() / 2)
         return;
@@ -224,13 +228,22 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
+    // One pass over the page's units (each a visit to memory far apart at a full page): the member's go, their
+    // serials noted, the others keep their order.
     std::vector<quint64> gone;
-    for (const DrawLayer *unit : qAsConst(it.value())) {
-        if (unit->ownerId() == uid)
+    QList<DrawLayer *> &units = it.value();
+    int kept = 0;
+    for (int i = 0; i < units.size(); ++i) {
+        DrawLayer *unit = units.at(i);
+        if (unit->ownerId() == uid) {
             gone.push_back(unit->boardSerial());
+            delete unit;
+        } else {
+            units[kept++] = unit;
+        }
     }
+    units.erase(units.begin() + kept, units.end());
     forgetSerials(std::move(gone));
-    deleteUserUnits(it.value(), uid);
     if (it.value().isEmpty()) {
         m_pages.erase(it);
         m_emptied.insert(page);

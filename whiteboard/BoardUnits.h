@@ -87,7 +87,8 @@ private:
     std::vector<Filed> m_bySerial;
     std::size_t m_holes = 0;
     std::vector<Filed>::const_iterator filedAt(quint64 serial) const;
-    // Drops the serials of units about to be deleted, any number at once.
+    void forgetFiled(std::vector<Filed>::const_iterator at);
+    // Drops the serials of units deleted or about to be, any number at once; reads none of the units.
     void forgetSerials(std::vector<quint64> gone);
     quint64 m_lastSerial = 0;
 };
