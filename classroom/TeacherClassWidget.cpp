@@ -15,6 +15,7 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "core/SignalQueueMgr.h"
+#include "core/TextCut.h"
 #include "media/TeacherAudioListWidget.h"
 #include "media/TeacherVideoListWidget.h"
 #include "net/ElapsedTimeLog.h"
@@ -150,10 +151,14 @@ void TeacherClassWidget::keepBoards(const ClassInfoEntity &classInfo)
     if (path.isEmpty()) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> the board of class %1 is not kept: no file can be named "
                                                "after it")
-                                    .arg(classInfo.class_id.left(64));
+                                    .arg(leftWhole(classInfo.class_id, 64));
         return;
     }
-    m_boardKeeper = std::make_unique<BoardKeeper>(path, classInfo.class_id);
+    // What the kept board may hold follows from who may draw on it and for how long (a class may run over).
+    BoardKeeper::Allowance allowance;
+    allowance.members = qMax(2, (m_userList != nullptr ? int(m_userList->size()) : 0) + 1);
+    allowance.classSeconds = 2 * ClassSession::kClassSeconds;
+    m_boardKeeper = std::make_unique<BoardKeeper>(path, classInfo.class_id, allowance);
     // Both boards show the class's material.
     const QString &materialId = classInfo.material.mid;
     if (auto *board = qobject_cast<BoardCanvas *>(m_board))
