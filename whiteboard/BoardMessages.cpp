@@ -3,6 +3,7 @@
 #include "core/LogMask.h"
 #include "core/LogSummary.h"
 #include "core/SenderId.h"
+#include "core/TextCut.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/DrawCircleUnit.h"
@@ -355,7 +356,7 @@ TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextDat
     }
     // A text beyond what a text box makes is cut, not dropped: the sender's board holds the unit, and an undo
     // there takes back this one here as well.
-    auto *unit = new TextUnit(unpackColor(data.color), sender, data.fontName.left(TextUnit::kMaxFontFamilyChars));
+    auto *unit = new TextUnit(unpackColor(data.color), sender, leftWhole(data.fontName, TextUnit::kMaxFontFamilyChars));
     unit->setFontSize(qMin(data.fontSize, int(TextUnit::kMaxFontSize)));
     unit->setRect(QRect(topLeft, bottomRight));
     unit->setText(data.text);

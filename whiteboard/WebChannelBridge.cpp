@@ -3,6 +3,7 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
+#include "core/TextCut.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
@@ -109,7 +110,7 @@ QString WebChannelBridge::callHandler(const QString &func, const QVariant &varPa
 {
     const auto it = handlers.constFind(func);
     if (it == handlers.constEnd()) {
-        qWarning().noquote() << QStringLiteral("<H5> unknown handler from the page: %1").arg(func.left(64));
+        qWarning().noquote() << QStringLiteral("<H5> unknown handler from the page: %1").arg(leftWhole(func, 64));
         return QString();
     }
     return it.value()(varParam);
