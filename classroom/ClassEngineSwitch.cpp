@@ -120,7 +120,8 @@ void ClassEngineSwitch::receiveReply(const ImMsgInfo &info, const ProtocolSdkSwi
         return;
     }
     if (reply.result != 0)
-        qCritical().noquote() << QStringLiteral("user %1 switch fail:%2").arg(leftWhole(info.uid, 64)).arg(reply.result);
+        qCritical().noquote()
+            << QStringLiteral("user %1 switch fail:%2").arg(leftWhole(info.uid, 64)).arg(reply.result);
     else
         qInfo().noquote() << QStringLiteral("user %1 switch success").arg(leftWhole(info.uid, 64));
     emit m_session.engineSwitchReplied(info.uid.toInt(), reply.result);

@@ -474,7 +474,8 @@ void ClassSession::tellHeldLeaves()
 {
     const QVector<QPair<QString, LeaveSource>> held = std::exchange(m_heldLeaves, {});
     for (const auto &leave : held) {
-        qInfo().noquote() << QStringLiteral("the class link is back: %1 left meanwhile").arg(leftWhole(leave.first, 32));
+        qInfo().noquote()
+            << QStringLiteral("the class link is back: %1 left meanwhile").arg(leftWhole(leave.first, 32));
         if (leave.second == LeaveSource::Engine)
             emit engineUserLeft(leave.first);
         else

@@ -427,7 +427,8 @@ void TeacherClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, co
     Utility::UserInfo member;
     if (m_userList == nullptr || !m_userList->getUserByUid(info.uid, member) || member.type != UserList::kStudentType)
         return;
-    qInfo().noquote() << QStringLiteral("Teacher receive student - %1 switch material to pdf.").arg(leftWhole(info.uid, 64));
+    qInfo().noquote()
+        << QStringLiteral("Teacher receive student - %1 switch material to pdf.").arg(leftWhole(info.uid, 64));
     requestFallback(info.uid, false);
 }
 

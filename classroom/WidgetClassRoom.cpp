@@ -441,8 +441,8 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
     // sent now, it would be refused or lost with a connection about to close.
     if (!m_session->outbox().classJoined()) {
         if (!m_catchUpsAfterJoin.contains(uid))
-            qInfo().noquote()
-                << QStringLiteral("%1 is present; what a newcomer gets waits for the class's topics").arg(leftWhole(uid, 64));
+            qInfo().noquote() << QStringLiteral("%1 is present; what a newcomer gets waits for the class's topics")
+                                     .arg(leftWhole(uid, 64));
         m_catchUpsAfterJoin.insert(uid);
         return;
     }

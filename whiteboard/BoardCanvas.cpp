@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "protocol/ImMsgInfo.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/ClassOutbox.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/DrawUnit.h"
@@ -144,7 +144,8 @@ void BoardCanvas::addUnit(int page, DrawLayer *unit)
 {
     if (!m_pageUnits.add(page, unit))
         return;
-    emit signal_unitAdded(m_materialId, page, int(m_pageUnits.units(page).size()) - 1, m_pageUnits.serialOf(unit), unit);
+    emit signal_unitAdded(
+        m_materialId, page, int(m_pageUnits.units(page).size()) - 1, m_pageUnits.serialOf(unit), unit);
     emit signal_pageUnitsChanged(m_materialId, page, unit);
     if (page != m_currentPage) {
         m_cache.forgetPage(page);
@@ -747,15 +748,15 @@ bool BoardCanvas::admitReceived(const QString &sender, const QString &owner, con
 
 void BoardCanvas::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
 {
-    receiveUnit(info, drawData, SendAndReceiveMsg::MsgType_WBDraw, drawData.atPage, &BoardMessages::unitFromDrawData);
+    receiveUnit(info, drawData, MessageType::WBDraw, drawData.atPage, &BoardMessages::unitFromDrawData);
 }
 
 void BoardCanvas::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
 {
-    receiveUnit(info, drawData, SendAndReceiveMsg::MsgType_WBDraw_New, drawData.page, &BoardMessages::unitFromEntity);
+    receiveUnit(info, drawData, MessageType::WBDraw_New, drawData.page, &BoardMessages::unitFromEntity);
 }
 
 void BoardCanvas::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
 {
-    receiveUnit(info, textData, SendAndReceiveMsg::MsgType_WBText, textData.page, &BoardMessages::textUnitFromData);
+    receiveUnit(info, textData, MessageType::WBText, textData.page, &BoardMessages::textUnitFromData);
 }

@@ -153,9 +153,8 @@ std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
     } else if (version.isDouble() && version.toDouble() == 1) {
         read = readWhole(head.object(), units, log);
     } else if (!version.isDouble() || version.toDouble() != kVersion) {
-        setAside(QStringLiteral("version %1, not 1 or %2")
-                     .arg(leftWhole(version.toVariant().toString(), 16))
-                     .arg(kVersion));
+        setAside(
+            QStringLiteral("version %1, not 1 or %2").arg(leftWhole(version.toVariant().toString(), 16)).arg(kVersion));
     } else if (head.object().value(kClassKey).toString() != m_classId) {
         setAside(QStringLiteral("it keeps another class"));
     } else {
@@ -298,8 +297,8 @@ bool BoardJournal::readJournal(QFile &file, Units &units, LogSummary &log)
         qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: %1 units could not be shown").arg(dropped);
     }
     if (good < file.size() && !file.resize(good)) {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: its torn end not cut: %1")
-                                    .arg(file.errorString());
+        qWarning().noquote()
+            << QStringLiteral("<WhiteBoard> kept board: its torn end not cut: %1").arg(file.errorString());
         m_broken = true;
     }
     m_fileBytes = good;
@@ -353,8 +352,8 @@ void BoardJournal::addLive(quint64 id, const PageKey &key, quint64 belowId, qint
     std::list<quint64> &order = m_pages[key];
     auto below = belowId != 0 ? m_live.constFind(belowId) : m_live.constEnd();
     // Under a unit still on the same page; else on top (in a rewritten file the unit below comes later).
-    const auto at = below != m_live.constEnd() && below->key == key ? order.insert(below->at, id)
-                                                                    : order.insert(order.end(), id);
+    const auto at
+        = below != m_live.constEnd() && below->key == key ? order.insert(below->at, id) : order.insert(order.end(), id);
     m_live.insert(id, Entry {key, at, offset, length, {0, 0}, points});
     m_liveBytes += length;
 }
@@ -406,7 +405,8 @@ QByteArray BoardJournal::line(const Change &change, quint64 id, quint64 belowId)
         if (belowId != 0)
             record.insert(kBelowKey, double(belowId));
         record.insert(kKindKey, change.recordKind);
-        record.insert(kDataKey, change.recordKind == MessageType::WBText ? change.text.toJson() : change.entity.toJson());
+        record.insert(
+            kDataKey, change.recordKind == MessageType::WBText ? change.text.toJson() : change.entity.toJson());
         break;
     case Change::Clear:
         record.insert(kOpKey, QStringLiteral("clear"));

@@ -133,7 +133,10 @@ private:
             return page == other.page && board == other.board && material == other.material;
         }
     };
-    friend uint qHash(const PageKey &key, uint seed) { return qHash(key.board, seed) ^ qHash(key.material) ^ uint(key.page); }
+    friend uint qHash(const PageKey &key, uint seed)
+    {
+        return qHash(key.board, seed) ^ qHash(key.material) ^ uint(key.page);
+    }
     struct Entry
     {
         PageKey key;

@@ -111,8 +111,8 @@ private:
     void post(std::function<void()> task);
     void onRead(const std::shared_ptr<BoardJournal::Kept> &kept);
     void fileSlice();
-    void onUnitAdded(BoardCanvas *board, const QString &materialId, int page, int index, quint64 serial,
-        const DrawLayer *unit);
+    void onUnitAdded(
+        BoardCanvas *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
     void onUnitsRemoved(BoardCanvas *board, const QVector<quint64> &serials);
     void onPageCleared(BoardCanvas *board, const QString &materialId, int page);
     void changed(BoardJournal::Change &&change);

@@ -4,7 +4,7 @@
 #include "core/LogMask.h"
 #include "core/Paths.h"
 #include "core/TextCut.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "protocol/MessageTypes.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 
@@ -131,7 +131,7 @@ QString WebChannelBridge::handleSignalCalled(const QVariant &param)
         return QString();
     }
     const QJsonObject object = document.object();
-    if (object.value(QLatin1String("type")).toInt() != SendAndReceiveMsg::MsgType_WebPageTrigger)
+    if (object.value(QLatin1String("type")).toInt() != MessageType::WebPageTrigger)
         return QString();
     // Only an object goes to the class: the other members' views read it back as one.
     const QJsonValue data = object.value(QLatin1String("data"));

@@ -49,11 +49,10 @@ void TestTextCut::cutsOnACharacter_data()
     QTest::newRow("one emoji, cut at 1") << kEmoji << 0 << 1 << QString();
     QTest::newRow("nothing") << kEmoji << 0 << 0 << QString();
     QTest::newRow("a negative length") << QStringLiteral("abc") << 0 << -3 << QString();
-    QTest::newRow("a combining mark may part from its letter") << QStringLiteral("caf") + kAccent << 0 << 4
-                                                               << QStringLiteral("cafe");
-    QTest::newRow("a lone high surrogate the sender cut is left as it came")
-        << QStringLiteral("ab") + kEmoji.left(1) + QStringLiteral("cd") << 0 << 3
-        << QStringLiteral("ab") + kEmoji.left(1);
+    QTest::newRow("a combining mark may part from its letter")
+        << QStringLiteral("caf") + kAccent << 0 << 4 << QStringLiteral("cafe");
+    QTest::newRow("a lone high surrogate the sender cut is left as it came") << QStringLiteral("ab") + kEmoji.left(1)
+            + QStringLiteral("cd") << 0 << 3 << QStringLiteral("ab") + kEmoji.left(1);
     QTest::newRow("a middle starting in a pair starts after it")
         << QStringLiteral("a") + kEmoji + QStringLiteral("bcd") << 2 << 3 << QStringLiteral("bcd");
     QTest::newRow("a middle ending in a pair ends before it")

@@ -205,8 +205,7 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), qint64(content.size()));
 }
 
-QByteArray keptFile(
-    const QJsonObject &pages, int version = 1, const QString &classId = kClass)
+QByteArray keptFile(const QJsonObject &pages, int version = 1, const QString &classId = kClass)
 {
     const QJsonObject root {{QStringLiteral("version"), version}, {QStringLiteral("class"), classId},
         {QStringLiteral("boards"), QJsonObject {{kBoard, QJsonObject {{kMaterial, pages}}}}}};
@@ -487,8 +486,8 @@ void TestBoardKeeper::recordsThatShowNothingAreDropped()
     writeFile(m_path, keptFile(QJsonObject {{QStringLiteral("0"), records}}));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^<WhiteBoard> 305 from .* type 77$")));
-    QTest::ignoreMessage(QtWarningMsg,
-        QRegularExpression(QStringLiteral("^<WhiteBoard> kept board: 6 units could not be shown$")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^<WhiteBoard> kept board: 6 units could not be shown$")));
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 2);
@@ -652,8 +651,8 @@ void TestBoardKeeper::restoredUpToWhatTheClassMayDraw()
     three.classSeconds = 100;
     const BoardJournal::Bounds bounds = BoardKeeper::boundsFor(three);
     QCOMPARE(bounds.pagePoints, qint64(3 * StrokeAllowance::kPagePoints));
-    QCOMPARE(bounds.boardPoints,
-        qint64(3 * (StrokeAllowance::kReservePoints + 100 * StrokeAllowance::kPointsPerSecond)));
+    QCOMPARE(
+        bounds.boardPoints, qint64(3 * (StrokeAllowance::kReservePoints + 100 * StrokeAllowance::kPointsPerSecond)));
     QCOMPARE(bounds.fileBytes, 2 * bounds.boardPoints * BoardKeeper::kMostBytesPerPoint + BoardJournal::kMostLineBytes);
 
     {

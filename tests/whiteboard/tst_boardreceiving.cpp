@@ -770,8 +770,7 @@ void TestBoardReceiving::textIsCutToWhatATextHolds_data()
     QTest::newRow("a Latin line of 120,000 characters")
         << QString(120000, QLatin1Char('w')) << 380 << dejavu << QString(most, QLatin1Char('w')) << 380 << 1 << dejavu;
     QTest::newRow("a CJK line of 120,000 characters")
-        << QString(120000, QChar(0x6c49)) << 380 << dejavu << QString(most, QChar(0x6c49)) << 380 << 1
-        << dejavu;
+        << QString(120000, QChar(0x6c49)) << 380 << dejavu << QString(most, QChar(0x6c49)) << 380 << 1 << dejavu;
     // The lines kept are fitted as the sender's were: among all the lines it sent.
     QStringList lines;
     for (int i = 0; i < 1000; ++i)
@@ -782,7 +781,8 @@ void TestBoardReceiving::textIsCutToWhatATextHolds_data()
     QTest::newRow("a font size past the board") << QStringLiteral("Hi") << std::numeric_limits<int>::max() << dejavu
                                                 << QStringLiteral("Hi") << int(TextUnit::kMaxFontSize) << 1 << dejavu;
     QTest::newRow("a font name of 100,000 characters")
-        << QStringLiteral("Hi") << 380 << QString(100000, QLatin1Char('f')) << QStringLiteral("Hi") << 380 << 1 << QString(TextUnit::kMaxFontFamilyChars, QLatin1Char('f'));
+        << QStringLiteral("Hi") << 380 << QString(100000, QLatin1Char('f')) << QStringLiteral("Hi") << 380 << 1
+        << QString(TextUnit::kMaxFontFamilyChars, QLatin1Char('f'));
     // Cut on a character: the emoji at the cut goes whole, never leaving half of it to be kept and sent on.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
     QTest::newRow("a font name of 63 letters and an emoji")
