@@ -13,6 +13,7 @@
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -195,10 +196,14 @@ void BoardCanvas::clearUserUnits(const QString &uid, int page)
             before += units.at(i)->ownerId() == uid ? 1 : 0;
         *index -= before;
     }
+    // Whoever mirrors the board learns which units went (looked up only when someone listens: an erase of a member
+    // on a big page is otherwise one pass over the list).
     QVector<quint64> serials;
-    for (const DrawLayer *unit : m_pageUnits.units(page)) {
-        if (unit->ownerId() == uid)
-            serials.append(m_pageUnits.serialOf(unit));
+    if (isSignalConnected(QMetaMethod::fromSignal(&BoardCanvas::signal_unitsRemoved))) {
+        for (const DrawLayer *unit : m_pageUnits.units(page)) {
+            if (unit->ownerId() == uid)
+                serials.append(m_pageUnits.serialOf(unit));
+        }
     }
     if (!m_pageUnits.clearUserUnits(uid, page))
         return;
