@@ -268,9 +268,14 @@ bool BoardJournal::readJournal(QFile &file, Units &units, LogSummary &log)
 {
     qint64 good = file.pos();
     int dropped = 0;
+    // One buffer for every line: a record is at most kMostLineBytes.
+    QByteArray buffer(int(kMostLineBytes) + 2, Qt::Uninitialized);
     while (!file.atEnd()) {
         const qint64 offset = file.pos();
-        const QByteArray bytes = file.readLine(kMostLineBytes + 1);
+        const qint64 read = file.readLine(buffer.data(), buffer.size());
+        if (read < 0)
+            break;
+        const QByteArray bytes = QByteArray::fromRawData(buffer.constData(), int(read));
         const bool whole = bytes.endsWith('\n');
         if (bytes.size() > kMostLineBytes) {
             setAside(QStringLiteral("a record at byte %1 is longer than any unit").arg(offset));
