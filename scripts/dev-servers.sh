@@ -81,13 +81,21 @@ bin_dir=$build_dir/bin
 state_dir=$build_dir/dev-servers
 pid_file=$state_dir/apiserver.pid
 
-# Only a process that is our server is ever stopped.
+# Only a process that is our server is ever stopped; it is gone when this returns, so a run that
+# ends leaves nothing of it behind.
 stop_server() {
     [ -f "$pid_file" ] || return 0
-    local pid
+    local pid i
     pid=$(cat "$pid_file")
     if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'pelto-apiserver'; then
         kill "$pid" 2>/dev/null || true
+        for ((i = 0; i < 100; i++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
     fi
     rm -f "$pid_file"
 }

@@ -69,7 +69,7 @@ fi
 . scripts/run-registry.sh
 . scripts/isolated-client.sh
 build_path=$(cd "$build_dir" && pwd -P)
-run_mode=$(runreg_claim "$role" "$build_path")
+run_mode=$(runreg_claim "$role" "$build_path") || exit 1
 if [ "$run_mode" = join ]; then
     host_pid=$(runreg_value pid)
     host_role=$(runreg_value role)
@@ -85,7 +85,9 @@ if [ "$run_mode" = join ]; then
     echo "another local run (pid $host_pid, the $host_role's) serves on this machine: this $role client joins its" \
         "broker $(runreg_value mqtt) and API server $(runreg_value api_server), which stay that run's"
     dev_config="$build_dir/bin/dev_config.ini"
+    wrote_config=""
     if [ "$(runreg_value build_dir)" != "$build_path" ]; then
+        wrote_config=1
         for key in api_server ca_certificates public_host mqtt; do
             sed -i "/^$key=/d" "$dev_config" 2>/dev/null || true
             [ -s "$dev_config" ] && sed -i "1i $key=$(runreg_value "$key")" "$dev_config" \
@@ -97,7 +99,18 @@ if [ "$run_mode" = join ]; then
     fi
     export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
     joined_pid=""
-    trap 'stop_isolated "$joined_pid"; runreg_release' EXIT
+    # The broker line written above holds for this run only, as the serving run's does.
+    end_joined_run() {
+        stop_isolated "$joined_pid"
+        if [ -n "$wrote_config" ] && [ -f "$dev_config" ]; then
+            sed -i '/^mqtt=/d' "$dev_config"
+        fi
+        runreg_release
+    }
+    trap end_joined_run EXIT
+    # A Ctrl-C or a TERM ends this run through its EXIT trap, which asks the client to end.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     start_isolated "$build_dir/bin" "$build_path/joined-client" "${PELTO_CLIENT_GEOMETRY:-}"
     joined_pid=$isolated_pid
     echo "$role client: $build_dir/bin/pelto (data root $isolated_root)"
@@ -129,7 +142,62 @@ stop_broker() {
     fi
     rm -rf "$broker_dir"
 }
-trap 'stop_broker; runreg_release' EXIT
+# A develop build takes its broker from dev_config.ini beside the program (key "mqtt", written
+# below). The line holds for this run only: it is removed at the end, so no later start reaches a
+# broker that is gone.
+build_env=$(sed -n 's/^PELTO_ENV:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+dev_config="$build_dir/bin/dev_config.ini"
+forget_broker() {
+    local config
+    [ "$build_env" = "develop" ] || return 0
+    # The copy in the install root's version folders too (see the install layout below).
+    for config in "$dev_config" "$build_dir"/install-root/*/dev_config.ini; do
+        if [ -f "$config" ]; then
+            sed -i '/^mqtt=/d;/^open_class=/d;/^student_main_window=/d' "$config"
+        fi
+    done
+}
+media_pid=""
+stop_media() {
+    if [ -n "$media_pid" ]; then
+        kill "$media_pid" 2>/dev/null || true
+        wait "$media_pid" 2>/dev/null || true
+        media_pid=""
+    fi
+}
+api_server_started=""
+second_pid=""
+second_root=""
+second_root_is_temporary=""
+second_config=""
+stop_second() {
+    stop_isolated "$second_pid"
+    second_pid=""
+    if [ -n "$second_config" ] && [ -f "$second_config" ]; then
+        sed -i '/^mqtt=/d;/^open_class=/d' "$second_config"
+    fi
+    if [ -n "$second_root_is_temporary" ]; then
+        rm -rf "$second_root"
+    fi
+    if [ -n "${PELTO_RTC_MEETING:-}" ]; then
+        rm -rf "$PELTO_RTC_MEETING"
+    fi
+}
+# The end of a serving run: its own clients first; then, while runs that joined its servers still
+# run, it waits for them (scripts/run-registry.sh); only then its servers go. A Ctrl-C or a TERM
+# during that wait ends the wait, not the run, so the servers are still stopped.
+end_serving_run() {
+    trap 'runreg_stop_waiting=1' INT TERM
+    stop_second
+    runreg_release
+    if [ -n "$api_server_started" ]; then
+        scripts/dev-servers.sh stop "$build_dir"
+    fi
+    stop_media
+    forget_broker
+    stop_broker
+}
+trap end_serving_run EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -219,21 +287,6 @@ export PELTO_MQTT_URI="ssl://127.0.0.1:$mqtt_port"
 echo "local MQTT broker: $PELTO_MQTT_URI"
 
 # --- Hand the broker to the program ----------------------------------------------------------
-# A develop build takes its broker from dev_config.ini beside the program (key "mqtt"). The line
-# holds for this run only: it is removed on exit, so no later start reaches a broker that is gone.
-build_env=$(sed -n 's/^PELTO_ENV:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
-dev_config="$build_dir/bin/dev_config.ini"
-forget_broker() {
-    local config
-    [ "$build_env" = "develop" ] || return 0
-    # The copy in the install root's version folders too (see the install layout below).
-    for config in "$dev_config" "$build_dir"/install-root/*/dev_config.ini; do
-        if [ -f "$config" ]; then
-            sed -i '/^mqtt=/d;/^open_class=/d;/^student_main_window=/d' "$config"
-        fi
-    done
-}
-trap 'forget_broker; stop_broker; runreg_release' EXIT
 if [ "$build_env" = "develop" ]; then
     if [ -f "$dev_config" ] && grep -q '^mqtt=' "$dev_config"; then
         sed -i "s|^mqtt=.*|mqtt=$PELTO_MQTT_URI|" "$dev_config"
@@ -249,14 +302,6 @@ fi
 # Its configuration is made per run (HTTP and ICE on the private address only, the video room
 # plugin only, admin interface off, a fresh admin secret and room-creation key); the API server
 # opens a room with a pin of this run for every class and hands both out in the class information.
-media_pid=""
-stop_media() {
-    if [ -n "$media_pid" ]; then
-        kill "$media_pid" 2>/dev/null || true
-        wait "$media_pid" 2>/dev/null || true
-        media_pid=""
-    fi
-}
 media_args=()
 if [ -n "${PELTO_IN_MEDIA_NET:-}" ]; then
     media_dir=$broker_dir/media
@@ -281,7 +326,7 @@ fi
 # --- The local API server ---------------------------------------------------------------------
 # It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
 # and ca_certificates into dev_config.ini. Stopped with the broker.
-trap 'scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker; runreg_release' EXIT
+api_server_started=1
 scripts/dev-servers.sh start "$build_dir" "${media_args[@]}" --broker-dir "$broker_dir" --broker-pid "$broker_pid"
 # Runs that start beside this one join these servers, unless they are in a private network.
 joinable=1
@@ -378,23 +423,6 @@ follow_start "$install_root" "$broker_dir" "$install_root/Kestrane" "${client_ar
 # Those folders last from run to run in that build folder ("second-client"), so its settings (the
 # first device check done, the devices chosen) stay as a user's do; only the runtime folder, sockets
 # of a run that is over, starts empty. A run beside one that still uses them gets folders of its own.
-second_pid=""
-second_root=""
-second_root_is_temporary=""
-second_config=""
-stop_second() {
-    stop_isolated "$second_pid"
-    second_pid=""
-    if [ -n "$second_config" ] && [ -f "$second_config" ]; then
-        sed -i '/^mqtt=/d;/^open_class=/d' "$second_config"
-    fi
-    if [ -n "$second_root_is_temporary" ]; then
-        rm -rf "$second_root"
-    fi
-    if [ -n "${PELTO_RTC_MEETING:-}" ]; then
-        rm -rf "$PELTO_RTC_MEETING"
-    fi
-}
 if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     second=$PELTO_SECOND_CLIENT/bin
     if [ ! -x "$second/pelto" ]; then
@@ -404,7 +432,6 @@ if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     else
         second_config=$second/dev_config.ini
         grep -E '^(api_server|ca_certificates|mqtt|open_class)=' "$dev_config" >"$second_config"
-        trap 'stop_second; scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker; runreg_release' EXIT
         start_isolated "$second" "$(cd "$PELTO_SECOND_CLIENT" && pwd -P)/second-client" "${PELTO_SECOND_CLIENT_GEOMETRY:-}"
         second_pid=$isolated_pid
         second_root=$isolated_root
