@@ -67,7 +67,7 @@ start_isolated() {
     mkdir -p "$isolated_root"/{config,data,cache,runtime}
     chmod 700 "$isolated_root/runtime"
     pid_ns=(unshare --pid --fork --mount-proc --kill-child)
-    if [ "$(id -u)" -ne 0 ]; then
+    if [ "$EUID" -ne 0 ]; then
         pid_ns=(unshare --user --map-root-user --pid --fork --mount-proc --kill-child)
     fi
     # The display is reached as before (the same HOME and XAUTHORITY); inside a user namespace the
@@ -75,7 +75,7 @@ start_isolated() {
     # A Wayland display is found in the runtime folder, which changes: name its socket by its path.
     wayland=${WAYLAND_DISPLAY:-}
     if [ -n "$wayland" ] && [ "${wayland#/}" = "$wayland" ]; then
-        wayland=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$wayland
+        wayland=${XDG_RUNTIME_DIR:-/run/user/$EUID}/$wayland
     fi
     env ${wayland:+WAYLAND_DISPLAY="$wayland"} XDG_CONFIG_HOME="$isolated_root/config" \
         XDG_DATA_HOME="$isolated_root/data" XDG_CACHE_HOME="$isolated_root/cache" \

@@ -10,13 +10,13 @@
 # one else may enter: a record planted there could hand a run another user's servers, and a link
 # could make a run write over a file.
 
-runreg_dir=${PELTO_RUN_REGISTRY:-${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/pelto-runs-$(id -u)}
+runreg_dir=${PELTO_RUN_REGISTRY:-${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/pelto-runs-$EUID}
 
 # runreg_open: makes the folder, owner only, or checks the one there; says why on stderr and fails
 # when it is not this user's own.
 runreg_open() {
     local info kind owner mode why=""
-    mkdir -m 700 "$runreg_dir" 2>/dev/null || true
+    [ -e "$runreg_dir" ] || [ -L "$runreg_dir" ] || mkdir -m 700 "$runreg_dir" 2>/dev/null || true
     # stat looks at a link itself, not at what it points to.
     info=$(stat -c '%F:%u:%a' "$runreg_dir" 2>/dev/null) || info=""
     kind=${info%%:*}
@@ -29,8 +29,8 @@ runreg_open() {
         why="is a symbolic link"
     elif [ "$kind" != directory ]; then
         why="is not a folder"
-    elif [ "$owner" != "$(id -u)" ]; then
-        why="belongs to user $owner, not to this user ($(id -u))"
+    elif [ "$owner" != "$EUID" ]; then
+        why="belongs to user $owner, not to this user ($EUID)"
     elif (((8#$mode & 8#077) != 0 || (8#$mode & 8#700) != 8#700)); then
         why="has mode $mode, not 700 (this user's only)"
     fi
@@ -39,20 +39,27 @@ runreg_open() {
             "remove it, or set XDG_RUNTIME_DIR to a folder of your own" >&2
         return 1
     fi
-    mkdir -p "$runreg_dir/joined"
+    [ -d "$runreg_dir/joined" ] || mkdir "$runreg_dir/joined"
 }
 
 # Whether process PID is a run of this script family (a shell running run.sh).
 runreg_is_run() {
-    local pid=$1
+    local pid=$1 words=()
     [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'run\.sh'
+    mapfile -d '' words 2>/dev/null <"/proc/$pid/cmdline" || return 1
+    [[ " ${words[*]} " == *run.sh* ]]
 }
 
 # runreg_value KEY: the value of KEY in the record, empty when absent.
 runreg_value() {
+    local line
     [ -f "$runreg_dir/servers" ] || return 0
-    sed -n "s/^$1=//p" "$runreg_dir/servers" | head -n 1
+    while IFS= read -r line; do
+        if [ "${line%%=*}" = "$1" ] && [ "$line" != "$1" ]; then
+            printf '%s\n' "${line#*=}"
+            return 0
+        fi
+    done <"$runreg_dir/servers"
 }
 
 # runreg_claim ROLE BUILD_DIR: prints "serve" when this run ($$ of the caller, passed as RUN_PID) is
@@ -76,10 +83,12 @@ runreg_claim() {
 
 # runreg_publish KEY=VALUE...: the serving run adds its servers' addresses and marks them ready.
 runreg_publish() {
-    local run_pid=${RUN_PID:-$$} pair
+    local run_pid=${RUN_PID:-$$} pair line
     [ "$(runreg_value pid)" = "$run_pid" ] || return 0
     {
-        grep -v '^ready=' "$runreg_dir/servers"
+        while IFS= read -r line; do
+            [ "${line#ready=}" != "$line" ] || printf '%s\n' "$line"
+        done <"$runreg_dir/servers"
         for pair in "$@"; do
             echo "$pair"
         done

@@ -3,7 +3,10 @@
 # server on loopback, lays out an install root in the build folder and starts the client through
 # its launcher. Extra arguments go to CMake, e.g. -DPELTO_ROLE=teacher.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+case $0 in
+*/*) cd "${0%/*}/.." ;;
+*) cd .. ;;
+esac
 
 # The client is a window program: say so before anything is built or started.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -48,7 +51,7 @@ if [ "${PELTO_LIVE_MEDIA:-}" = 1 ] && [ -z "${PELTO_IN_MEDIA_NET:-}" ]; then
     }
     ns=(unshare -n)
     userns=""
-    if [ "$(id -u)" -ne 0 ]; then
+    if [ "$EUID" -ne 0 ]; then
         ns=(unshare -r -n)
         userns=1
     fi
@@ -94,7 +97,7 @@ if [ "$run_mode" = join ]; then
                 || printf '%s=%s\n' "$key" "$(runreg_value "$key")" >"$dev_config"
         done
     fi
-    if [ "$(id -u)" -eq 0 ]; then
+    if [ "$EUID" -eq 0 ]; then
         export QTWEBENGINE_DISABLE_SANDBOX=1
     fi
     export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
@@ -122,6 +125,11 @@ if [ "$run_mode" = join ]; then
     exit 0
 fi
 
+# The install layout (below) is laid out beside the servers' start.
+install_root=$build_path/install-root
+cmake --install "$build_dir" --prefix "$install_root" >/dev/null &
+install_pid=$!
+
 # --- A private mosquitto on a free loopback port (never the system service on 1883) ---------
 mosquitto_bin=$(command -v mosquitto || true)
 if [ -z "$mosquitto_bin" ] && [ -x /usr/sbin/mosquitto ]; then
@@ -134,12 +142,15 @@ fi
 
 broker_dir=$(mktemp -d "${TMPDIR:-/tmp}/pelto-mosquitto-XXXXXX")
 broker_pid=""
-stop_broker() {
+stop_broker_process() {
     if [ -n "$broker_pid" ]; then
         kill "$broker_pid" 2>/dev/null || true
         wait "$broker_pid" 2>/dev/null || true
         broker_pid=""
     fi
+}
+stop_broker() {
+    stop_broker_process
     rm -rf "$broker_dir"
 }
 # A develop build takes its broker from dev_config.ini beside the program (key "mqtt", written
@@ -201,8 +212,17 @@ trap end_serving_run EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# The waits below look often and cheaply: a start on a busy machine is mostly its processes, so they
+# use no process of their own (a pause is a read that times out on a pipe this shell holds both ends
+# of; the programs it starts get it closed).
+exec {pause_fd}<> <(:)
+pause() {
+    read -r -t "$1" -u "$pause_fd" _ || true
+}
 port_accepts() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+    local probe
+    { exec {probe}<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
+    exec {probe}>&-
 }
 
 # The broker knows nobody at first: the API server writes a user's sessions (hashes of the session
@@ -218,8 +238,18 @@ if [ ! -f "$broker_plugin" ]; then
     echo "the broker plugin $broker_plugin is missing: build first (scripts/build.sh)" >&2
     exit 1
 fi
-broker_plugin=$(cd "$(dirname "$broker_plugin")" && pwd)/$(basename "$broker_plugin")
-tls_dir=$(scripts/dev-servers.sh certificates "$build_dir")
+case $broker_plugin in
+/*) ;;
+*) broker_plugin=$PWD/$broker_plugin ;;
+esac
+# The private CA and the server's certificate (scripts/dev-servers.sh makes them once).
+case $build_dir in
+/*) tls_dir=$build_dir/dev-servers/tls ;;
+*) tls_dir=$PWD/$build_dir/dev-servers/tls ;;
+esac
+if [ ! -f "$tls_dir/ca.pem" ] || [ ! -f "$tls_dir/server-cert.pem" ] || [ ! -f "$tls_dir/server-key.pem" ]; then
+    tls_dir=$(scripts/dev-servers.sh certificates "$build_dir")
+fi
 : >"$broker_dir/passwords"
 : >"$broker_dir/acl"
 : >"$broker_dir/bindings"
@@ -248,12 +278,13 @@ EOF
     # As root it would change to a user that cannot read the private key and the password file in
     # these private folders; it is a throw-away loopback process of this run (in a user namespace
     # there is no other user anyway).
-    if [ -n "${PELTO_MEDIA_USERNS:-}" ] || [ "$(id -u)" -eq 0 ]; then
+    if [ -n "${PELTO_MEDIA_USERNS:-}" ] || [ "$EUID" -eq 0 ]; then
         echo "user root" >>"$broker_dir/mosquitto.conf"
     fi
-    "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" &
+    "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" {pause_fd}>&- &
     broker_pid=$!
-    for _ in $(seq 1 100); do
+    local i
+    for ((i = 0; i < 500; i++)); do
         if ! kill -0 "$broker_pid" 2>/dev/null; then
             wait "$broker_pid" 2>/dev/null || true
             broker_pid=""
@@ -262,8 +293,9 @@ EOF
         if port_accepts "$port"; then
             return 0
         fi
-        sleep 0.05
+        pause 0.01
     done
+    stop_broker_process
     return 1
 }
 
@@ -283,20 +315,11 @@ if [ -z "$mqtt_port" ]; then
     cat "$broker_dir/mosquitto.log" >&2 || true
     exit 1
 fi
+exec {pause_fd}>&-
+# The API server hands PELTO_MQTT_URI out as the login answer's broker list, and dev-servers.sh
+# writes it into dev_config.ini (key "mqtt") with the API server's own keys.
 export PELTO_MQTT_URI="ssl://127.0.0.1:$mqtt_port"
 echo "local MQTT broker: $PELTO_MQTT_URI"
-
-# --- Hand the broker to the program ----------------------------------------------------------
-if [ "$build_env" = "develop" ]; then
-    if [ -f "$dev_config" ] && grep -q '^mqtt=' "$dev_config"; then
-        sed -i "s|^mqtt=.*|mqtt=$PELTO_MQTT_URI|" "$dev_config"
-    elif [ -s "$dev_config" ]; then
-        # Keys above the first section are top-level keys.
-        sed -i "1i mqtt=$PELTO_MQTT_URI" "$dev_config"
-    else
-        printf 'mqtt=%s\n' "$PELTO_MQTT_URI" >"$dev_config"
-    fi
-fi
 
 # --- The local media server (live media only) --------------------------------------------------
 # Its configuration is made per run (HTTP and ICE on the private address only, the video room
@@ -333,10 +356,14 @@ joinable=1
 if [ -n "${PELTO_IN_MEDIA_NET:-}" ] || [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     joinable=0
 fi
-runreg_publish "joinable=$joinable" "mqtt=$PELTO_MQTT_URI" \
-    "api_server=$(sed -n 's/^api_server=//p' "$dev_config")" \
-    "ca_certificates=$(sed -n 's/^ca_certificates=//p' "$dev_config")" \
-    "public_host=$(sed -n 's/^public_host=//p' "$dev_config")"
+api_server="" ca_certificates="" public_host=""
+while IFS='=' read -r key value; do
+    case $key in
+    api_server | ca_certificates | public_host) printf -v "$key" '%s' "$value" ;;
+    esac
+done <"$dev_config"
+runreg_publish "joinable=$joinable" "mqtt=$PELTO_MQTT_URI" "api_server=$api_server" \
+    "ca_certificates=$ca_certificates" "public_host=$public_host"
 unset PELTO_MEDIA_ROOM_KEY
 
 # PELTO_OPEN_CLASS=<class id> makes the develop client enter that class right after login
@@ -375,11 +402,13 @@ if [ -z "${PELTO_IN_MEDIA_NET:-}" ]; then
 fi
 
 # --- The install layout of a user's machine --------------------------------------------------
-# <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s.
-# A develop pelto reads dev_config.ini beside itself, so the one written above goes along.
-install_root=$build_dir/install-root
-cmake --install "$build_dir" --prefix "$install_root" >/dev/null
-install_root=$(cd "$install_root" && pwd -P)
+# <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s; it
+# was laid out while the servers started. A develop pelto reads dev_config.ini beside itself, so the
+# one written above goes along.
+if ! wait "$install_pid"; then
+    echo "the install into $install_root failed" >&2
+    exit 1
+fi
 for version_dir in "$install_root"/*/; do
     if [ -f "$version_dir/deploy.s" ] && [ -f "$build_dir/bin/dev_config.ini" ]; then
         cp "$build_dir/bin/dev_config.ini" "$version_dir/dev_config.ini"
@@ -403,7 +432,7 @@ copy_dev_config() {
     done
 }
 # The web engine's renderer refuses its sandbox under root; other users keep it.
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$EUID" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 # PELTO_CLIENT_GEOMETRY and PELTO_SECOND_CLIENT_GEOMETRY (Qt's window geometry, e.g. +80+60, or -80+60
