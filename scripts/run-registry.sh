@@ -148,6 +148,6 @@ runreg_release() {
                 "(they stop when those end; Ctrl-C stops them now)" >&2
             said=1
         fi
-        sleep 1
+        sleep 1 || true # a Ctrl-C kills the sleep; the next look sees it
     done
 }

@@ -281,7 +281,9 @@ EOF
     if [ -n "${PELTO_MEDIA_USERNS:-}" ] || [ "$EUID" -eq 0 ]; then
         echo "user root" >>"$broker_dir/mosquitto.conf"
     fi
-    "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" {pause_fd}>&- &
+    # In a session of its own, as the API server ignores it: a Ctrl-C in this terminal ends this run,
+    # which keeps the broker for the runs that joined it, instead of the broker itself.
+    setsid "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" {pause_fd}>&- &
     broker_pid=$!
     local i
     for ((i = 0; i < 500; i++)); do

@@ -32,6 +32,13 @@ cleanup() {
     for pid in "${run_pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    # What a failed run left behind: every process started from this test's folder.
+    for pid in /proc/[0-9]*; do
+        pid=${pid#/proc/}
+        if tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q "$work/"; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -106,7 +113,8 @@ unset DISPLAY WAYLAND_DISPLAY PELTO_LIVE_MEDIA PELTO_SECOND_CLIENT PELTO_BUILD_D
 # addresses.
 start_runs() {
     rm -f "$marks"/*
-    "$repo/scripts/run.sh" >"$work/student.out" 2>"$work/student.err" &
+    # In a process group of its own with Ctrl-C's signal at its default, as in a terminal.
+    setsid env --default-signal=INT "$repo/scripts/run.sh" >"$work/student.out" 2>"$work/student.err" &
     student_run=$!
     run_pids+=("$student_run")
     wait_for "the student's program" test -s "$marks/student.started"
@@ -191,5 +199,19 @@ ends_quietly teacher "$teacher_run" 143
 ! teacher_program_runs || fail "the teacher's program outlived its run"
 touch "$marks/student.quit"
 ends_quietly student "$student_run" 0
+servers_stopped
+
+# --- A Ctrl-C in the serving run's terminal ends that run, not the servers the teacher's run uses ---
+# A second one stops them at once.
+start_runs
+kill -INT -- "-$student_run"
+wait_for "the student's run to say it keeps the servers" said student "stay up for the run(s) that joined them"
+broker_answers || fail "a Ctrl-C in the serving run's terminal stopped the broker the teacher's run used"
+api_answers || fail "a Ctrl-C in the serving run's terminal stopped the API server the teacher's run used"
+kill -INT -- "-$student_run"
+ends_quietly student "$student_run" 130
+said student "stop now" || fail "the second Ctrl-C did not say the servers stop"
+touch "$marks/student.quit" "$marks/teacher.quit"
+ends_quietly teacher "$teacher_run" 0
 servers_stopped
 echo "1 passed, 0 failed"
