@@ -6,8 +6,8 @@
 # plain TERM once its handler was gone, nor end itself with one, and only a KILL stopped it, which
 # unshare reports as "sigprocmask unblock failed". So this shell stands first: in a session of its own
 # (a Ctrl-C in the terminal reaches the run, which asks the client once, not the client and the run
-# both), it hands TERM, INT and HUP on to the client, reaps what is left to it (a helper the client
-# started detached), and ends with the client's status.
+# both), it passes a TERM, INT or HUP on to the client as a TERM, reaps what is left to it (a helper the
+# client started detached), and ends with the client's status.
 read -r -d '' isolated_init <<'INIT' || true
 client=""
 trap '[ -z "$client" ] || kill -TERM "$client" 2>/dev/null' TERM INT HUP
