@@ -2,6 +2,7 @@
 
 #include "core/LogMask.h"
 #include "core/Paths.h"
+#include "core/TextCut.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -39,7 +40,7 @@ QString ConfigFile::scopeName(const QString &installRoot)
     QString name = QString::fromLatin1(QUrl::toPercentEncoding(installRoot));
     if (name.size() > 180) {
         const QByteArray digest = QCryptographicHash::hash(installRoot.toUtf8(), QCryptographicHash::Sha1);
-        name = name.left(120) + QLatin1Char('~') + QString::fromLatin1(digest.toHex());
+        name = leftWhole(name, 120) + QLatin1Char('~') + QString::fromLatin1(digest.toHex());
     }
     return name;
 }
@@ -66,10 +67,17 @@ void ConfigFile::setValue(const QString &key, const QVariant &value, const QStri
 {
     auto store = openStore();
     store->beginGroup(group);
-    store->setValue(key, value);
+    // A value already there is not written again: each write replaces the whole file and waits for the disk,
+    // which a sign-in that keeps the same record and password would do on the GUI thread for nothing.
+    const QVariant stored = store->value(key);
+    const bool same = stored.isValid() && stored == value && stored.toString() == value.toString();
+    if (!same)
+        store->setValue(key, value);
     store->endGroup();
-    store->sync();
-    restrictToOwner(*store);
+    if (!same) {
+        store->sync();
+        restrictToOwner(*store);
+    }
     qInfo().noquote()
         << QStringLiteral("<ConfigFile> setValue [key:%1, value:%2]").arg(key, loggable(group, key, value));
 }
@@ -89,9 +97,13 @@ void ConfigFile::removeValue(const QString &key, const QString &group)
 {
     auto store = openStore();
     store->beginGroup(group);
-    store->remove(key);
+    // Nothing to remove, nothing written (see setValue).
+    const bool there = store->contains(key) || store->childGroups().contains(key);
+    if (there)
+        store->remove(key);
     store->endGroup();
-    store->sync();
+    if (there)
+        store->sync();
 }
 
 QString ConfigFile::possibleId()

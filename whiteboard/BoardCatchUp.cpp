@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "protocol/ErasureData.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/ClassOutbox.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/TextUnit.h"
@@ -109,6 +109,8 @@ bool BoardCatchUp::start(const QString &uid)
         qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: nothing sent, this board holds "
                                             "no page")
                                  .arg(member(uid));
+        // Nothing to wait for: whoever waits for her end hears it now.
+        emit memberCaughtUp(uid);
         return false;
     }
     const int shown = m_board.shownPage();
@@ -219,7 +221,7 @@ void BoardCatchUp::step()
         stopAll();
         return;
     }
-    listen(outbox->dispatcher());
+    outbox->listenToResults(this, &BoardCatchUp::onSendAnswered, &BoardCatchUp::onSendFailed);
     // Read once a step: the class's members do not change within it, and the roster logs each look.
     const bool wholeUnits = m_board.wholeUnits();
     m_stepping = true;
@@ -275,7 +277,7 @@ void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox)
     erase.classid = page.classId;
     erase.mtlid = page.materialId;
     erase.toPage = run.page + 1;
-    sent(run, outbox.trackedToMember(run.uid, erase, SendAndReceiveMsg::MsgType_WBErasure), wireBytes(erase));
+    sent(run, outbox.trackedToMember(run.uid, erase, MessageType::WBErasure), wireBytes(erase));
 }
 
 BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bool wholeUnits)
@@ -317,12 +319,12 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
     if (!admitBytes(messages.bytes))
         return Turn::Held;
     if (messages.isText) {
-        sent(run, outbox.trackedToMember(run.uid, messages.text, SendAndReceiveMsg::MsgType_WBText), 0);
+        sent(run, outbox.trackedToMember(run.uid, messages.text, MessageType::WBText), 0);
     } else if (messages.whole) {
-        sent(run, outbox.trackedToMember(run.uid, messages.entity, SendAndReceiveMsg::MsgType_WBDraw_New), 0);
+        sent(run, outbox.trackedToMember(run.uid, messages.entity, MessageType::WBDraw_New), 0);
     }
     for (const DrawUnitData &segment : messages.segments)
-        sent(run, outbox.trackedToMember(run.uid, segment, SendAndReceiveMsg::MsgType_WBDraw), 0);
+        sent(run, outbox.trackedToMember(run.uid, segment, MessageType::WBDraw), 0);
     run.sent.append(serial);
     run.pagePoints += messages.points;
     ++run.pageUnits;
@@ -355,16 +357,6 @@ void BoardCatchUp::finish(const Run &run)
         emit memberCaughtUp(run.uid);
     else
         m_answering.insert(run.uid, run.unanswered);
-}
-
-void BoardCatchUp::listen(const SendAndReceiveMsg *dispatcher)
-{
-    if (!dispatcher)
-        return;
-    connect(dispatcher, &SendAndReceiveMsg::signal_onMessageSendSuccess, this, &BoardCatchUp::onSendAnswered,
-        Qt::UniqueConnection);
-    connect(dispatcher, &SendAndReceiveMsg::signal_onMessageSendError, this, &BoardCatchUp::onSendFailed,
-        Qt::UniqueConnection);
 }
 
 void BoardCatchUp::onSendAnswered(const QString &msgId)

@@ -28,7 +28,6 @@
 
 class BoardUnits;
 class ClassOutbox;
-class SendAndReceiveMsg;
 
 class BoardCatchUp : public QObject
 {
@@ -69,7 +68,7 @@ public:
     explicit BoardCatchUp(Board board, QObject *parent = nullptr);
 
     // Starts the member's catch-up, or starts it over (the member may have lost its board again since the
-    // last one); false when there is nothing to send (the board holds no page), so the member is level already.
+    // last one); false when there is nothing to send (the board holds no page): she is caught up at once.
     bool start(const QString &uid);
     void stopAll();
     // Whether the member's catch-up still has messages to send.
@@ -126,7 +125,6 @@ private:
     // A message of the run sent under the id its answer comes back with.
     void sent(Run &run, const QString &msgId, qint64 bytes);
     void finish(const Run &run);
-    void listen(const SendAndReceiveMsg *dispatcher);
     void onSendAnswered(const QString &msgId);
     void onSendFailed(const QString &msgId, int code);
     void missed(const QString &uid, int code);

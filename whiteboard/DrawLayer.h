@@ -41,6 +41,12 @@ public:
     // number of parts, and one part's painting. Painting every part in order paints what draw() does.
     virtual int paintParts() const { return 1; }
     virtual void drawPart(QPaintDevice *target, int offsetX, int offsetY, int width, int height, int part);
+    // The area one part may touch, as paintedArea() for the whole unit.
+    virtual QRect partArea(int offsetX, int offsetY, int width, int height, int part) const
+    {
+        Q_UNUSED(part)
+        return paintedArea(offsetX, offsetY, width, height);
+    }
 
     // Pixels -> 1/10000 of the board; a point beyond the board stays in pixels.
     static QPoint toRelativePoint(const QPoint &point, int width, int height);
@@ -58,10 +64,14 @@ public:
     // (a shape sent as its outline); -1 when they count the unit itself.
     int sentPoints() const { return m_sentPoints; }
     void setSentPoints(int points) { m_sentPoints = points; }
+    // The serial the board's unit list filed the unit under (BoardUnits); 0 before it was filed.
+    quint64 boardSerial() const { return m_boardSerial; }
+    void setBoardSerial(quint64 serial) { m_boardSerial = serial; }
 
 protected:
     QRect m_rect;
     QColor m_color;
     QString m_ownerId;
     int m_sentPoints = -1;
+    quint64 m_boardSerial = 0;
 };

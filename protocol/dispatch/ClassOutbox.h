@@ -56,6 +56,17 @@ public:
         return dispatcher()->sendTrackedPeerMsg(payload, type, sender(), uid);
     }
     bool resendTracked(const QString &msgId) const { return dispatcher()->resendTrackedMsg(msgId); }
+    // The publish results of the tracked sends reach the receiver's two slots (connected once, however often this is
+    // asked): a message the broker took, and one not sent or refused, with its code.
+    template<typename Receiver>
+    void listenToResults(Receiver *receiver, void (Receiver::*taken)(const QString &msgId),
+        void (Receiver::*failed)(const QString &msgId, int code)) const
+    {
+        QObject::connect(
+            dispatcher(), &SendAndReceiveMsg::signal_onMessageSendSuccess, receiver, taken, Qt::UniqueConnection);
+        QObject::connect(
+            dispatcher(), &SendAndReceiveMsg::signal_onMessageSendError, receiver, failed, Qt::UniqueConnection);
+    }
     // Messages sent and not yet gone out (see SendAndReceiveMsg::waitingSends).
     int waitingSends() const { return dispatcher()->waitingSends(); }
     // Whether the class's topics are joined (see SendAndReceiveMsg::classJoined).
