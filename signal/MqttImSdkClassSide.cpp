@@ -142,6 +142,13 @@ void MqttImSdk::leaveChannel()
 
 void MqttImSdk::leaveClass()
 {
+    if (m_sessionCheck.isAsking() || m_confirmingTakeover) {
+        // The broker ended the class's connection, and the API server's answer, or the connect that confirms it,
+        // would log in to the class being left: a fresh client takes its place, ready for the next class.
+        destroyClient();
+        init(m_uid);
+        return;
+    }
     if (isInChannel())
         leaveChannel();
     if (isConnected())
