@@ -62,7 +62,8 @@ public:
     void joinChannel(const QString &classId, const QString &uid);
     void leaveChannel();
     // Leaves the class cleanly: the leave message and the topics' unsubscribes while in the class, then the logout,
-    // which waits for what was sent before it (at most kLogoutSendWaitMs) while connected.
+    // which waits for what was sent before it (at most kLogoutSendWaitMs) while connected. While the transport finds
+    // out why the broker ended the class's connection, a fresh client takes that one's place instead.
     void leaveClass();
     bool isInChannel();
     // The same, without a log line: both class topics are joined.
