@@ -4,6 +4,7 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -60,8 +61,11 @@ void MqttSessionCheck::cancel()
 
 void MqttSessionCheck::finish(quint64 question, Verdict verdict, const QString &detail)
 {
-    if (question != m_question || !m_asking)
+    if (question != m_question || !m_asking) {
+        qInfo().noquote() << QStringLiteral("newMqtt: the API server's answer about a connection the broker ended "
+                                            "came after it stopped mattering; not acted on");
         return;
+    }
     m_asking = false;
     emit answered(verdict, detail);
 }

@@ -270,6 +270,7 @@ private slots:
     void replacedByAnotherDevice();
     void endedByTheBroker_data();
     void endedByTheBroker();
+    void classLeftWhileTheServerIsAsked();
     void refusalsBackOffThroughTheBrokers();
     void initTwiceKeepsOneConnectionPerSignal();
     void eventsAndActionLines();
@@ -1382,6 +1383,48 @@ void TestMqttImSdk::endedByTheBroker()
         QVERIFY(m_capture->contains(QStringLiteral("newMqtt: the account connected on another device, no reconnect: "
                                                    "the broker")));
     }
+}
+
+// The class is left while the API server is asked why the broker ended its connection: the answer changes nothing
+// (no report, no connect for the class left), and a fresh client waits for the next class.
+void TestMqttImSdk::classLeftWhileTheServerIsAsked()
+{
+    LocalHttpServer api(pelto::test::serverCertificate(), pelto::test::serverKey());
+    api.setFallback([this](const HttpRecordedRequest &) {
+        // Left as the question arrives; the answer is a standing session's.
+        sdk()->leaveClass();
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"class_id":"900"}})");
+    });
+    ScriptedBroker broker;
+    TestDevConfig::pointAt(api.baseUrl());
+    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), broker.uri());
+    HttpMgr::instance()->init();
+    const auto apiGone = qScopeGuard([] {
+        TestServices::reset<HttpMgr>();
+        TestDevConfig::reset();
+    });
+    QSignalSpy kickedSpy(sdk(), &MqttImSdk::signal_onKicked);
+    QSignalSpy endedSpy(sdk(), &MqttImSdk::signal_sessionEnded);
+    QSignalSpy lostSpy(sdk(), &MqttImSdk::signal_connectionLost);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->init(kUid);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
+
+    broker.disconnectAll(MQTTREASONCODE_ADMINISTRATIVE_ACTION);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_capture->contains(QStringLiteral("came after it stopped mattering; not acted on")), kWait);
+    QCOMPARE(kickedSpy.count(), 0);
+    QCOMPARE(endedSpy.count(), 0);
+    QCOMPARE(lostSpy.count(), 0);
+    QCOMPARE(broker.connects(), 1);
+    QVERIFY(!sdk()->clientId().isEmpty());
+    QVERIFY(!sdk()->isConnected());
+
+    // The next class logs in with that client.
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 2, kWait);
+    QCOMPARE(broker.connects(), 2);
 }
 
 void TestMqttImSdk::refusalsBackOffThroughTheBrokers()
