@@ -4,6 +4,7 @@
 #include "classroom/ClassSession.h"
 #include "core/Clock.h"
 #include "core/JsonText.h"
+#include "core/TextCut.h"
 #include "core/TimeUtil.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -34,7 +35,7 @@ bool readAnswerData(const QString &response, QJsonObject &data)
     QJsonParseError error;
     const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(response.left(512)));
+        qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(leftWhole(response, 512)));
         return false;
     }
     data = document.object().value(QLatin1String("data")).toObject();
@@ -303,6 +304,11 @@ void ClassTimers::startLateCountdown()
 {
     m_clocks.lateLogicEnabled = AppContext::instance()->isShowLateCountDown();
     qInfo().noquote() << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_clocks.lateLogicEnabled));
+    // The count-down is for a teacher who has not come yet; her join may come before the own one.
+    if (m_session.state().teacherCame) {
+        qInfo("countdown: the teacher is already in the class");
+        return;
+    }
     if (m_clocks.lateLogicEnabled)
         lateCountdownTimer->start(lateCountdownTimer->interval());
 }
@@ -315,6 +321,7 @@ void ClassTimers::stopTeacherCountdown()
 
 void ClassTimers::teacherJoined()
 {
+    m_session.state().teacherCame = true;
     if (!m_clocks.lateLogicEnabled)
         return;
     lateCountdownTimer->stop();
@@ -326,6 +333,12 @@ void ClassTimers::teacherJoined()
 
 void ClassTimers::updateDownCount()
 {
+    if (m_session.state().teacherCame) {
+        // A teacher who came and stepped out is not late: the count-down is over for this class.
+        lateCountdownTimer->stop();
+        stopTeacherCountdown();
+        return;
+    }
     const qint64 begin = m_session.classInfo().begin_time.toLongLong();
     if (nowSecs() < begin)
         return;

@@ -1,6 +1,7 @@
 #include "media/StudentVideoControlUtil.h"
 
 #include "core/SignalQueueMgr.h"
+#include "core/TextCut.h"
 #include "media/PlayerPlacement.h"
 #include "media/StudentVideoPlayerWidget.h"
 #include "media/VideoControlMessages.h"
@@ -50,7 +51,7 @@ void StudentVideoControlUtil::slot_receiveVideoControl(const ImMsgInfo &, const 
 {
     qInfo("slot_receiveVideoControl");
     if (protocol.classid != m_classInfo.class_id) {
-        qCritical("different class id, recv:%s, self:%s", qUtf8Printable(protocol.classid.left(64)),
+        qCritical("different class id, recv:%s, self:%s", qUtf8Printable(leftWhole(protocol.classid, 64)),
             qUtf8Printable(m_classInfo.class_id));
         return;
     }
@@ -111,21 +112,24 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl &protocol)
     player->setAttribute(Qt::WA_DeleteOnClose);
     player->openVideoMaterial(m_classInfo, material);
     // Within the class window's own area, below the title strip that holds its window buttons, not where
-    // the window manager happens to put a new window.
+    // the window manager happens to put a new window; beside the video tiles, so the teacher stays in sight.
     QWidget *window = classWindow();
-    if (window != nullptr && window->isVisible())
-        PlayerPlacement::placeWithin(player, PlayerPlacement::areaOf(window));
-    else
+    if (window != nullptr && window->isVisible()) {
+        const QRect area = PlayerPlacement::areaOf(window);
+        const QRect beside = PlayerPlacement::areaBesideTiles(area, m_tilesArea ? m_tilesArea() : QRect());
+        PlayerPlacement::placeWithin(player, beside.isEmpty() ? area : beside);
+    } else {
         PlayerPlacement::placeOver(player, nullptr, PlayerPlacement::screenRoom(nullptr));
+    }
     player->show();
 }
 
 bool StudentVideoControlUtil::findMatchedVideoMaterial(const ProtocolVideoControl &protocol, VideoMaterial &out) const
 {
-    qInfo("findMatchedVideoMaterial, mid:%s, teachervideourl:%s", qUtf8Printable(protocol.mid.left(64)),
-        qUtf8Printable(protocol.video.left(512)));
+    qInfo("findMatchedVideoMaterial, mid:%s, teachervideourl:%s", qUtf8Printable(leftWhole(protocol.mid, 64)),
+        qUtf8Printable(leftWhole(protocol.video, 512)));
     if (protocol.mid != m_classInfo.material.mid) {
-        qCritical("different mid, from protocol:%s, current:%s", qUtf8Printable(protocol.mid.left(64)),
+        qCritical("different mid, from protocol:%s, current:%s", qUtf8Printable(leftWhole(protocol.mid, 64)),
             qUtf8Printable(m_classInfo.material.mid));
         return false;
     }

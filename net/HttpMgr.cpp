@@ -4,6 +4,7 @@
 #include "core/ConfigFile.h"
 #include "core/DevConfig.h"
 #include "core/LogMask.h"
+#include "core/TextCut.h"
 #include "net/ApiHost.h"
 #include "net/DevCaCertificates.h"
 #include "net/HttpUtil.h"
@@ -64,7 +65,7 @@ bool isDownloadable(const QUrl &url, const QString &text)
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
         return true;
-    qWarning("download refused, not a web address:%s", qUtf8Printable(maskSecrets(text.left(200))));
+    qWarning("download refused, not a web address:%s", qUtf8Printable(maskSecrets(leftWhole(text, 200))));
     return false;
 }
 
@@ -363,15 +364,20 @@ void HttpMgr::restorePhpSessionId()
     qInfo().noquote() << QStringLiteral("verify_code_login: sessid= ") + loggableCookieValue(bytes)
             + QStringLiteral(", str= ") + loggableCookieValue(bytes);
 
+    // Nothing kept, nothing to restore: an empty cookie would go out beside the one a sign-in gets.
+    if (bytes.isEmpty())
+        return;
     QNetworkCookieJar *jar = manager().cookieJar();
     if (!jar)
         return;
     // The jar matches a cookie's domain against the bare host name, so a base URL with a port (a
-    // developer's server) still gets its cookie.
+    // developer's server) still gets its cookie. The server's own session cookie has the path "/": with
+    // the same path, a new sign-in's cookie takes the kept one's place instead of going out beside it.
     const QString baseHost = QUrl(getApiBaseUrl()).host();
     const QString domain = baseHost.isEmpty() ? getApiHost() : baseHost;
     QNetworkCookie cookie(kSessionCookieName.toLatin1(), bytes);
     cookie.setDomain(domain);
+    cookie.setPath(QStringLiteral("/"));
     const bool inserted = jar->insertCookie(cookie);
     qInfo().noquote() << QString::fromLatin1(cookie.name()) + QStringLiteral(" ,value= ")
             + loggableCookieValue(cookie.value()) + QStringLiteral(" ,domain= ") + cookie.domain()

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
 
@@ -84,6 +85,8 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.units(page); }
     bool hasPageEntry(int page) const { return m_pageUnits.contains(page); }
+    // The serial the board filed the unit under (see BoardUnits::serials()); 0 for null or a unit not filed here.
+    quint64 serialOf(const DrawLayer *unit) const { return m_pageUnits.serialOf(unit); }
     // Whether units of the shown page wait for later paint slices.
     bool isPaintPending() const { return isVisible() && (m_paintSlice.isActive() || m_cache.hasUnpainted()); }
 
@@ -104,6 +107,9 @@ public:
     // Asked again, it starts over.
     void catchUpMember(const QString &uid);
     void stopCatchUps();
+    // While held (the board is still being filled with what it kept), a member's catch-up waits; released, the
+    // waiting ones start.
+    void holdCatchUps(bool held);
     const BoardCatchUp &catchUps() const { return *m_catchUp; }
 
 signals:
@@ -114,6 +120,12 @@ signals:
     // The units of a page changed: `added` was filed on top of it (valid during the call only), or, when null,
     // units were taken away or one was filed below others. The material is the board's at that moment.
     void signal_pageUnitsChanged(const QString &materialId, int page, const DrawLayer *added);
+    // The same changes one by one, for whoever mirrors the board at the cost of each change: a unit was filed at the
+    // index of the page's paint order under its serial (valid during the call only); units were taken away (an undo,
+    // a member's units erased), by their serials; every unit of the page went (the page erased).
+    void signal_unitAdded(const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
+    void signal_unitsRemoved(const QString &materialId, int page, const QVector<quint64> &serials);
+    void signal_pageCleared(const QString &materialId, int page);
 
 public slots:
     void slot_onBtnPenClicked(bool checked);
@@ -231,4 +243,6 @@ private:
     QPointer<TextInputBox> m_textBox;
     const int m_baseFontSize;
     BoardCatchUp *m_catchUp = nullptr; // a child
+    bool m_catchUpsHeld = false;
+    QStringList m_heldCatchUps;
 };

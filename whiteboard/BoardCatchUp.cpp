@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "protocol/ErasureData.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/ClassOutbox.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/StrokeAllowance.h"
@@ -200,7 +200,7 @@ void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox) const
     erase.classid = page.classId;
     erase.mtlid = page.materialId;
     erase.toPage = run.page + 1;
-    outbox.toMember(run.uid, erase, SendAndReceiveMsg::MsgType_WBErasure);
+    outbox.toMember(run.uid, erase, MessageType::WBErasure);
 }
 
 bool BoardCatchUp::advance(Run &run)
@@ -240,11 +240,11 @@ bool BoardCatchUp::advance(Run &run)
                 != StrokeAllowance::Admitted)
                 return false;
             if (messages.isText)
-                outbox->toMember(run.uid, messages.text, SendAndReceiveMsg::MsgType_WBText);
+                outbox->toMember(run.uid, messages.text, MessageType::WBText);
             else if (messages.whole)
-                outbox->toMember(run.uid, messages.entity, SendAndReceiveMsg::MsgType_WBDraw_New);
+                outbox->toMember(run.uid, messages.entity, MessageType::WBDraw_New);
             for (const DrawUnitData &segment : messages.segments)
-                outbox->toMember(run.uid, segment, SendAndReceiveMsg::MsgType_WBDraw);
+                outbox->toMember(run.uid, segment, MessageType::WBDraw);
             run.sent.append(serial);
             run.pagePoints += messages.points;
             ++run.pageUnits;
