@@ -60,8 +60,8 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
     QList<DrawLayer *> &units = m_pages[page];
     units.insert(index < 0 || index > units.size() ? units.size() : index, unit);
     m_emptied.remove(page);
-    m_serialOf.insert(unit, ++m_lastSerial);
-    m_bySerial.insert(m_lastSerial, unit);
+    unit->setBoardSerial(++m_lastSerial);
+    m_bySerial.push_back({m_lastSerial, unit});
     m_points[page][*owner] += pointsOf(unit);
     return true;
 }
@@ -96,9 +96,57 @@ void BoardUnits::countRemoved(int page, const DrawLayer *unit)
         it->erase(owner);
 }
 
+void BoardUnits::forgetSerials(std::vector<quint64> gone)
+{
+    // A few are looked up one by one; many go in one pass over the list, which also squeezes out its holes.
+    if (gone.size() * 32 < m_bySerial.size()) {
+        for (const quint64 serial : gone) {
+            const auto at = filedAt(serial);
+            if (at != m_bySerial.cend())
+                forgetFiled(at);
+        }
+        return;
+    }
+    std::sort(gone.begin(), gone.end());
+    auto next = gone.cbegin();
+    const auto kept = std::remove_if(m_bySerial.begin(), m_bySerial.end(), [&](const Filed &filed) {
+        while (next != gone.cend() && *next < filed.serial)
+            ++next;
+        return filed.unit == nullptr || (next != gone.cend() && *next == filed.serial);
+    });
+    m_bySerial.erase(kept, m_bySerial.end());
+    m_holes = 0;
+}
+
+std::vector<BoardUnits::Filed>::const_iterator BoardUnits::filedAt(quint64 serial) const
+{
+    const auto at = std::lower_bound(m_bySerial.cbegin(), m_bySerial.cend(), serial,
+        [](const Filed &filed, quint64 wanted) { return filed.serial < wanted; });
+    return at != m_bySerial.cend() && at->serial == serial && at->unit != nullptr ? at : m_bySerial.cend();
+}
+
+const DrawLayer *BoardUnits::unit(quint64 serial) const
+{
+    const auto at = filedAt(serial);
+    return at == m_bySerial.cend() ? nullptr : at->unit;
+}
+
 void BoardUnits::forget(const DrawLayer *unit)
 {
-    m_bySerial.remove(m_serialOf.take(unit));
+    const auto at = filedAt(unit->boardSerial());
+    if (at != m_bySerial.cend() && at->unit == unit)
+        forgetFiled(at);
+}
+
+void BoardUnits::forgetFiled(std::vector<Filed>::const_iterator at)
+{
+    m_bySerial[std::size_t(at - m_bySerial.cbegin())].unit = nullptr;
+    if (++m_holes <= m_bySerial.size() / 2)
+        return;
+    m_bySerial.erase(
+        std::remove_if(m_bySerial.begin(), m_bySerial.end(), [](const Filed &filed) { return filed.unit == nullptr; }),
+        m_bySerial.end());
+    m_holes = 0;
 }
 
 QList<int> BoardUnits::heldPages() const
@@ -112,6 +160,12 @@ QList<int> BoardUnits::heldPages() const
     return pages;
 }
 
+quint64 BoardUnits::serialOf(const DrawLayer *unit) const
+{
+    // A unit of another list, or one not filed, has none here.
+    return unit != nullptr && this->unit(unit->boardSerial()) == unit ? unit->boardSerial() : 0;
+}
+
 QVector<quint64> BoardUnits::serials(int page) const
 {
     QVector<quint64> out;
@@ -120,7 +174,7 @@ QVector<quint64> BoardUnits::serials(int page) const
         return out;
     out.reserve(it->size());
     for (const DrawLayer *unit : *it)
-        out.append(m_serialOf.value(unit));
+        out.append(unit->boardSerial());
     return out;
 }
 
@@ -128,7 +182,7 @@ QVector<quint64> BoardUnits::lastStrokeSerials(const QString &uid, int page) con
 {
     QVector<quint64> out;
     for (const DrawLayer *unit : lastStroke(uid, page))
-        out.append(m_serialOf.value(unit));
+        out.append(unit->boardSerial());
     return out;
 }
 
@@ -174,11 +228,22 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
-    for (const DrawLayer *unit : qAsConst(it.value())) {
-        if (unit->ownerId() == uid)
-            forget(unit);
+    // One pass over the page's units (each a visit to memory far apart at a full page): the member's go, their
+    // serials noted, the others keep their order.
+    std::vector<quint64> gone;
+    QList<DrawLayer *> &units = it.value();
+    int kept = 0;
+    for (int i = 0; i < units.size(); ++i) {
+        DrawLayer *unit = units.at(i);
+        if (unit->ownerId() == uid) {
+            gone.push_back(unit->boardSerial());
+            delete unit;
+        } else {
+            units[kept++] = unit;
+        }
     }
-    deleteUserUnits(it.value(), uid);
+    units.erase(units.begin() + kept, units.end());
+    forgetSerials(std::move(gone));
     if (it.value().isEmpty()) {
         m_pages.erase(it);
         m_emptied.insert(page);
@@ -232,6 +297,6 @@ void BoardUnits::clear()
     m_points.clear();
     m_ownerIds.clear();
     m_emptied.clear();
-    m_serialOf.clear();
     m_bySerial.clear();
+    m_holes = 0;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 class DrawLayer;
 
 class BoardUnits
@@ -46,8 +48,8 @@ public:
     // without holding a pointer that its removal would leave dangling.
     QVector<quint64> serials(int page) const;
     // The unit of the serial while it is filed; null once it was removed.
-    const DrawLayer *unit(quint64 serial) const { return m_bySerial.value(serial); }
-    quint64 serialOf(const DrawLayer *unit) const { return m_serialOf.value(unit); }
+    const DrawLayer *unit(quint64 serial) const;
+    quint64 serialOf(const DrawLayer *unit) const;
     // The serials of the units removeLastStroke() would take, in paint order.
     QVector<quint64> lastStrokeSerials(const QString &uid, int page) const;
     // The index range [first, last] of the member's last stroke in units; false when there is none.
@@ -73,7 +75,20 @@ private:
     QSet<QString> m_ownerIds; // one copy per member who drew
     // Pages emptied here, which hold no entry in m_pages any more.
     QSet<int> m_emptied;
-    QHash<const DrawLayer *, quint64> m_serialOf;
-    QHash<quint64, DrawLayer *> m_bySerial;
+    // The filed units by serial, ascending: serials are handed out in increasing order, so filing appends. A
+    // removed unit leaves a hole (null) until the holes outnumber the units, when they are squeezed out. The unit
+    // keeps its own serial. (A hash table each way cost every unit two nodes, and an erase of many units two
+    // lookups in tables far larger than the caches for each.)
+    struct Filed
+    {
+        quint64 serial;
+        DrawLayer *unit;
+    };
+    std::vector<Filed> m_bySerial;
+    std::size_t m_holes = 0;
+    std::vector<Filed>::const_iterator filedAt(quint64 serial) const;
+    void forgetFiled(std::vector<Filed>::const_iterator at);
+    // Drops the serials of units deleted or about to be, any number at once; reads none of the units.
+    void forgetSerials(std::vector<quint64> gone);
     quint64 m_lastSerial = 0;
 };

@@ -64,10 +64,14 @@ public:
     // (a shape sent as its outline); -1 when they count the unit itself.
     int sentPoints() const { return m_sentPoints; }
     void setSentPoints(int points) { m_sentPoints = points; }
+    // The serial the board's unit list filed the unit under (BoardUnits); 0 before it was filed.
+    quint64 boardSerial() const { return m_boardSerial; }
+    void setBoardSerial(quint64 serial) { m_boardSerial = serial; }
 
 protected:
     QRect m_rect;
     QColor m_color;
     QString m_ownerId;
     int m_sentPoints = -1;
+    quint64 m_boardSerial = 0;
 };
