@@ -30,7 +30,7 @@ const int kMsgTypeLeaveChannel = 112;
 const int kMsgTypeUserJoin = 113;
 const int kMsgTypeConfigHeartBeat = 630;
 
-QString errorText(int code)
+QString libraryErrorText(int code)
 {
     const char *text = MQTTAsync_strerror(code);
     return text ? QString::fromUtf8(text) : QString();
@@ -79,7 +79,7 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
         const int rc = requestTopic(topic, topic == channelTopic(), true);
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
-            emit signalJoinChannelFailure(topic, rc, errorText(rc));
+            emit signalJoinChannelFailure(topic, rc, libraryErrorText(rc));
         }
     }
 

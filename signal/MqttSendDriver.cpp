@@ -10,9 +10,9 @@
 
 namespace {
 
-const int kQos = 1;
+const int kPublishQos = 1;
 
-QString errorText(int code)
+QString sendErrorText(int code)
 {
     const char *text = MQTTAsync_strerror(code);
     return text ? QString::fromUtf8(text) : QString();
@@ -40,7 +40,7 @@ int MqttSendDriver::handOver(const QByteArray &topic, const QByteArray &payload,
     message.payloadlen = payload.size();
     // The library copies the payload before the call returns.
     message.payload = const_cast<char *>(payload.constData());
-    message.qos = kQos;
+    message.qos = kPublishQos;
     message.retained = 0;
     message.dup = 0;
     message.msgid = 0;
@@ -107,7 +107,7 @@ void MqttSendDriver::handOverWaiting(bool all)
         qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
                                      .arg(publish->token)
                                      .arg(rc);
-        emit failed(publish->token, rc, errorText(rc));
+        emit failed(publish->token, rc, sendErrorText(rc));
     }
 }
 
@@ -158,7 +158,7 @@ void MqttSendDriver::abandon(const QString &why)
     const QVector<int> tokens = m_queue.abandon();
     if (!tokens.isEmpty()) {
         qWarning().noquote() << QStringLiteral("<SendMqttMsg> %1 publishes not sent: %2").arg(tokens.size()).arg(why);
-        const QString text = errorText(MQTTASYNC_DISCONNECTED);
+        const QString text = sendErrorText(MQTTASYNC_DISCONNECTED);
         for (const int token : tokens)
             emit failed(token, MQTTASYNC_DISCONNECTED, text);
     }
