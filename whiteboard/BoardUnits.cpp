@@ -63,7 +63,14 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
     m_serialOf.insert(unit, ++m_lastSerial);
     m_bySerial.insert(m_lastSerial, unit);
     m_points[page][*owner] += pointsOf(unit);
+    indexId(page, unit);
     return true;
+}
+
+void BoardUnits::indexId(int page, const DrawLayer *unit)
+{
+    if (unit->unitId().isSet())
+        m_ids[page][IdKey {unit->ownerId(), unit->unitId().serial}].append(unit);
 }
 
 int BoardUnits::pointsOf(const DrawLayer *unit)
@@ -96,9 +103,152 @@ void BoardUnits::countRemoved(int page, const DrawLayer *unit)
         it->erase(owner);
 }
 
-void BoardUnits::forget(const DrawLayer *unit)
+void BoardUnits::forget(int page, const DrawLayer *unit)
 {
     m_bySerial.remove(m_serialOf.take(unit));
+    if (!unit->unitId().isSet())
+        return;
+    const auto pageIds = m_ids.find(page);
+    if (pageIds == m_ids.end())
+        return;
+    const auto units = pageIds->find(IdKey {unit->ownerId(), unit->unitId().serial});
+    if (units == pageIds->end())
+        return;
+    units->removeOne(unit);
+    if (units->isEmpty())
+        pageIds->erase(units);
+    if (pageIds->isEmpty())
+        m_ids.erase(pageIds);
+}
+
+void BoardUnits::noteRemoved(int page, const DrawLayer *unit)
+{
+    const UnitId id = unit->unitId();
+    if (!id.isSet())
+        return;
+    m_lastRemoved[unit->ownerId()].add(id.serial);
+    if (SerialRanges *memory = removalMemory(page, unit->ownerId()))
+        memory->add(id.serial);
+}
+
+SerialRanges *BoardUnits::removalMemory(int page, const QString &author)
+{
+    if (page < 0)
+        return nullptr;
+    // A flood of removals naming pages or authors without end is remembered up to the bounds, not past them.
+    auto memory = m_removed.find(page);
+    if (memory == m_removed.end()) {
+        if (m_removed.size() >= kMostRemovalPages)
+            return nullptr;
+        memory = m_removed.insert(page, AuthorRanges());
+    }
+    auto serials = memory->find(author);
+    if (serials == memory->end()) {
+        if (memory->size() >= kMostRemovalAuthors)
+            return nullptr;
+        serials = memory->insert(author, SerialRanges());
+    }
+    return &serials.value();
+}
+
+void BoardUnits::rememberRemoved(int page, const AuthorRanges &removed)
+{
+    for (auto it = removed.cbegin(); it != removed.cend(); ++it) {
+        if (SerialRanges *memory = it.value().isEmpty() ? nullptr : removalMemory(page, it.key()))
+            memory->add(it.value());
+    }
+}
+
+bool BoardUnits::holds(int page, const QString &author, const UnitId &id) const
+{
+    if (!id.isSet())
+        return false;
+    const auto pageIds = m_ids.constFind(page);
+    if (pageIds == m_ids.constEnd())
+        return false;
+    const auto units = pageIds->constFind(IdKey {author, id.serial});
+    if (units == pageIds->constEnd())
+        return false;
+    return std::any_of(units->cbegin(), units->cend(), [&id](const DrawLayer *unit) {
+        const int part = unit->unitId().part;
+        return id.part < 0 || part < 0 || part == id.part;
+    });
+}
+
+bool BoardUnits::isRemoved(int page, const QString &author, quint64 serial) const
+{
+    const auto memory = m_removed.constFind(page);
+    if (memory == m_removed.constEnd())
+        return false;
+    const auto serials = memory->constFind(author);
+    return serials != memory->constEnd() && serials->contains(serial);
+}
+
+AuthorRanges BoardUnits::heldIds(int page) const
+{
+    AuthorRanges out;
+    const auto pageIds = m_ids.constFind(page);
+    if (pageIds == m_ids.constEnd())
+        return out;
+    for (auto it = pageIds->cbegin(); it != pageIds->cend(); ++it)
+        out[it.key().author].add(it.key().serial);
+    return out;
+}
+
+template<typename Take> bool BoardUnits::removeWhere(int page, Take take)
+{
+    m_lastRemoved.clear();
+    auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return false;
+    QList<DrawLayer *> &units = it.value();
+    int kept = 0;
+    for (int i = 0; i < units.size(); ++i) {
+        DrawLayer *unit = units.at(i);
+        if (take(unit)) {
+            countRemoved(page, unit);
+            noteRemoved(page, unit);
+            forget(page, unit);
+            delete unit;
+        } else {
+            units[kept++] = unit;
+        }
+    }
+    const bool removed = kept < units.size();
+    units.erase(units.begin() + kept, units.end());
+    if (units.isEmpty()) {
+        m_pages.erase(it);
+        m_points.remove(page);
+        m_emptied.insert(page);
+    }
+    return removed;
+}
+
+bool BoardUnits::removeIds(int page, const QString &author, const SerialRanges &serials)
+{
+    return removeWhere(page, [&](const DrawLayer *unit) {
+        return unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial);
+    });
+}
+
+bool BoardUnits::dropRemoved(int page, bool withoutId)
+{
+    return removeWhere(page, [&](const DrawLayer *unit) {
+        const UnitId id = unit->unitId();
+        return id.isSet() ? isRemoved(page, unit->ownerId(), id.serial) : withoutId;
+    });
+}
+
+QList<const DrawLayer *> BoardUnits::unitsBeyond(int page, const QString &author, const SerialRanges &serials) const
+{
+    QList<const DrawLayer *> out;
+    for (const DrawLayer *unit : m_pages.value(page)) {
+        const UnitId id = unit->unitId();
+        if (id.isSet() && unit->ownerId() == author && !serials.contains(id.serial)
+            && !isRemoved(page, author, id.serial))
+            out.append(unit);
+    }
+    return out;
 }
 
 QList<int> BoardUnits::heldPages() const
@@ -158,11 +308,14 @@ bool BoardUnits::clearPage(int page)
     // Erased, the page is known to be empty, whether it held units here or not.
     if (page >= 0)
         m_emptied.insert(page);
+    m_lastRemoved.clear();
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
-    for (const DrawLayer *unit : qAsConst(it.value()))
-        forget(unit);
+    for (const DrawLayer *unit : qAsConst(it.value())) {
+        noteRemoved(page, unit);
+        forget(page, unit);
+    }
     deleteUnits(it.value());
     m_pages.erase(it);
     m_points.remove(page);
@@ -171,12 +324,15 @@ bool BoardUnits::clearPage(int page)
 
 bool BoardUnits::clearUserUnits(const QString &uid, int page)
 {
+    m_lastRemoved.clear();
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
     for (const DrawLayer *unit : qAsConst(it.value())) {
-        if (unit->ownerId() == uid)
-            forget(unit);
+        if (unit->ownerId() == uid) {
+            noteRemoved(page, unit);
+            forget(page, unit);
+        }
     }
     deleteUserUnits(it.value(), uid);
     if (it.value().isEmpty()) {
@@ -195,6 +351,7 @@ bool BoardUnits::findLastStroke(const QList<const DrawLayer *> &units, const QSt
 
 bool BoardUnits::removeLastStroke(const QString &uid, int page)
 {
+    m_lastRemoved.clear();
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
@@ -206,7 +363,8 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
     for (int i = last; i >= first; --i) {
         DrawLayer *unit = units.takeAt(i);
         countRemoved(page, unit);
-        forget(unit);
+        noteRemoved(page, unit);
+        forget(page, unit);
         delete unit;
     }
     return true;
@@ -234,4 +392,7 @@ void BoardUnits::clear()
     m_emptied.clear();
     m_serialOf.clear();
     m_bySerial.clear();
+    m_ids.clear();
+    m_removed.clear();
+    m_lastRemoved.clear();
 }

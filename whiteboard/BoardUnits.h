@@ -2,6 +2,8 @@
 // (erase a page, erase one member's units, take back a member's last stroke).
 #pragma once
 
+#include "whiteboard/BoardManifest.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -62,10 +64,54 @@ public:
     static void deleteUnits(QList<DrawLayer *> &units);
     static void deleteUserUnits(QList<DrawLayer *> &units, const QString &uid);
 
+    // ---- the units' ids and what the class removed ----
+
+    // Pages whose removals are remembered at once, and authors per page; past them new ones are not remembered.
+    static constexpr int kMostRemovalPages = 1024;
+    static constexpr int kMostRemovalAuthors = 256;
+
+    // Whether the page holds the unit of the author and id: the same part of a stroke, or the whole unit whose
+    // part it is, or for a whole unit any part of it.
+    bool holds(int page, const QString &author, const UnitId &id) const;
+    // Whether the class removed the author's unit of that serial from the page, as far as this board knows.
+    bool isRemoved(int page, const QString &author, quint64 serial) const;
+    // The serials of the units of the page that have an id, by author.
+    AuthorRanges heldIds(int page) const;
+    // What was removed from the page, by author: every unit with an id this board took away there, and what it
+    // was told the class removed.
+    AuthorRanges removedIds(int page) const { return m_removed.value(page); }
+    void rememberRemoved(int page, const AuthorRanges &removed);
+    // The ids the last removal (clearPage(), clearUserUnits(), removeLastStroke(), removeIds(), keepOnly()) took,
+    // by author.
+    const AuthorRanges &lastRemoved() const { return m_lastRemoved; }
+    // Takes away the author's units of the page whose serials are among those given; whether any went.
+    bool removeIds(int page, const QString &author, const SerialRanges &serials);
+    // Takes away the page's units that the class removed and, when withoutId, those that have no id; whether any
+    // went.
+    bool dropRemoved(int page, bool withoutId);
+    // The author's units of the page with an id whose serial is not among those given and was not removed, in
+    // paint order.
+    QList<const DrawLayer *> unitsBeyond(int page, const QString &author, const SerialRanges &serials) const;
+
 private:
+    struct IdKey
+    {
+        QString author;
+        quint64 serial = 0;
+        bool operator==(const IdKey &other) const { return serial == other.serial && author == other.author; }
+    };
+    friend uint qHash(const IdKey &key, uint seed) { return qHash(key.author, seed) ^ qHash(key.serial, seed); }
+
+    void indexId(int page, const DrawLayer *unit);
+    // Takes the units of the page for which take() holds away, in one pass keeping the others' order.
+    template<typename Take> bool removeWhere(int page, Take take);
+    void noteRemoved(int page, const DrawLayer *unit);
+    // The author's removals remembered for the page, made when within the bounds; null past them.
+    SerialRanges *removalMemory(int page, const QString &author);
+
     void countRemoved(int page, const DrawLayer *unit);
-    // Drops the serial of a unit about to be deleted.
-    void forget(const DrawLayer *unit);
+    // Drops the serial and id of a unit of the page about to be deleted.
+    void forget(int page, const DrawLayer *unit);
 
     QMap<int, QList<DrawLayer *>> m_pages;
     // Per page, the points of each member's units there.
@@ -76,4 +122,8 @@ private:
     QHash<const DrawLayer *, quint64> m_serialOf;
     QHash<quint64, DrawLayer *> m_bySerial;
     quint64 m_lastSerial = 0;
+    // Per page, the units filed under each author's serial (a whole unit, or the parts of one sent in segments).
+    QMap<int, QHash<IdKey, QVector<const DrawLayer *>>> m_ids;
+    QMap<int, AuthorRanges> m_removed;
+    AuthorRanges m_lastRemoved;
 };

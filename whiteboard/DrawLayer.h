@@ -2,6 +2,8 @@
 // relative coordinates so boards of different pixel sizes show the same drawing.
 #pragma once
 
+#include "whiteboard/BoardManifest.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QRect>
@@ -58,10 +60,15 @@ public:
     // (a shape sent as its outline); -1 when they count the unit itself.
     int sentPoints() const { return m_sentPoints; }
     void setSentPoints(int points) { m_sentPoints = points; }
+    // The unit's id among its author's units, the same on every board of the class; unset for a unit from a
+    // member that does not name its units.
+    UnitId unitId() const { return m_unitId; }
+    void setUnitId(const UnitId &id) { m_unitId = id; }
 
 protected:
     QRect m_rect;
     QColor m_color;
     QString m_ownerId;
     int m_sentPoints = -1;
+    UnitId m_unitId;
 };
