@@ -275,12 +275,15 @@ void BoardCanvas::unitsTaken(int page)
 
 QString BoardCanvas::lastRemovedText() const
 {
-    return BoardManifest::rangesText(m_pageUnits.lastRemoved());
+    // A list too long for a message goes without it: the members' boards erase all the same.
+    const QString text = BoardManifest::rangesText(m_pageUnits.lastRemoved());
+    return text.size() <= BoardManifest::kMostSentChars ? text : QString();
 }
 
 QString BoardCanvas::lastRemovedSerials(const QString &uid) const
 {
-    return m_pageUnits.lastRemoved().value(uid).toText();
+    const QString text = m_pageUnits.lastRemoved().value(uid).toText();
+    return text.size() <= BoardManifest::kMostSentChars ? text : QString();
 }
 
 void BoardCanvas::receiveErasure(const ImMsgInfo &info, const ErasureData &data, bool fromTeacher)
@@ -391,6 +394,15 @@ void BoardCanvas::mergePage(const QString &teacher, int page, const BoardManifes
     const SerialRanges ownRemoved = removed.value(own).without(content.removed.value(own));
     if (!ownRemoved.isEmpty())
         answer.removed.insert(own, ownRemoved);
+    if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars) {
+        // Too long for a message: every unit of the authors it lacks some of is asked for, and kept once here.
+        for (auto it = answer.lacks.begin(); it != answer.lacks.end(); ++it) {
+            it.value() = SerialRanges();
+            it.value().add(1, quint64(1) << 53);
+        }
+        if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars)
+            answer.removed.clear();
+    }
     answerTeacher(teacher, page, answer);
     resendOwn(page, content.held.value(own));
     if (m_messageLog.admit(QStringLiteral("merged"), teacher)) {

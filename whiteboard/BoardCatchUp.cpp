@@ -280,7 +280,11 @@ void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox) const
     manifest.kind = BoardManifest::Content::Page;
     manifest.held = m_board.units->heldIds(run.page);
     manifest.removed = m_board.units->removedIds(run.page);
-    if (run.mode == Mode::Merge) {
+    QString manifestText = BoardManifest::toText(manifest);
+    // A manifest too long for a message: the page goes as an erase and every unit, as to an older board.
+    if (manifestText.size() > BoardManifest::kMostSentChars)
+        manifestText.clear();
+    if (run.mode == Mode::Merge && !manifestText.isEmpty()) {
         // The units go once the member said which it lacks.
         run.queue.clear();
         run.answerDue = Clock::program().monotonicMs() + kAnswerMs;
@@ -295,7 +299,7 @@ void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox) const
     erase.classid = page.classId;
     erase.mtlid = page.materialId;
     erase.toPage = run.page + 1;
-    erase.manifest = BoardManifest::toText(manifest);
+    erase.manifest = manifestText;
     outbox.toMember(run.uid, erase, SendAndReceiveMsg::MsgType_WBErasure);
 }
 

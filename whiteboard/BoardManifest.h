@@ -61,8 +61,10 @@ using AuthorRanges = QMap<QString, SerialRanges>;
 
 namespace BoardManifest {
 
-// At most this many characters of a manifest or a removal are read; a page's legal units fit in far fewer.
+// At most this many characters of a manifest or a removal are read (a message is at most 256 KB on the broker).
 constexpr int kMostChars = 256 * 1024;
+// At most this many are sent: a longer removal goes without its list, a longer manifest as the page's erase.
+constexpr int kMostSentChars = 64 * 1024;
 
 // "<author>:<ranges>;<author>:<ranges>", authors written as members' ids; empty ranges are left out.
 QString rangesText(const AuthorRanges &ranges);
