@@ -86,8 +86,12 @@ void SerialRanges::add(quint64 first, quint64 last)
     const int at = int(it - m_ranges.begin());
     m_ranges.erase(it, end);
     m_ranges.insert(at, qMakePair(first, last));
-    if (m_ranges.size() > kMostRanges)
-        m_ranges.erase(m_ranges.begin(), m_ranges.begin() + (m_ranges.size() - kMostRanges));
+}
+
+void SerialRanges::keepNewest(int ranges)
+{
+    if (m_ranges.size() > ranges)
+        m_ranges.erase(m_ranges.begin(), m_ranges.begin() + (m_ranges.size() - ranges));
 }
 
 void SerialRanges::add(const SerialRanges &other)

@@ -33,15 +33,14 @@ struct UnitId
 class SerialRanges
 {
 public:
-    // At most this many ranges are kept; past it the oldest (lowest) go.
-    static constexpr int kMostRanges = 4096;
-
     void add(quint64 serial) { add(serial, serial); }
     void add(quint64 first, quint64 last);
     void add(const SerialRanges &other);
     bool contains(quint64 serial) const;
     // The serials of this set that are not in the other.
     SerialRanges without(const SerialRanges &other) const;
+    // Drops the oldest (lowest) ranges past the count.
+    void keepNewest(int ranges);
     bool isEmpty() const { return m_ranges.isEmpty(); }
     int rangeCount() const { return int(m_ranges.size()); }
     const QVector<QPair<quint64, quint64>> &ranges() const { return m_ranges; }

@@ -127,8 +127,10 @@ void BoardUnits::noteRemoved(int page, const DrawLayer *unit)
     if (!id.isSet())
         return;
     m_lastRemoved[unit->ownerId()].add(id.serial);
-    if (SerialRanges *memory = removalMemory(page, unit->ownerId()))
+    if (SerialRanges *memory = removalMemory(page, unit->ownerId())) {
         memory->add(id.serial);
+        memory->keepNewest(kMostRemovalRanges);
+    }
 }
 
 SerialRanges *BoardUnits::removalMemory(int page, const QString &author)
@@ -154,8 +156,10 @@ SerialRanges *BoardUnits::removalMemory(int page, const QString &author)
 void BoardUnits::rememberRemoved(int page, const AuthorRanges &removed)
 {
     for (auto it = removed.cbegin(); it != removed.cend(); ++it) {
-        if (SerialRanges *memory = it.value().isEmpty() ? nullptr : removalMemory(page, it.key()))
+        if (SerialRanges *memory = it.value().isEmpty() ? nullptr : removalMemory(page, it.key())) {
             memory->add(it.value());
+            memory->keepNewest(kMostRemovalRanges);
+        }
     }
 }
 
@@ -190,8 +194,16 @@ AuthorRanges BoardUnits::heldIds(int page) const
     const auto pageIds = m_ids.constFind(page);
     if (pageIds == m_ids.constEnd())
         return out;
+    // In ascending order each serial extends the last range or starts one after it.
+    QHash<QString, QVector<quint64>> serials;
     for (auto it = pageIds->cbegin(); it != pageIds->cend(); ++it)
-        out[it.key().author].add(it.key().serial);
+        serials[it.key().author].append(it.key().serial);
+    for (auto it = serials.begin(); it != serials.end(); ++it) {
+        std::sort(it->begin(), it->end());
+        SerialRanges &ranges = out[it.key()];
+        for (const quint64 serial : qAsConst(it.value()))
+            ranges.add(serial);
+    }
     return out;
 }
 

@@ -69,6 +69,8 @@ public:
     // Pages whose removals are remembered at once, and authors per page; past them new ones are not remembered.
     static constexpr int kMostRemovalPages = 1024;
     static constexpr int kMostRemovalAuthors = 256;
+    // Ranges of one author's serials remembered for a page; past them the oldest are forgotten.
+    static constexpr int kMostRemovalRanges = 4096;
 
     // Whether the page holds the unit of the author and id: the same part of a stroke, or the whole unit whose
     // part it is, or for a whole unit any part of it.

@@ -31,6 +31,7 @@ private slots:
     void malformedTextsAreRefused();
     void manifestsReadBackAsWritten();
     void ownSerialsNeverRepeat();
+    void aPageOfManyUnitsIsNamedWhole();
 };
 
 void TestBoardManifest::unitIds_data()
@@ -167,6 +168,23 @@ void TestBoardManifest::ownSerialsNeverRepeat()
     pelto::test::TestServices::clock().advance(1);
     QVERIFY(UnitId::nextOwnSerial() >= first + 1000);
     pelto::test::TestServices::clock().followSystem();
+}
+
+void TestBoardManifest::aPageOfManyUnitsIsNamedWhole()
+{
+    // Every other serial of 20,000: as many ranges as units, all kept and all read back; a memory of removals keeps
+    // only the newest it is asked to.
+    SerialRanges held;
+    for (quint64 serial = 1; serial <= 20000; serial += 2)
+        held.add(serial);
+    QCOMPARE(held.rangeCount(), 10000);
+    SerialRanges reread;
+    QVERIFY(reread.readText(held.toText()));
+    QCOMPARE(reread.ranges(), held.ranges());
+    QVERIFY(held.toText().size() < BoardManifest::kMostSentChars);
+    held.keepNewest(100);
+    QCOMPARE(held.rangeCount(), 100);
+    QVERIFY(held.contains(19999) && !held.contains(19799));
 }
 
 PELTO_QTEST_MAIN(TestBoardManifest)
