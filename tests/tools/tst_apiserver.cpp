@@ -199,6 +199,10 @@ private slots:
     void pendingStepsOutlivePictureFloods();
     void stepsBoundedByCaller_data();
     void stepsBoundedByCaller();
+    void smsWaitOutlivesOtherSteps_data();
+    void smsWaitOutlivesOtherSteps();
+    void wrongPictureCodesBoundedByCaller();
+    void forgedCookiesForgetNoUsedPicture();
     void commentsOnlyOnOwnLessons();
     void webLaunchTokenOfTheClassMembers();
     void slowUploadStarvesNoOne();
@@ -1389,6 +1393,116 @@ void TestApiServer::stepsBoundedByCaller()
     QVERIFY(callFrom(QHostAddress(QStringLiteral("127.0.0.2")), port, "POST", "/PTV1/PcStudents/loginBySms",
         opened.first(), "verify=246810")
                 .contains("\"errorCode\":400"));
+}
+
+void TestApiServer::smsWaitOutlivesOtherSteps_data()
+{
+    QTest::addColumn<int>("callers"); // the addresses of the other steps: 127.0.1.x, or Mia's own 127.0.0.1 (0)
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("kind"); // "login" (Leo's SMS login), "reg" (a registration) or "mia" (her own)
+    QTest::newRow("256 SMS logins of another student, one from each address") << 256 << 256 << "login";
+    QTest::newRow("16 SMS logins of another student from her own address") << 0 << 16 << "login";
+    QTest::newRow("256 registrations, one from each address") << 256 << 256 << "reg";
+    QTest::newRow("16 registrations from her own address") << 0 << 16 << "reg";
+    QTest::newRow("30 SMS logins of hers from another address") << 1 << 30 << "mia";
+}
+
+void TestApiServer::smsWaitOutlivesOtherSteps()
+{
+    QFETCH(int, callers);
+    QFETCH(int, steps);
+    QFETCH(QString, kind);
+    // A server of its own, so that no other test's sessions count.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode}, port));
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    TestDevConfig::pointAt(QStringLiteral("https://127.0.0.1:%1").arg(port));
+
+    // Mia has sent her picture's code and waits for the SMS.
+    StudentApis *s = StudentApis::instance();
+    QObject parent;
+    QVERIFY(!fetchPicture().isEmpty());
+    QVERIFY(await(s->sendVerificationCode4Login(&parent, QStringLiteral("15500000001"), kPictureCode)).succeeded);
+
+    // Other steps, each opened with a right picture code.
+    const QByteArray verify = "&verify=" + kPictureCode.toLatin1();
+    for (int i = 0; i < steps; ++i) {
+        const QHostAddress from(
+            callers == 0 ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.1.%1").arg(i % callers % 256));
+        const QByteArray picture = openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
+        QByteArray answer;
+        if (kind == QLatin1String("reg"))
+            answer = callFrom(from, port, "POST", "/PTV1/PcStudents/regCheck", picture,
+                "mobile=1770000" + QByteArray::number(1000 + i) + "&birthday=2017&tjm=" + verify);
+        else
+            answer = callFrom(from, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", picture,
+                (kind == QLatin1String("mia") ? "mobile=15500000001" : "mobile=15500000002") + verify);
+        QVERIFY2(answer.contains("\"errorCode\":200"),
+            qPrintable(QStringLiteral("step %1 from %2").arg(i).arg(from.toString())));
+    }
+
+    // Her step is still there, and her SMS code signs her in.
+    QVERIFY(await(s->loginBySms(&parent, QStringLiteral("246810"))).succeeded);
+}
+
+void TestApiServer::wrongPictureCodesBoundedByCaller()
+{
+    // A server of its own, so that no other test's guesses count.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode}, port));
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    const QByteArray sms = "/PTV1/Sms/sendVerificationCode4Login";
+    const QByteArray right = "mobile=15500000001&verify=" + kPictureCode.toLatin1();
+    const auto step = [&](const QHostAddress &from, const QByteArray &form) {
+        const QByteArray picture = openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
+        return picture.isEmpty() ? QByteArray() : callFrom(from, port, "POST", sms, picture, form);
+    };
+
+    // A blind caller: a fresh picture for each guess. Its first ten wrong codes are answered as wrong...
+    const QHostAddress blind(QStringLiteral("127.0.3.1"));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(step(blind, "mobile=15500000001&verify=" + QByteArray::number(1000 + i)).contains("\"errorCode\":410"));
+    // ... and after them even the right code is, with the picture used up: guessing on gains nothing.
+    QVERIFY(step(blind, right).contains("\"errorCode\":410"));
+    QVERIFY(step(blind, right).contains("\"errorCode\":410"));
+    // Another caller is not held back by it.
+    QVERIFY(step(QHostAddress(QStringLiteral("127.0.3.2")), right).contains("\"errorCode\":200"));
+}
+
+void TestApiServer::forgedCookiesForgetNoUsedPicture()
+{
+    // A server that remembers only eight used pictures, so that a few cookies more than that would push one out.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode, "--used-pictures-kept", "8"}, port));
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    const QByteArray sms = "/PTV1/Sms/sendVerificationCode4Login";
+    const QByteArray right = "mobile=15500000002&verify=" + kPictureCode.toLatin1();
+    const QHostAddress holder(QStringLiteral("127.0.4.1"));
+    const QByteArray used = openedSession(callFrom(holder, port, "GET", "/PTV1/Public/verify"));
+    QCOMPARE(used.size(), 64);
+    QVERIFY(callFrom(holder, port, "POST", sms, used, right).contains("\"errorCode\":200"));
+
+    // Twenty cookies of pictures the server never drew (its own, with another nonce), from addresses of their own.
+    for (int i = 0; i < 20; ++i) {
+        QByteArray forged = used;
+        forged.replace(0, 8, QByteArray::number(0x10000000 + i, 16));
+        const QHostAddress from(QStringLiteral("127.0.4.%1").arg(10 + i));
+        QVERIFY(callFrom(from, port, "POST", sms, forged, right).contains("\"errorCode\":410"));
+    }
+    // The used picture is still known as used.
+    QVERIFY(callFrom(holder, port, "POST", sms, used, right).contains("\"errorCode\":410"));
 }
 
 void TestApiServer::lineTestFailsOnceInSix()

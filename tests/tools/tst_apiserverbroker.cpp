@@ -105,12 +105,14 @@ private slots:
     void logoutEndsTheSession();
     void restartEndsNoSession_data();
     void restartEndsNoSession();
+    void emptyStoreDropsNobody_data();
+    void emptyStoreDropsNobody();
 
 private:
     // Starts an API server on the files of a broker that uses the folder's "broker-*" files; its port, 0 on
-    // failure.
-    quint16 startServer(
-        QProcess &server, MosquittoBroker &broker, const QString &folder, const QStringList &extra = {});
+    // failure. Its terminal goes to the test's, or into errorFile.
+    quint16 startServer(QProcess &server, MosquittoBroker &broker, const QString &folder, const QStringList &extra = {},
+        const QString &errorFile = QString());
     // Logs the user in over REST (sending the device's cookie of an earlier session, if any); the session
     // cookie, empty on failure.
     QString login(const QString &uid, quint16 port = 0, const QString &deviceCookie = QString());
@@ -174,8 +176,8 @@ void TestApiServerBroker::initTestCase()
     }
 }
 
-quint16 TestApiServerBroker::startServer(
-    QProcess &server, MosquittoBroker &broker, const QString &folder, const QStringList &extra)
+quint16 TestApiServerBroker::startServer(QProcess &server, MosquittoBroker &broker, const QString &folder,
+    const QStringList &extra, const QString &errorFile)
 {
     const QDir dir(folder);
     server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
@@ -187,7 +189,12 @@ quint16 TestApiServerBroker::startServer(
             dir.filePath(QStringLiteral("broker-bindings")), "--broker-service",
             m_dir.filePath(QStringLiteral("broker-service")), "--broker-pid", QString::number(broker.processId())}
         + extra);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (errorFile.isEmpty()) {
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    } else {
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.setStandardErrorFile(errorFile);
+    }
     server.start();
     if (!server.waitForStarted(5000))
         return 0;
@@ -750,6 +757,78 @@ void TestApiServerBroker::restartEndsNoSession()
     QVERIFY(joinClass(olsenCookie, port) && joinClass(miaCookie, port));
     MqttTestPeer again(QStringLiteral("client_mia_again"));
     QVERIFY(again.connectTo(broker.uri(), mqttUser(kMia), miaCookie));
+}
+
+void TestApiServerBroker::emptyStoreDropsNobody_data()
+{
+    QTest::addColumn<QString>("comesBack"); // how the server comes back
+    QTest::newRow("on a new data folder") << "new";
+    QTest::newRow("with its sessions file emptied") << "emptied";
+    QTest::newRow("without a data folder") << "none";
+}
+
+void TestApiServerBroker::emptyStoreDropsNobody()
+{
+    QFETCH(QString, comesBack);
+    // A broker and server of their own; the server keeps its sessions in its data folder.
+    const QString folder = m_dir.filePath(QStringLiteral("empty-") + comesBack);
+    QVERIFY(QDir().mkpath(folder));
+    MosquittoBroker broker;
+    broker.useAccessFiles(folder + QStringLiteral("/broker-passwords"), folder + QStringLiteral("/broker-acl"),
+        folder + QStringLiteral("/broker-bindings"));
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QProcess server;
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    quint16 port
+        = startServer(server, broker, folder, {QStringLiteral("--data-dir"), folder + QStringLiteral("/server")});
+    QVERIFY(port != 0);
+    const auto connect = [&broker](const QString &uid, const QString &cookie) {
+        auto peer = std::make_unique<MqttTestPeer>(QStringLiteral("client_peer_") + uid);
+        const bool in = QTest::qWaitFor([&] { return peer->connectTo(broker.uri(), mqttUser(uid), cookie); }, kWait);
+        return in ? std::move(peer) : nullptr;
+    };
+
+    // The teacher and Mia in class, connected to the broker.
+    const QString olsenCookie = login(kOlsen, port);
+    const QString miaCookie = login(kMia, port);
+    QVERIFY(joinClass(olsenCookie, port) && joinClass(miaCookie, port));
+    const auto olsen = connect(kOlsen, olsenCookie);
+    const auto mia = connect(kMia, miaCookie);
+    QVERIFY(olsen && mia);
+    QVERIFY(mia->subscribe(channel(), 1));
+    QVERIFY(olsen->publish(channel(), envelope(kOlsen, QStringLiteral("before")), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(mia->messages().size(), 1, kWait);
+
+    // The server stops and comes back knowing none of their sessions; another member then logs in (the broker's
+    // files are written again and read).
+    server.terminate();
+    QVERIFY(server.waitForFinished(kWait));
+    QStringList dataDir;
+    if (comesBack == QLatin1String("new")) {
+        dataDir << QStringLiteral("--data-dir") << folder + QStringLiteral("/other");
+    } else if (comesBack == QLatin1String("emptied")) {
+        dataDir << QStringLiteral("--data-dir") << folder + QStringLiteral("/server");
+        QFile store(folder + QStringLiteral("/server/sessions.sqlite"));
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    const QString terminal = folder + QStringLiteral("/terminal");
+    port = startServer(server, broker, folder, dataDir, terminal);
+    QVERIFY(port != 0);
+    const QString leoCookie = login(kOutsider, port);
+    QVERIFY(!leoCookie.isEmpty());
+    QVERIFY(connect(kOutsider, leoCookie));
+
+    // The class goes on: both connections stay and messages still go between them; the server said why.
+    QVERIFY(olsen->publish(channel(), envelope(kOlsen, QStringLiteral("after")), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(mia->messages().size(), 2, kWait);
+    QVERIFY(!olsen->connectionLost() && !mia->connectionLost());
+    QFile said(terminal);
+    QVERIFY(said.open(QIODevice::ReadOnly));
+    QVERIFY2(said.readAll().contains("the broker's files let in 2 sessions of 2 users that this server does not hold"),
+        qPrintable(terminal));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServerBroker)

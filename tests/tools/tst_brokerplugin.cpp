@@ -1,11 +1,13 @@
 // The broker plugin's rules alone (what it refuses on which topic, how it reads the binding file) and on a
 // real mosquitto with a binding file written here: any live session of a user gets in under the user's own
 // client ids only, a connection of a session that ended is dropped and the class hears the member leave, no login
-// passes without its password while a reload drops a connection (on a websockets listener too), a damaged line
+// passes without its password while a reload drops a connection (on a websockets listener too), a fresh login of
+// the user with another session between a reload and its drop stays, a damaged line
 // costs only its user, refusal lines are bounded, a member's will never reaches the class (the plugin sends her
 // leave in its place when her connection ends without a DISCONNECT), a publish with MQTT 5 properties is refused,
-// and a connection that another one of the same user replaces sends no leave, is told so when another device
-// replaced it, and its session stays out while the newer one lasts.
+// a connection that another one of the same user replaces sends no leave, is told so when another device
+// replaced it, and its session stays out while the newer one lasts, and a broker that stops sends no member's
+// will.
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/Mqtt5RawClient.h"
 #include "tests/support/MqttTestPeer.h"
@@ -13,6 +15,7 @@
 #include "tools/brokerplugin/BrokerBindings.h"
 #include "tools/brokerplugin/sender_rules.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -83,6 +86,7 @@ private slots:
     void leaveAnnounced_data();
     void leaveAnnounced();
     void loginDuringReload();
+    void freshLoginBeforeTheDrop();
     void replacedConnection_data();
     void replacedConnection();
     void replacedToldSo_data();
@@ -95,6 +99,8 @@ private slots:
     void qos0Refused();
     void endedSessionWill_data();
     void endedSessionWill();
+    void brokerStopSendsNoWill_data();
+    void brokerStopSendsNoWill();
 
 private:
     bool writeBindings(const QByteArray &content);
@@ -769,6 +775,55 @@ void TestBrokerPlugin::qos0Refused()
     QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().contains(QStringLiteral("on %1: QoS 0").arg(kTopic)), kWait);
 }
 
+void TestBrokerPlugin::freshLoginBeforeTheDrop()
+{
+    // A session keeps its hash while it lives, as the API server writes it.
+    const QByteArray leoLine
+        = BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
+        + '\n';
+    const QByteArray phone = BrokerBindings::sessionHash(QStringLiteral("phone"));
+    const QByteArray laptop = BrokerBindings::sessionHash(QStringLiteral("laptop"));
+    const QByteArray both = BrokerBindings::line(kMia, QStringLiteral("20001"), {phone, laptop}) + '\n' + leoLine;
+    const QByteArray phoneEnded = BrokerBindings::line(kMia, QStringLiteral("20001"), {laptop}) + '\n' + leoLine;
+    QVERIFY(reloadWith(both));
+    MqttTestPeer leo(QStringLiteral("client_leo"));
+    QVERIFY(leo.connectTo(m_broker->uri(), kLeo, QStringLiteral("leo")));
+    QVERIFY(leo.subscribe(kTopic, 1));
+    const qint64 pid = m_broker->processId();
+    const auto resumes = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    // Each time, her phone's session ends while she signs in anew on her laptop, over the websockets listener: the
+    // broker, held still, takes the reload first, lets the laptop in next and drops the phone's connection at its
+    // tick after that. The laptop's connection stays: only the ended session's connection goes.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        MqttTestPeer onPhone(QStringLiteral("client_mia"));
+        QVERIFY(
+            QTest::qWaitFor([&] { return onPhone.connectTo(m_broker->uri(), kMia, QStringLiteral("phone")); }, kWait));
+        Mqtt5RawClient onLaptop(QStringLiteral("client_student_20001"));
+        onLaptop.useWebSocket();
+        QVERIFY2(onLaptop.open(m_broker->webSocketPort()), qPrintable(onLaptop.errorString()));
+        const int bound = m_broker->log().count(QStringLiteral(" users bound"));
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QVERIFY(writeBindings(phoneEnded));
+        QVERIFY(onLaptop.sendConnect(kMia, QStringLiteral("laptop"), 100));
+        QVERIFY(m_broker->reload());
+        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        QCOMPARE(onLaptop.connAck(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().count(QStringLiteral(" users bound")) > bound, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(onPhone.connectionLost(), kWait);
+        // The laptop writes in the class after the drop, and Leo reads it.
+        const QByteArray message
+            = QStringLiteral(R"({"type":1,"sender":"20001","data":{"n":%1}})").arg(attempt).toUtf8();
+        QVERIFY2(onLaptop.publish(kTopic, message, 1), qPrintable(QStringLiteral("attempt %1").arg(attempt)));
+        QCOMPARE(onLaptop.pubAckReason(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !leo.messagesOn(kTopic).isEmpty() && leo.messagesOn(kTopic).constLast().payload == message, kWait);
+        onLaptop.disconnect();
+        QVERIFY(reloadWith(both));
+    }
+    QVERIFY(!leo.connectionLost());
+    QVERIFY(reloadWith(standardBindings()));
+}
+
 void TestBrokerPlugin::endedSessionWill_data()
 {
     QTest::addColumn<QString>("willTopic");
@@ -850,6 +905,57 @@ void TestBrokerPlugin::endedSessionWill()
     }
     QCOMPARE(leaves, 1);
     QVERIFY(reloadWith(standardBindings()));
+}
+
+void TestBrokerPlugin::brokerStopSendsNoWill_data()
+{
+    QTest::addColumn<bool>("wroteInClass"); // she wrote on the class topic before the stop
+    QTest::newRow("a member who joined her class") << true;
+    QTest::newRow("a member who wrote nothing") << false;
+}
+
+void TestBrokerPlugin::brokerStopSendsNoWill()
+{
+    QFETCH(bool, wroteInClass);
+    // A broker of its own, stopped here.
+    const QString folder = m_dir.filePath(QStringLiteral("stop-%1").arg(int(wroteInClass)));
+    QVERIFY(QDir().mkpath(folder));
+    QFile acl(folder + QStringLiteral("/acl"));
+    QVERIFY(acl.open(QIODevice::WriteOnly));
+    acl.write("pattern readwrite tp/pelto/signal/#\n");
+    acl.close();
+    QFile bindings(folder + QStringLiteral("/bindings"));
+    QVERIFY(bindings.open(QIODevice::WriteOnly));
+    bindings.write(standardBindings());
+    bindings.close();
+    MosquittoBroker broker;
+    broker.useAccessFiles(folder + QStringLiteral("/passwords"), acl.fileName(), bindings.fileName());
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    MqttTestPeer leo(QStringLiteral("client_leo"));
+    QVERIFY(leo.connectTo(broker.uri(), kLeo, QStringLiteral("leo")));
+    QVERIFY(leo.subscribe(kTopic, 1));
+
+    // Mia in class with a will that carries a user property.
+    Mqtt5RawClient mia(QStringLiteral("client_mia"));
+    const QByteArray will = R"({"type":112,"sender":"20001","data":{"classid":"50001"},"w":1})";
+    mia.setWill({kTopic, will, 1, Mqtt5RawClient::userProperty("k", "v")});
+    QCOMPARE(mia.connectTo(broker.port(), kMia, QStringLiteral("phone"), 10), 0);
+    const QByteArray join = R"({"type":111,"sender":"20001","data":{"classid":"50001"}})";
+    const QByteArray marker = R"({"type":1,"sender":"20002","data":{}})";
+    if (wroteInClass)
+        QVERIFY(mia.publish(kTopic, join, 1));
+    // Leo's own message: once it is in, everything before it is.
+    QVERIFY(leo.publish(kTopic, marker, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!leo.messages().isEmpty() && leo.messages().constLast().payload == marker, kWait);
+
+    // The broker stops (SIGTERM) with both connected: Leo sees his connection end, and no will of hers before it.
+    broker.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(leo.connectionLost(), kWait);
+    for (const MqttTestPeer::Message &m : leo.messages()) {
+        QVERIFY2(m.payload != will, "her will reached the class");
+        QVERIFY(QJsonDocument::fromJson(m.payload).object().value(QStringLiteral("type")).toInt() != 112);
+    }
+    QVERIFY(broker.log().contains(QStringLiteral("pelto: the broker stops: its members' wills are not sent")));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestBrokerPlugin)

@@ -53,10 +53,11 @@ constexpr int kMaxChatPicBytes = 8 * 1024 * 1024;
 constexpr qint64 kDay = 24 * 60 * 60;
 // A session's last use is written to the store at most this often (the idle end is hours).
 constexpr qint64 kStoreUseEverySecs = 60;
-// A sealed picture: nonce and expiry (8 bytes each) and the first 16 bytes of their HMAC with the code.
+// A sealed picture: nonce and expiry (8 bytes each), the first 8 bytes of their HMAC (the seal) and of their
+// HMAC with the code (the code seal).
 constexpr int kPictureNonceBytes = 8;
-constexpr int kPictureSealBytes = 16;
-constexpr int kPictureCookieChars = 2 * (kPictureNonceBytes + 8 + kPictureSealBytes);
+constexpr int kPictureSealBytes = 8;
+constexpr int kPictureCookieChars = 2 * (kPictureNonceBytes + 8 + 2 * kPictureSealBytes);
 
 qint64 nowSecs()
 {
@@ -366,6 +367,8 @@ bool ApiServer::keepSessionsIn(const QString &dataDir, QString *error)
     for (const SessionStore::Row &row : qAsConst(rows)) {
         if (now - row.lastUsedSecs > m_limits.sessionIdleSecs) {
             m_store.remove(row.key);
+            if (!row.brokerHash.isEmpty())
+                m_endedBrokerHashes.insert(row.brokerHash);
             ++expired;
             continue;
         }
@@ -386,6 +389,8 @@ bool ApiServer::keepSessionsIn(const QString &dataDir, QString *error)
 bool ApiServer::setBrokerAccess(std::unique_ptr<BrokerAccess> access)
 {
     m_broker = std::move(access);
+    if (!keepBrokerSessions())
+        return false;
     // The broker's files as the sessions stand, all users at once: a restart takes nobody's access away.
     QSet<QPair<QString, bool>> users;
     for (const Session &session : qAsConst(m_sessions)) {
@@ -398,6 +403,55 @@ bool ApiServer::setBrokerAccess(std::unique_ptr<BrokerAccess> access)
         return true;
     qWarning().noquote() << QStringLiteral("broker access not written: %1").arg(m_broker->errorString());
     return false;
+}
+
+bool ApiServer::keepBrokerSessions()
+{
+    QMap<QString, QList<QByteArray>> live;
+    if (!m_broker->readLiveSessions(live)) {
+        // Writing them anew would drop whoever they let in.
+        qWarning().noquote() << QStringLiteral("the broker's files cannot be read, so the sessions they let in are "
+                                               "not known: %1")
+                                    .arg(m_broker->errorString());
+        return false;
+    }
+    QSet<QByteArray> known = m_endedBrokerHashes;
+    for (const Session &session : qAsConst(m_sessions))
+        known.insert(session.brokerHash);
+    static const QRegularExpression member(QStringLiteral("^username_(student|teacher)_([0-9A-Za-z_-]{1,64})$"));
+    const qint64 now = nowSecs();
+    int kept = 0;
+    QSet<QString> users;
+    for (auto it = live.cbegin(); it != live.cend(); ++it) {
+        const QRegularExpressionMatch match = member.match(it.key());
+        if (!match.hasMatch())
+            continue; // the service's account, written anew
+        for (const QByteArray &hash : it.value()) {
+            if (known.contains(hash))
+                continue;
+            known.insert(hash);
+            // No cookie hashes to this key: the session answers no call, and ends unused.
+            const QString key = QStringLiteral("broker:")
+                + QString::fromLatin1(QCryptographicHash::hash(hash, QCryptographicHash::Sha256).toHex());
+            Session &session = m_sessions[key];
+            session.userId = match.captured(2);
+            session.isTeacher = match.captured(1) == QLatin1String("teacher");
+            session.lastUsedSecs = now;
+            session.brokerHash = hash;
+            storeSession(key);
+            ++kept;
+            users.insert(it.key());
+        }
+    }
+    if (kept > 0)
+        qWarning().noquote() << QStringLiteral(
+            "the broker's files let in %1 sessions of %2 users that this server does not hold: "
+            "they are kept, and nobody is dropped, until each goes unused for %3 s or gives way "
+            "to newer logins of its user")
+                                    .arg(kept)
+                                    .arg(users.size())
+                                    .arg(m_limits.sessionIdleSecs);
+    return true;
 }
 
 int ApiServer::forgetLeastUsed(const std::function<bool(const Session &)> &matches, int keep)
@@ -416,36 +470,85 @@ int ApiServer::forgetLeastUsed(const std::function<bool(const Session &)> &match
     return excess;
 }
 
-void ApiServer::makeRoomWithoutUser(const QString &caller)
+bool ApiServer::waitsForSms(const Session &session)
 {
-    const int perCaller = qMax(1, m_limits.anonymousSessionsPerCaller);
-    const int own = forgetLeastUsed(
-        [&caller](const Session &s) { return s.userId.isEmpty() && s.caller == caller; }, perCaller - 1);
-    if (own > 0)
-        qInfo().noquote() << QStringLiteral("%1 sessions without a user of caller %2 ended (at most %3 a caller)")
-                                 .arg(own)
-                                 .arg(caller)
-                                 .arg(perCaller);
-    QHash<QString, int> held; // sessions without a user, by caller
-    int total = 0;
-    for (const Session &session : qAsConst(m_sessions)) {
-        if (session.userId.isEmpty()) {
-            ++held[session.caller];
-            ++total;
-        }
+    // Only a registered student's mobile is sent the code of an SMS login or of a reset, so these are bounded by
+    // mobile; a registration's mobile is anybody's.
+    return session.userId.isEmpty() && !session.pendingMobile.isEmpty()
+        && session.pendingAction != QLatin1String("reg");
+}
+
+void ApiServer::boundStep(Call &call)
+{
+    if (!call.session || !call.session->userId.isEmpty())
+        return;
+    const QString key = call.sessionKey;
+    const QString caller = call.session->caller;
+    if (waitsForSms(*call.session)) {
+        const QString mobile = call.session->pendingMobile;
+        const int perMobile = qMax(1, m_limits.smsWaitsPerMobile);
+        int ended = makeRoom(
+            key, [&mobile](const Session &s) { return waitsForSms(s) && s.pendingMobile == mobile; }, perMobile,
+            perMobile);
+        ended += makeRoom(key, &ApiServer::waitsForSms, m_limits.smsWaits, m_limits.smsWaits);
+        if (ended > 0)
+            qInfo().noquote() << QStringLiteral("%1 sessions waiting for an SMS code ended (at most %2 a mobile, %3 "
+                                                "in all)")
+                                     .arg(ended)
+                                     .arg(perMobile)
+                                     .arg(m_limits.smsWaits);
+    } else {
+        const int ended = makeRoom(
+            key, [](const Session &s) { return s.userId.isEmpty() && !waitsForSms(s); },
+            m_limits.anonymousSessionsPerCaller, m_limits.anonymousSessions);
+        if (ended > 0)
+            qInfo().noquote() << QStringLiteral("%1 sessions without a user ended (at most %2 of caller %3, %4 in all)")
+                                     .arg(ended)
+                                     .arg(m_limits.anonymousSessionsPerCaller)
+                                     .arg(caller)
+                                     .arg(m_limits.anonymousSessions);
     }
-    int others = 0;
-    while (total >= qMax(1, m_limits.anonymousSessions)) {
+    // Sessions were taken out of the table: the call's own is looked up again.
+    call.session = &m_sessions[key];
+}
+
+int ApiServer::makeRoom(
+    const QString &kept, const std::function<bool(const Session &)> &inPool, int perCaller, int total)
+{
+    perCaller = qMax(1, perCaller);
+    total = qMax(1, total);
+    const QString caller = m_sessions.value(kept).caller;
+    QHash<QString, int> held; // the pool's sessions other than the kept one, by caller
+    int count = 0;
+    QList<QPair<quint64, QString>> own;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+        if (it.key() == kept || !inPool(*it))
+            continue;
+        ++held[it->caller];
+        ++count;
+        if (it->caller == caller)
+            own.append({it->useOrder, it.key()});
+    }
+    int ended = 0;
+    std::sort(own.begin(), own.end());
+    for (int i = 0; i < own.size() - (perCaller - 1); ++i) {
+        dropSession(own.at(i).second);
+        --held[caller];
+        --count;
+        ++ended;
+    }
+    while (count >= total) {
         int most = 0;
-        for (const int count : qAsConst(held))
-            most = qMax(most, count);
-        // The caller counts the session it opens: its own give way unless another caller holds more.
+        for (const int n : qAsConst(held))
+            most = qMax(most, n);
+        // The kept session counts for its caller: its own give way unless another caller holds more.
         const bool ownGive = held.value(caller) > 0 && held.value(caller) + 1 >= most;
         QString oldest;
         quint64 oldestUse = std::numeric_limits<quint64>::max();
         for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-            const bool gives
-                = it->userId.isEmpty() && (ownGive ? it->caller == caller : held.value(it->caller) == most);
+            if (it.key() == kept || !inPool(*it))
+                continue;
+            const bool gives = ownGive ? it->caller == caller : held.value(it->caller) == most;
             if (gives && it->useOrder < oldestUse) {
                 oldest = it.key();
                 oldestUse = it->useOrder;
@@ -454,23 +557,19 @@ void ApiServer::makeRoomWithoutUser(const QString &caller)
         if (oldest.isNull())
             break;
         --held[dropSession(oldest).caller];
-        --total;
-        ++others;
+        --count;
+        ++ended;
     }
-    if (others > 0)
-        qInfo().noquote() << QStringLiteral("%1 sessions without a user ended (at most %2 kept in all)")
-                                 .arg(others)
-                                 .arg(m_limits.anonymousSessions);
+    return ended;
 }
 
 ApiServer::Session &ApiServer::openSession(Call &call)
 {
     if (call.session)
         return *call.session;
-    // Anyone may open a session (a picture or an SMS code request does): the expired ones go first, and
-    // a caller without a cookie, over and over, only ever replaces sessions that have no user.
+    // Anyone may open a session (a right picture code does): the expired ones go first, and the step the session
+    // is opened for then keeps its kind of sessions bounded (boundStep()).
     forgetExpiredSessions();
-    makeRoomWithoutUser(call.caller);
     call.sessionId = newSessionId();
     call.sessionKey = SessionStore::keyOf(call.sessionId);
     call.session = &m_sessions[call.sessionKey];
@@ -565,6 +664,7 @@ void ApiServer::addAccountRoutes()
         session.pendingMobile = call.param("mobile");
         session.pendingAction.clear();
         session.smsSent = false;
+        boundStep(call);
         return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/loginBySms"), Access::Anyone, [this](Call &call) {
@@ -580,10 +680,12 @@ void ApiServer::addAccountRoutes()
 
     // Registration and password reset: the picture code opens the check, the SMS code is then asked
     // for the checked mobile and action, and the data file's SMS code confirms it at the submit.
-    const auto startSmsStep = [](Session &session, const QString &mobile, const QString &action) {
+    const auto startSmsStep = [this](Call &call, const QString &mobile, const QString &action) {
+        Session &session = openSession(call);
         session.pendingMobile = mobile;
         session.pendingAction = action;
         session.smsSent = false;
+        boundStep(call);
     };
     // Empty when the session has asked for the SMS code of this action and the call carries that code.
     const auto smsStepRefusal = [this](Call &call, const QString &action) -> std::optional<Reply> {
@@ -601,7 +703,7 @@ void ApiServer::addAccountRoutes()
             return fail(kBadRequest, QStringLiteral("not a mobile number"));
         if (!m_data.studentByMobile(call.param("mobile")).isEmpty())
             return fail(kBadRequest, QStringLiteral("mobile already registered"));
-        startSmsStep(openSession(call), call.param("mobile"), QStringLiteral("reg"));
+        startSmsStep(call, call.param("mobile"), QStringLiteral("reg"));
         return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/regSubmit"), Access::Anyone,
@@ -619,7 +721,7 @@ void ApiServer::addAccountRoutes()
                 {QStringLiteral("password_md5"), call.param("password")}, {QStringLiteral("nickname"), mobile},
                 {QStringLiteral("mobile"), mobile}};
             m_data.addStudent(student);
-            startSmsStep(*call.session, QString(), QString());
+            startSmsStep(call, QString(), QString());
             return ok();
         });
     // The SMS code goes to the mobile the session's check accepted, for that check's action only.
@@ -637,7 +739,7 @@ void ApiServer::addAccountRoutes()
                 return fail(kWrongPassword, QStringLiteral("wrong picture code"));
             if (m_data.studentByMobile(call.param("mobile")).isEmpty())
                 return fail(kNotFound, QStringLiteral("no such user"));
-            startSmsStep(openSession(call), call.param("mobile"), QStringLiteral("reset_pwd"));
+            startSmsStep(call, call.param("mobile"), QStringLiteral("reset_pwd"));
             return ok();
         });
     add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordSubmit"), Access::Anyone,
@@ -648,7 +750,7 @@ void ApiServer::addAccountRoutes()
                 return fail(kBadRequest, QStringLiteral("password must be an MD5 digest"));
             const QJsonObject student = m_data.studentByMobile(call.session->pendingMobile);
             m_data.setStudentPasswordHash(student.value(QStringLiteral("id")).toString(), call.param("password"));
-            startSmsStep(*call.session, QString(), QString());
+            startSmsStep(call, QString(), QString());
             return ok();
         });
 }
@@ -680,14 +782,78 @@ void ApiServer::addVerifyPictureRoute()
 
 bool ApiServer::checkPictureCode(Call &call)
 {
-    if (!call.session)
-        return openSealedPicture(call.sessionId, call.param("verify"));
-    if (call.session->pictureCode.isEmpty())
+    // The code is used up first, right or wrong, so a caller held back loses the picture too. A call without a
+    // picture to check against (none fetched, used up, expired, or a cookie this run did not seal) cannot be right
+    // and guesses nothing.
+    std::optional<bool> right;
+    if (!call.session) {
+        right = openSealedPicture(call.sessionId, call.param("verify"));
+    } else if (!call.session->pictureCode.isEmpty()) {
+        const QString expected = call.session->pictureCode;
+        call.session->pictureCode.clear();
+        right = call.param("verify").compare(expected, Qt::CaseInsensitive) == 0;
+    }
+    if (!right.has_value() || !mayGuessPicture(call.caller))
         return false;
-    const QString expected = call.session->pictureCode;
-    call.session->pictureCode.clear();
-    return call.param("verify").compare(expected, Qt::CaseInsensitive) == 0;
+    if (!*right)
+        noteWrongPicture(call.caller);
+    return *right;
 }
+
+bool ApiServer::mayGuessPicture(const QString &caller)
+{
+    const auto it = m_wrongPictures.find(caller);
+    if (it == m_wrongPictures.end())
+        return true;
+    if (nowSecs() - it->sinceSecs >= m_limits.wrongPictureSecs) {
+        m_wrongPictures.erase(it);
+        return true;
+    }
+    if (it->count < qMax(1, m_limits.wrongPicturesPerCaller))
+        return true;
+    qInfo().noquote() << QStringLiteral("picture code of caller %1 refused: %2 wrong ones within %3 s")
+                             .arg(caller)
+                             .arg(it->count)
+                             .arg(m_limits.wrongPictureSecs);
+    return false;
+}
+
+void ApiServer::noteWrongPicture(const QString &caller)
+{
+    const qint64 now = nowSecs();
+    if (!m_wrongPictures.contains(caller) && m_wrongPictures.size() >= qMax(1, m_limits.wrongPictureCallers)) {
+        // Room for one more caller: the windows that ended go, else the one that began the earliest.
+        QString earliest;
+        qint64 earliestSecs = std::numeric_limits<qint64>::max();
+        for (auto it = m_wrongPictures.begin(); it != m_wrongPictures.end();) {
+            if (now - it->sinceSecs >= m_limits.wrongPictureSecs) {
+                it = m_wrongPictures.erase(it);
+                continue;
+            }
+            if (it->sinceSecs < earliestSecs) {
+                earliest = it.key();
+                earliestSecs = it->sinceSecs;
+            }
+            ++it;
+        }
+        if (m_wrongPictures.size() >= qMax(1, m_limits.wrongPictureCallers))
+            m_wrongPictures.remove(earliest);
+    }
+    WrongPictures &wrong = m_wrongPictures[caller];
+    if (wrong.count == 0)
+        wrong.sinceSecs = now;
+    ++wrong.count;
+}
+
+namespace {
+
+// The first bytes of the HMAC of the parts, each part after a byte that says which seal it is.
+QByteArray pictureSeal(const QByteArray &key, char which, const QByteArray &parts)
+{
+    return QMessageAuthenticationCode::hash(which + parts, key, QCryptographicHash::Sha256).left(kPictureSealBytes);
+}
+
+} // namespace
 
 QString ApiServer::sealPicture(const QString &code) const
 {
@@ -696,27 +862,35 @@ QString ApiServer::sealPicture(const QString &code) const
     QByteArray expiry(8, Qt::Uninitialized);
     qToBigEndian<qint64>(nowSecs() + m_limits.pictureSecs, expiry.data());
     const QByteArray sealed = nonce + expiry;
-    const QByteArray seal
-        = QMessageAuthenticationCode::hash(sealed + code.toLower().toUtf8(), m_pictureKey, QCryptographicHash::Sha256)
-              .left(kPictureSealBytes);
-    return QString::fromLatin1((sealed + seal).toHex());
+    return QString::fromLatin1((sealed + pictureSeal(m_pictureKey, 'c', sealed)
+        + pictureSeal(m_pictureKey, 'v', sealed + code.toLower().toUtf8()))
+                                   .toHex());
 }
 
-bool ApiServer::openSealedPicture(const QString &cookie, const QString &code)
+std::optional<bool> ApiServer::openSealedPicture(const QString &cookie, const QString &code)
 {
     if (cookie.size() != kPictureCookieChars)
-        return false;
+        return std::nullopt;
     const QByteArray bytes = QByteArray::fromHex(cookie.toLatin1());
     if (bytes.size() != kPictureCookieChars / 2)
-        return false;
+        return std::nullopt;
+    const QByteArray sealed = bytes.left(kPictureNonceBytes + 8);
     const QByteArray nonce = bytes.left(kPictureNonceBytes);
     const qint64 expiry = qFromBigEndian<qint64>(bytes.constData() + kPictureNonceBytes);
     const qint64 now = nowSecs();
-    if (expiry < now || expiry > now + m_limits.pictureSecs || m_usedPictures.contains(nonce))
-        return false;
-    const QByteArray expected = QMessageAuthenticationCode::hash(
-        bytes.left(kPictureNonceBytes + 8) + code.toLower().toUtf8(), m_pictureKey, QCryptographicHash::Sha256)
-                                    .left(kPictureSealBytes);
+    // Compared in full whatever differs, as a password would be.
+    const auto same = [](const QByteArray &a, const QByteArray &b) {
+        int differs = 0;
+        for (int i = 0; i < kPictureSealBytes; ++i)
+            differs |= a.at(i) ^ b.at(i);
+        return differs == 0;
+    };
+    // A cookie this run did not seal is refused before anything is remembered of it, so that forged ones cannot
+    // push the used ones out of memory.
+    if (expiry < now || expiry > now + m_limits.pictureSecs
+        || !same(bytes.mid(sealed.size(), kPictureSealBytes), pictureSeal(m_pictureKey, 'c', sealed))
+        || m_usedPictures.contains(nonce))
+        return std::nullopt;
     // Used up, right or wrong: the expired ones go first, then the oldest beyond the bound.
     while (!m_usedPictureOrder.isEmpty()
         && (m_usedPictures.value(m_usedPictureOrder.head()) < now
@@ -724,12 +898,8 @@ bool ApiServer::openSealedPicture(const QString &cookie, const QString &code)
         m_usedPictures.remove(m_usedPictureOrder.dequeue());
     m_usedPictures.insert(nonce, expiry);
     m_usedPictureOrder.enqueue(nonce);
-    // Compared in full whatever differs, as a password would be.
-    const QByteArray seal = bytes.mid(kPictureNonceBytes + 8);
-    int differs = 0;
-    for (int i = 0; i < kPictureSealBytes; ++i)
-        differs |= seal.at(i) ^ expected.at(i);
-    return differs == 0;
+    return same(
+        bytes.mid(sealed.size() + kPictureSealBytes), pictureSeal(m_pictureKey, 'v', sealed + code.toLower().toUtf8()));
 }
 
 void ApiServer::addLessonRoutes()

@@ -13,12 +13,14 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QQueue>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Modest limits for a developer tool that may run for days.
 struct ApiServerLimits
@@ -31,18 +33,32 @@ struct ApiServerLimits
     // tries at every refused connect of the user (one PBKDF2 run on its one thread) and a field of the user's
     // binding line; five cover the devices of a family (the child's computer, a parent's, a second one).
     int sessionsPerUser = 5;
-    // Sessions without a user (an SMS step before login), which a caller opens with a right picture code. A
-    // caller (a peer address) keeps at most anonymousSessionsPerCaller of them: beyond that its own one unused the
-    // longest ends, so calling over and over ends nobody else's. All callers together keep at most
-    // anonymousSessions: beyond that a session of the caller holding the most ends. 16 a caller leave room for
+    // Sessions without a user (a registration step, a step done with), which a caller opens with a right picture
+    // code, other than those waiting for an SMS code to a student's mobile (below). A caller (a peer address)
+    // keeps at most anonymousSessionsPerCaller of them: beyond that its own one unused the longest ends, so
+    // calling over and over ends nobody else's. All callers together keep at most anonymousSessions: beyond that
+    // a session of the caller holding the most ends. 16 a caller leave room for
     // the login windows of a family behind one address (and of every program on a developer's machine). A
     // picture itself opens no session (see ApiServer), so callers that only fetch pictures end nobody's step.
     int anonymousSessions = 256;
     int anonymousSessionsPerCaller = 16;
+    // Sessions that wait for the SMS code sent to a student's own mobile (an SMS login, a password reset) are kept
+    // apart from the sessions above: no number of other steps, from any address, ends one. They are bounded by
+    // the mobile instead: at most smsWaitsPerMobile wait for one mobile (beyond that one of the caller holding the
+    // most of them ends, its own unused the longest), and smsWaits in all (the same rule across mobiles).
+    int smsWaitsPerMobile = 4;
+    int smsWaits = 1024;
+    // Wrong picture codes: a caller (a peer address) that sent wrongPicturesPerCaller of them has every further code
+    // answered as wrong, and used up, until wrongPictureSecs have passed since the first of them. The server keeps
+    // this count for at most wrongPictureCallers callers (beyond that the one counted the longest is forgotten).
+    int wrongPicturesPerCaller = 10;
+    qint64 wrongPictureSecs = 10 * 60;
+    int wrongPictureCallers = 4096;
     // A picture's code can be sent for this long, and only once.
     qint64 pictureSecs = 10 * 60;
     // Pictures checked within pictureSecs that the server remembers as used; beyond that the oldest is
-    // forgotten (its cookie could then be sent once more: one more guess, as a fresh picture gives).
+    // forgotten (its cookie could then be sent once more: one more guess, as a fresh picture gives). Only a
+    // cookie this server sealed counts: a forged one is refused before it is remembered.
     int usedPicturesKept = 65536;
 };
 
@@ -87,7 +103,8 @@ public:
     void setMediaThrottle(int bytesPerSecond) { m_mediaThrottle = bytesPerSecond; }
     // Each login and class join then lets the user into the broker (password: the session cookie)
     // and its classes' topics. Writes the broker's files at once, with every live session (those taken up by
-    // keepSessionsIn() too); false (logged) when they could not be written.
+    // keepSessionsIn() too, and those the files already let in that this server does not hold, see
+    // keepBrokerSessions()); false (logged) when they could not be read or written.
     bool setBrokerAccess(std::unique_ptr<BrokerAccess> access);
 
 private:
@@ -151,17 +168,34 @@ private:
     // Forgets the sessions that match, unused the longest first, until at most keep of them are left (the
     // broker is not told); how many went.
     int forgetLeastUsed(const std::function<bool(const Session &)> &matches, int keep);
-    // Makes room for one more session without a user, opened by caller, within both bounds of ApiServerLimits.
-    void makeRoomWithoutUser(const QString &caller);
+    // Whether the session waits for the SMS code sent to a registered student's mobile (an SMS login or a
+    // password reset).
+    static bool waitsForSms(const Session &session);
+    // Keeps the pool of the call's session without a user within the bounds of ApiServerLimits, once its step is
+    // set: the sessions waiting for an SMS code by mobile and in all, the others by caller and in all. The call's
+    // own session stays.
+    void boundStep(Call &call);
+    // Ends sessions of the pool (other than the one kept) until the kept one's caller holds at most perCaller of
+    // them and all together at most total, the kept one counted: beyond perCaller the caller's own unused the
+    // longest go, beyond total one of the caller holding the most (the kept one's caller when it is among them);
+    // how many ended.
+    int makeRoom(const QString &kept, const std::function<bool(const Session &)> &inPool, int perCaller, int total);
     void addAccountRoutes();
     void addVerifyPictureRoute();
     // Whether the call's "verify" is the code of the caller's last picture (in its session, or sealed in the
-    // cookie of a picture fetched without one); the code is used up either way.
+    // cookie of a picture fetched without one); the code is used up either way. A caller with too many wrong
+    // codes of late (ApiServerLimits::wrongPicturesPerCaller) has every code refused.
     bool checkPictureCode(Call &call);
-    // The cookie of a picture fetched without a session: "<nonce><expiry><seal>" in hex (64 characters; a
-    // session's cookie has 32).
+    // Whether the caller may try a picture code now; counts a wrong one.
+    bool mayGuessPicture(const QString &caller);
+    void noteWrongPicture(const QString &caller);
+    // The cookie of a picture fetched without a session: "<nonce><expiry><seal><code seal>" in hex (64
+    // characters; a session's cookie has 32). The seal shows that this run of the server made the cookie, the
+    // code seal which code it was made for.
     QString sealPicture(const QString &code) const;
-    bool openSealedPicture(const QString &cookie, const QString &code);
+    // Whether the code is the one the cookie was sealed for (the picture is used up either way); nothing when the
+    // cookie is no picture of this run's to check against (forged, expired or used).
+    std::optional<bool> openSealedPicture(const QString &cookie, const QString &code);
     void addLessonRoutes();
     void addClassRoutes();
     void addTeacherRoutes();
@@ -176,6 +210,11 @@ private:
     // Hands the user's live sessions and classes to the broker; false (logged) when the files could not be
     // written.
     bool grantBroker(const QString &userId, bool isTeacher, bool writeNow = true);
+    // Takes up the sessions the broker's files let in that this server does not hold (they are not known to have
+    // ended: a store emptied, or another data folder): each is kept as a session no cookie reaches, unused from
+    // now on, so the broker goes on letting its member in until it ends as any session does. Said on the
+    // terminal. False when the files cannot be read: the server then does not write them.
+    bool keepBrokerSessions();
 
     QJsonObject m_upgradeOffer; // the "data" of the version check; empty offers nothing
     QString m_packageUrl;
@@ -190,9 +229,16 @@ private:
     QHash<QString, Session> m_sessions; // by SessionStore::keyOf() of the cookie
     SessionStore m_store;
     QHash<QString, Session> m_stored; // what the store holds of each session
+    QSet<QByteArray> m_endedBrokerHashes; // the broker's hashes of the stored sessions that ended meanwhile
     QByteArray m_pictureKey; // seals the pictures' codes; new each run
     QHash<QByteArray, qint64> m_usedPictures; // nonce -> expiry
     QQueue<QByteArray> m_usedPictureOrder;
+    struct WrongPictures
+    {
+        qint64 sinceSecs = 0; // the first wrong code of the window
+        int count = 0;
+    };
+    QHash<QString, WrongPictures> m_wrongPictures; // by caller
     quint64 m_logins = 0;
     quint64 m_uses = 0;
     QHash<QString, QString> m_webLaunchTokens; // by class id

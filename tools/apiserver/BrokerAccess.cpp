@@ -3,6 +3,7 @@
 #include "tools/brokerplugin/BrokerBindings.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -106,6 +107,37 @@ bool BrokerAccess::grant(const QString &uid, bool isTeacher, const QList<QByteAr
     else
         m_entries.insert(name, Entry {uid, sessionHashes, aclLines(name, uid, classes)});
     return !writeNow || writeFiles();
+}
+
+bool BrokerAccess::readLiveSessions(QMap<QString, QList<QByteArray>> &sessions)
+{
+    sessions.clear();
+    m_error.clear();
+    const bool bindings = !m_bindingFile.isEmpty();
+    QFile file(bindings ? m_bindingFile : m_passwordFile);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    // "<user> <uid> <hash> ..." or "<user>:<hash>"; anything else is not a session.
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        QList<QByteArray> fields = bindings ? line.split(' ') : line.split(':');
+        if (fields.size() < 2 || (!bindings && fields.size() != 2))
+            continue;
+        const QString user = QString::fromUtf8(fields.takeFirst());
+        if (bindings)
+            fields.removeFirst();
+        for (const QByteArray &hash : qAsConst(fields)) {
+            if (hash.startsWith("$7$"))
+                sessions[user].append(hash);
+        }
+    }
+    return true;
 }
 
 QByteArray BrokerAccess::sessionHash(const QString &cookie)

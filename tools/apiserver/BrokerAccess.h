@@ -45,6 +45,10 @@ public:
     bool grant(const QString &uid, bool isTeacher, const QList<QByteArray> &sessionHashes,
         const QList<ClassMembers> &classes, bool writeNow = true);
     bool write() { return writeFiles(); }
+    // The sessions the broker's files let in now, by MQTT user name (the binding file's, else the password
+    // file's one a user): what an earlier run of the server wrote. Nothing when there are no files yet; false
+    // when they cannot be read.
+    bool readLiveSessions(QMap<QString, QList<QByteArray>> &sessions);
     // What the broker checks a session's cookie against: "$7$..." (PBKDF2-SHA512, a fresh salt each call).
     static QByteArray sessionHash(const QString &cookie);
     QString errorString() const { return m_error; }

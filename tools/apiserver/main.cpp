@@ -108,6 +108,10 @@ int main(int argc, char *argv[])
         QStringLiteral("seconds"));
     const QCommandLineOption noServiceIdsOption(QStringLiteral("no-service-ids"),
         QStringLiteral("The class information names no service sender id, as a deployment that configures none."));
+    QCommandLineOption usedPicturesOption(QStringLiteral("used-pictures-kept"),
+        QStringLiteral("Remember at most this many used picture codes (65536; for tests)."), QStringLiteral("count"));
+    usedPicturesOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(usedPicturesOption);
     parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, brokerServiceOption, brokerBindingOption,
         sessionIdleOption, headOption, noServiceIdsOption});
     parser.addOptions(
@@ -136,6 +140,13 @@ int main(int argc, char *argv[])
         limits.sessionIdleSecs = parser.value(sessionIdleOption).toLongLong(&ok);
         if (!ok || limits.sessionIdleSecs <= 0)
             return fail(QStringLiteral("bad --session-idle-secs: %1").arg(parser.value(sessionIdleOption)));
+    }
+
+    if (parser.isSet(usedPicturesOption)) {
+        bool ok = false;
+        limits.usedPicturesKept = parser.value(usedPicturesOption).toInt(&ok);
+        if (!ok || limits.usedPicturesKept <= 0)
+            return fail(QStringLiteral("bad --used-pictures-kept: %1").arg(parser.value(usedPicturesOption)));
     }
 
     const QString dataPath

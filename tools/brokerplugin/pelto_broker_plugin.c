@@ -9,7 +9,12 @@
  * its properties nor, at QoS 0, its bytes in what it holds for a member who does not read. The will only tells
  * the plugin that the connection ended without a DISCONNECT (a clean DISCONNECT takes it away): the plugin then
  * sends the member's leave itself, a fixed small message (type 112, QoS 1, no properties, from the id the
- * connection was let in with) on each class topic the connection wrote on.
+ * connection was let in with) on each class topic the connection wrote on. When the broker itself stops (SIGTERM,
+ * SIGINT), mosquitto sends every connection's will with no disconnect event first: the plugin refuses them all
+ * and sends no leave, since nobody left (see watch_stop()).
+ *
+ * A session that ends takes its own connection along, by its client id: a newer login of the same user with
+ * another session stays.
  *
  * A user has one connection (the client id is the user's): a newer one takes the older one's place. The will
  * of the connection so replaced is not sent (the user has not left). When the newer one came with another
@@ -32,6 +37,7 @@
 
 #include <openssl/rand.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -229,13 +235,14 @@ static struct connection *find_connection(const char *user)
     return NULL;
 }
 
-/* A user whose connection a reload found without its session, dropped right after it (see on_tick()). */
+/* A connection a reload found without its session, dropped right after it (see on_tick()). */
 struct pending_drop
 {
     char *user;
     /* The connection, compared only: the one login of the user let in without a look at its password until
-     * then. NULL when the plugin knew of none. */
+     * then. Its entry goes with the broker's disconnect event of it. */
     const struct mosquitto *client;
+    char *client_id; /* its client id, which the drop goes by */
 };
 
 static struct pending_drop *s_drops;
@@ -245,19 +252,23 @@ static size_t s_dropCapacity;
 static void free_drop(struct pending_drop *drop)
 {
     free(drop->user);
+    free(drop->client_id);
 }
 
-/* Drops the user's connections because their session ended, as when a connection breaks: the class hears the
+/* Drops the user's connection because its session ended, as when a connection breaks: the class hears the
  * member's leave (see on_disconnect()). Mosquitto sets its ACL file aside while a plugin reloads, and would
  * refuse the leave's delivery then, so the drop waits for the broker's next tick, right after the reload, when
- * the fresh ACL file decides who reads it. */
-static void drop_connections(const char *user, const struct mosquitto *client)
+ * the fresh ACL file decides who reads it. That connection alone: a login of the same user in between (another
+ * session, let in by its password) stays. */
+static void drop_connection(const char *user, const struct mosquitto *client, const char *clientId)
 {
+    if (!client || !clientId)
+        return; /* no connection of the user is known: nothing to drop */
     if (s_dropCount == s_dropCapacity) {
         const size_t capacity = s_dropCapacity ? 2 * s_dropCapacity : 8;
         struct pending_drop *grown = realloc(s_drops, capacity * sizeof(*grown));
         if (!grown) {
-            mosquitto_kick_client_by_username(user, true); /* out of memory: at least the connection goes */
+            mosquitto_kick_client_by_clientid(clientId, true); /* out of memory: at least the connection goes */
             return;
         }
         s_drops = grown;
@@ -267,11 +278,26 @@ static void drop_connections(const char *user, const struct mosquitto *client)
     memset(drop, 0, sizeof(*drop));
     drop->user = strdup(user);
     drop->client = client;
-    if (!drop->user) {
-        mosquitto_kick_client_by_username(user, true);
+    drop->client_id = strdup(clientId);
+    if (!drop->user || !drop->client_id) {
+        free_drop(drop);
+        mosquitto_kick_client_by_clientid(clientId, true);
         return;
     }
     ++s_dropCount;
+}
+
+/* The connection is gone: it needs no drop any more, and its pointer may come back as another connection's. */
+static void forget_drop(const struct mosquitto *client)
+{
+    for (size_t i = 0; i < s_dropCount;) {
+        if (s_drops[i].client == client) {
+            free_drop(&s_drops[i]);
+            s_drops[i] = s_drops[--s_dropCount];
+        } else {
+            ++i;
+        }
+    }
 }
 
 /* Whether this is the connection of a user a reload is about to drop. */
@@ -284,12 +310,73 @@ static bool is_pending_drop(const char *user, const struct mosquitto *client)
     return false;
 }
 
+/* The broker's own stop. Mosquitto 2.0.11 stops on SIGTERM or SIGINT and then sends the will of every
+ * connection still there, each through the write check alone, with no disconnect event first and no event of
+ * the stop itself. The members have not left (the broker went away: their programs show a lost link and come
+ * back with it), so the plugin learns of the stop from the signal: once the broker runs, its handlers of the two
+ * signals get one of the plugin's in front, which notes the stop and calls the broker's. From then on a bound
+ * user's write is refused: the will, or a message the broker reads in its last round, which nobody would
+ * receive. */
+static volatile sig_atomic_t s_stopping;
+static bool s_stopWatched;
+static struct sigaction s_brokerOnTerm;
+static struct sigaction s_brokerOnInt;
+static bool s_stopLogged;
+
+static void on_stop_signal(int sig, siginfo_t *info, void *context)
+{
+    s_stopping = 1;
+    const struct sigaction *broker = sig == SIGTERM ? &s_brokerOnTerm : &s_brokerOnInt;
+    if (broker->sa_flags & SA_SIGINFO) {
+        broker->sa_sigaction(sig, info, context);
+    } else if (broker->sa_handler == SIG_DFL) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    } else if (broker->sa_handler != SIG_IGN) {
+        broker->sa_handler(sig);
+    }
+}
+
+static void watch_stop(void)
+{
+    struct sigaction mine;
+    memset(&mine, 0, sizeof(mine));
+    mine.sa_sigaction = on_stop_signal;
+    sigemptyset(&mine.sa_mask);
+    sigaddset(&mine.sa_mask, SIGTERM);
+    sigaddset(&mine.sa_mask, SIGINT);
+    mine.sa_flags = SA_SIGINFO | SA_RESTART;
+    s_stopWatched = true;
+    if (sigaction(SIGTERM, NULL, &s_brokerOnTerm) != 0 || sigaction(SIGINT, NULL, &s_brokerOnInt) != 0
+        || sigaction(SIGTERM, &mine, NULL) != 0 || sigaction(SIGINT, &mine, NULL) != 0) {
+        mosquitto_log_printf(MOSQ_LOG_WARNING,
+            "pelto: the broker's stop cannot be watched: its members' wills may "
+            "be sent when it stops");
+    }
+}
+
+/* Gives the broker its own handlers back (the plugin's code goes with its unloading). */
+static void unwatch_stop(void)
+{
+    if (!s_stopWatched)
+        return;
+    struct sigaction now;
+    if (sigaction(SIGTERM, NULL, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_stop_signal)
+        sigaction(SIGTERM, &s_brokerOnTerm, NULL);
+    if (sigaction(SIGINT, NULL, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_stop_signal)
+        sigaction(SIGINT, &s_brokerOnInt, NULL);
+    s_stopWatched = false;
+}
+
 static int on_tick(int event, void *event_data, void *userdata)
 {
     (void)event;
     (void)event_data;
     (void)userdata;
     forget_leaving();
+    /* The broker's handlers are in place once it ticks. */
+    if (!s_stopWatched)
+        watch_stop();
     if (s_dropCount == 0)
         return MOSQ_ERR_SUCCESS;
     struct pending_drop *drops = s_drops;
@@ -298,7 +385,13 @@ static int on_tick(int event, void *event_data, void *userdata)
     s_dropCount = 0;
     s_dropCapacity = 0;
     for (size_t i = 0; i < count; ++i) {
-        mosquitto_kick_client_by_username(drops[i].user, true);
+        /* Still there (its disconnect would have taken the entry), and its client id is its own: unless a newer
+         * connection of the user has taken that id over since, the drop goes by it. */
+        const struct connection *c = find_connection(drops[i].user);
+        const bool takenOver
+            = c && c->live && c->live != drops[i].client && c->live_id && strcmp(c->live_id, drops[i].client_id) == 0;
+        if (!takenOver)
+            mosquitto_kick_client_by_clientid(drops[i].client_id, true);
         free_drop(&drops[i]);
     }
     free(drops);
@@ -333,7 +426,8 @@ static void keep_or_kick_logins(const struct pelto_bindings *old, struct pelto_b
         mosquitto_log_printf(MOSQ_LOG_NOTICE, "pelto: dropped the connection of %s (if still there): its session ended",
             excerpt(was->user, user, sizeof(user)));
         const struct connection *c = find_connection(was->user);
-        drop_connections(was->user, c ? c->live : NULL);
+        if (c)
+            drop_connection(was->user, c->live, c->live_id);
     }
 }
 
@@ -558,6 +652,7 @@ static int on_disconnect(int event, void *event_data, void *userdata)
     (void)userdata;
     const struct mosquitto_evt_disconnect *gone = event_data;
     forget_leaving();
+    forget_drop(gone->client);
     if (s_replaced == gone->client || s_replacer == gone->client)
         forget_replaced();
     const char *user = mosquitto_client_username(gone->client);
@@ -637,7 +732,7 @@ static int on_basic_auth(int event, void *event_data, void *userdata)
         return MOSQ_ERR_PLUGIN_DEFER; /* anonymous: the broker's own setting decides */
     /* Right after a reload the broker asks again about every connection, and closes those refused without a
      * word: one whose session the reload ended stays until the broker's next tick drops it and the class hears
-     * its leave (see drop_connections()). That connection alone: a new login of the user in between (mosquitto
+     * its leave (see drop_connection()). That connection alone: a new login of the user in between (mosquitto
      * serves websockets listeners after a reload and before the tick) shows its password like any other. */
     if (is_pending_drop(auth->username, auth->client))
         return MOSQ_ERR_SUCCESS;
@@ -764,6 +859,16 @@ static int on_acl_check(int event, void *event_data, void *userdata)
     if (check->access != MOSQ_ACL_WRITE)
         return MOSQ_ERR_PLUGIN_DEFER;
     const char *user = mosquitto_client_username(check->client);
+    /* The broker is stopping (see watch_stop()): a bound user's will says nothing true, and no leave replaces
+     * it. */
+    if (s_stopping && binding_of(check->client)) {
+        if (!s_stopLogged)
+            mosquitto_log_printf(
+                MOSQ_LOG_NOTICE, "pelto: the broker stops: its members' wills are not sent (nobody left a class)");
+        s_stopLogged = true;
+        forget_leaving();
+        return MOSQ_ERR_ACL_DENIED;
+    }
     /* The will of a user's connection that ended (see on_disconnect()): never sent. When it comes at once, the
      * connection ended without a DISCONNECT, and the plugin sends the member's leave in its place. */
     if ((user && strcmp(user, kEndedUser) == 0) || (s_leaving.client && s_leaving.client == check->client)) {
@@ -893,6 +998,7 @@ PELTO_EXPORT int mosquitto_plugin_cleanup(void *userdata, struct mosquitto_opt *
             mosquitto_callback_unregister(s_identifier, MOSQ_EVT_TICK, on_tick, NULL);
         }
     }
+    unwatch_stop();
     for (size_t i = 0; i < s_dropCount; ++i)
         free_drop(&s_drops[i]);
     free(s_drops);
