@@ -123,6 +123,9 @@ public:
     // author's (a 306's `units`).
     QString lastRemovedText() const;
     QString lastRemovedSerials(const QString &uid) const;
+    // What the class removed from a page as this board knows it, and more of it to remember (a kept board's).
+    AuthorRanges removedIds(int page) const { return m_pageUnits.removedIds(page); }
+    void rememberRemoved(int page, const AuthorRanges &removed) { m_pageUnits.rememberRemoved(page, removed); }
 
 signals:
     // 300, 305 and 304 for the class; the board's owner sends them.
