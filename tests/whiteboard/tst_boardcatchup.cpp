@@ -171,6 +171,8 @@ private slots:
     void mergeKeepsWhatTheTeacherLacks();
     void removalsById_data();
     void removalsById();
+    void manifestsRemoveOnlyWhatTheSenderMay_data();
+    void manifestsRemoveOnlyWhatTheSenderMay();
 
 private:
     // A peer message the teacher's board sent: recorded, and handed to the student's board as its dispatcher
@@ -724,6 +726,49 @@ void TestBoardCatchUp::removalsById()
         m_student->slot_receiveNewDrawMsg(info, entity);
     }
     QCOMPARE(namesOf(m_student->pageUnits(0)), end);
+}
+
+void TestBoardCatchUp::manifestsRemoveOnlyWhatTheSenderMay_data()
+{
+    // Both boards hold T1, M2 and O3; a 303 carrying a manifest comes from the sender to the board.
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("to"); // "teacher" or "member"
+    QTest::addColumn<int>("toPage");
+    QTest::addColumn<QString>("manifest");
+    QTest::addColumn<QStringList>("after");
+    using L = QStringList;
+    const QString all = QStringLiteral("page held= removed=9001:1;1001:2;1002:3");
+    QTest::newRow("a member's manifest to another member erases nothing")
+        << kOtherUid << "member" << 1 << all << L {"M2", "O3", "T1"};
+    QTest::newRow("a member's answer removes only her own units on the teacher's board")
+        << kOwnUid << "teacher" << 1 << QStringLiteral("answer lacks= removed=9001:1;1001:2;1002:3") << L {"O3", "T1"};
+    QTest::newRow("a member's greeting to the teacher changes nothing")
+        << kOwnUid << "teacher" << 0 << QStringLiteral("greet 1") << L {"M2", "O3", "T1"};
+    QTest::newRow("a manifest that does not read erases nothing")
+        << kTeacherUid << "member" << 1 << QStringLiteral("page held=9001:x removed=") << L {"M2", "O3", "T1"};
+    QTest::newRow("the teacher's manifest removes what the class removed")
+        << kTeacherUid << "member" << 1 << all << L {};
+}
+
+void TestBoardCatchUp::manifestsRemoveOnlyWhatTheSenderMay()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, to);
+    QFETCH(int, toPage);
+    QFETCH(QString, manifest);
+    QFETCH(QStringList, after);
+
+    WidgetWhiteBoard *board = to == QLatin1String("teacher") ? m_teacher : m_student;
+    for (const QString &name : {QStringLiteral("T1"), QStringLiteral("M2"), QStringLiteral("O3")})
+        board->addUnit(0, named(name));
+    ImMsgInfo info;
+    info.uid = sender;
+    ErasureData data {kClassId, QString(), toPage, {}};
+    data.manifest = manifest;
+    board->slot_receiveErasureMsg(info, data);
+    QCOMPARE(namesOf(board->pageUnits(0)), after);
+    // Nobody is sent anything but the teacher's answer, and only by a member her teacher asked.
+    QVERIFY(m_sent.isEmpty() && m_toClass.isEmpty());
 }
 
 PELTO_QTEST_MAIN(TestBoardCatchUp)
