@@ -43,6 +43,15 @@ void AppRestart::setAppRestart(bool value)
     m_restart.set(value);
 }
 
+void AppRestart::keptSessionSignInFailed()
+{
+    if (m_launchKind.get() == WebLaunch && m_restart.get()) {
+        qInfo("the web launch waits for a sign-in");
+        return;
+    }
+    setAppRestart(false);
+}
+
 void AppRestart::setCurClassId(const QString &classId)
 {
     qInfo().noquote() << QStringLiteral("setCurClassId, classId:%1").arg(maskSecrets(classId));

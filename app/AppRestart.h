@@ -22,6 +22,9 @@ public:
     void setRestartArgument(const QString &argument);
     void parseWebLaunch(const QString &argument);
     void setAppRestart(bool value);
+    // The sign-in on the kept session failed: a restart into a class ends; a web launch waits for the
+    // user's own sign-in and still enters its class after it (its token is checked then).
+    void keptSessionSignInFailed();
     void setCurClassId(const QString &classId);
 
     bool isAppRestart() const;

@@ -271,7 +271,7 @@ LoginWindowBase::Hooks loginWindowHooks()
 {
     LoginWindowBase::Hooks hooks;
     hooks.restartQuery = [] { return AppRestart::instance()->isAppRestart(); };
-    hooks.restartClear = [] { AppRestart::instance()->setAppRestart(false); };
+    hooks.restartClear = [] { AppRestart::instance()->keptSessionSignInFailed(); };
     hooks.mainWindow = mainWindowHooks();
     return hooks;
 }

@@ -27,6 +27,8 @@ struct ClassState
     // off would wrap 32.
     qint64 serverTimeOffsetMs = 0;
     bool teacherArrived = false;
+    // The teacher has been in the media channel in this class: she is not late, even after she stepped out.
+    bool teacherCame = false;
 
     // Transports.
     QString hostIpAddress;

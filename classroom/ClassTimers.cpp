@@ -303,6 +303,11 @@ void ClassTimers::startLateCountdown()
 {
     m_clocks.lateLogicEnabled = AppContext::instance()->isShowLateCountDown();
     qInfo().noquote() << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_clocks.lateLogicEnabled));
+    // The count-down is for a teacher who has not come yet; her join may come before the own one.
+    if (m_session.state().teacherCame) {
+        qInfo("countdown: the teacher is already in the class");
+        return;
+    }
     if (m_clocks.lateLogicEnabled)
         lateCountdownTimer->start(lateCountdownTimer->interval());
 }
@@ -315,6 +320,7 @@ void ClassTimers::stopTeacherCountdown()
 
 void ClassTimers::teacherJoined()
 {
+    m_session.state().teacherCame = true;
     if (!m_clocks.lateLogicEnabled)
         return;
     lateCountdownTimer->stop();
@@ -326,6 +332,12 @@ void ClassTimers::teacherJoined()
 
 void ClassTimers::updateDownCount()
 {
+    if (m_session.state().teacherCame) {
+        // A teacher who came and stepped out is not late: the count-down is over for this class.
+        lateCountdownTimer->stop();
+        stopTeacherCountdown();
+        return;
+    }
     const qint64 begin = m_session.classInfo().begin_time.toLongLong();
     if (nowSecs() < begin)
         return;

@@ -79,6 +79,10 @@ StudentClassWidget::StudentClassWidget(
     connect(this, &StudentClassWidget::signal_teacher_offline, m_videoControl,
         &StudentVideoControlUtil::slot_teacher_offline);
     m_videoControl->setMicrophoneRestorer([this] { restoreMicrophone(); });
+    m_videoControl->setTilesArea([this] {
+        const QWidget *column = tileColumn();
+        return column->isVisible() ? QRect(column->mapToGlobal(QPoint(0, 0)), column->size()) : QRect();
+    });
     m_videoControl->setClassLink({&session.outbox(), [events = &session](bool on) { events->setLocalAudio(on); }});
     ClassSession *events = &session;
     connect(events, &ClassSession::sharingDesktopReceived, this, &StudentClassWidget::slot_receiveSharingDesktopMsg);

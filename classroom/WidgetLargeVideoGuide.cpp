@@ -3,6 +3,7 @@
 #include "ui_WidgetLargeVideoGuide.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -14,12 +15,13 @@ WidgetLargeVideoGuide::WidgetLargeVideoGuide(QWidget *parent)
     // A child panel: only the overlay's grey, the bubble and the button show.
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepToItsPlace();
 }
 
 void WidgetLargeVideoGuide::paintEvent(QPaintEvent *event)
 {
-    // The sheet's 80 % grey is painted over the class window (a plain widget draws no sheet background):
-    // without it the bubble and the white-lettered button would float on the page.
+    // The sheet's 80 % grey is painted behind the bubble and the button (a plain widget draws no sheet
+    // background): without it the bubble and the white-lettered button would float on the page.
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
@@ -40,12 +42,26 @@ void WidgetLargeVideoGuide::moveGuide(int anchorX, int anchorY, int windowX, int
     ui->widgetVdeoGuide->move(dx - bubbleWidth + 15, dy - 40);
     ui->videoGuideBtn->move(
         dx - bubbleWidth / 2 - buttonWidth / 2 + 15, dy - 40 + ui->widgetVdeoGuide->height() + kButtonGap);
+    keepToItsPlace();
+}
+
+void WidgetLargeVideoGuide::keepToItsPlace()
+{
+    // The grey lies only behind the bubble and its button, which alone take clicks: the rest of the class
+    // window shows undimmed and takes the teacher's strokes while the guide is up.
+    const QRect bubble = ui->widgetVdeoGuide->geometry();
+    const QRect button = ui->videoGuideBtn->geometry();
+    QRect backdrop
+        = bubble.united(button).adjusted(-kBackdropMargin, -kBackdropMargin, kBackdropMargin, kBackdropMargin);
+    backdrop = backdrop.intersected(rect());
+    setMask(backdrop.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(backdrop));
 }
 
 void WidgetLargeVideoGuide::resizeGuide(int width, int height)
 {
     if (width > 0 && height > 0)
         ui->widgetGray->resize(width, height);
+    keepToItsPlace();
 }
 
 void WidgetLargeVideoGuide::on_videoGuideBtn_clicked()

@@ -1,5 +1,6 @@
-// A one-time guide that points the teacher to the enlarged video: a translucent grey overlay over the
-// whole class window with a picture bubble and an "Ok,try it" button beside the teacher's video tile.
+// A one-time guide that points the teacher to the enlarged video: a picture bubble and an "Ok,try it" button
+// on a translucent grey patch beside the teacher's video tile. It spans the class window, but only the patch
+// shows and takes the mouse: the class goes on around it.
 #pragma once
 
 #include <QWidget>
@@ -16,6 +17,8 @@ class WidgetLargeVideoGuide : public QWidget
 public:
     // Between the bubble's bottom and the button's top, as in the form.
     static constexpr int kButtonGap = 9;
+    // The grey patch reaches this far around the bubble and the button.
+    static constexpr int kBackdropMargin = 8;
 
     explicit WidgetLargeVideoGuide(QWidget *parent = nullptr);
     ~WidgetLargeVideoGuide() override;
@@ -33,5 +36,8 @@ private slots:
     void on_videoGuideBtn_clicked();
 
 private:
+    // Shows and takes the mouse only where the bubble and the button are.
+    void keepToItsPlace();
+
     std::unique_ptr<Ui::WidgetLargeVideoGuide> ui;
 };

@@ -125,6 +125,7 @@ BaseCourseMainWidget::BaseCourseMainWidget(Hooks hooks, QWidget *parent)
     requestPreAppConfig();
 
     const int restart = m_hooks.restart.kind ? m_hooks.restart.kind() : -1;
+    m_launchedIntoClass = restart == 1 || restart == 3;
     if (restart >= 0) {
         if (restart == 3)
             joinRestartClass();
@@ -292,6 +293,10 @@ void BaseCourseMainWidget::slot_noviceGuid()
         = ConfigFile::getValue(QStringLiteral("minor_novice_guid"), QString(), QStringLiteral("device")).toString();
     if (!guide.isEmpty())
         return;
+    if (m_launchedIntoClass) {
+        qInfo("<slot_noviceGuid> launched into a class: the guide waits for a plain start");
+        return;
+    }
     qInfo("<slot_noviceGuid> first installed and use this program.");
     emit signal_startNoviceGuide();
 }

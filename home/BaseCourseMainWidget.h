@@ -183,6 +183,9 @@ protected:
 
     void requestAppConfig2();
     void requestPreAppConfig();
+    // This run was started into a class (a web launch, a restart into a class): the child came for that
+    // class, and the first-use guides wait for a plain start rather than stand between her and the class.
+    bool launchedIntoClass() const { return m_launchedIntoClass; }
 
     QMenu *menu = nullptr;
     QAction *logoutAction = nullptr;
@@ -215,6 +218,7 @@ private:
     QString programBase() const;
 
     const Hooks m_hooks;
+    bool m_launchedIntoClass = false;
     ClassJoinService *m_join = nullptr;
 
     // Develop builds only: "open_class" of dev_config.ini names a class to enter at once.

@@ -332,7 +332,7 @@ void StudentHomePage::slot_enterCoursePage()
     }
     ui->hLayout->addWidget(coursePage);
     coursePage->show();
-    if (!courseGuideDone)
+    if (!courseGuideDone && !launchedIntoClass())
         courseGuideTimer->start();
 }
 

@@ -28,7 +28,9 @@
 #include "ui_StudentMinorPage.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QJsonDocument>
+#include <QPushButton>
 
 #include <utility>
 
@@ -51,6 +53,14 @@ const std::array<ContentEntry, 5> kEntries {{
 
 constexpr int kOldPreviewType = 101;
 constexpr int kH5PreviewType = 102;
+
+// The card's picture and its dots, in the picture's pixels; a dot button is a little larger than its dot.
+constexpr int kPictureWidth = 314;
+constexpr int kPictureHeight = 418;
+constexpr int kFirstDotX = 40;
+constexpr int kDotStepX = 58;
+constexpr int kDotY = 396;
+constexpr int kDotSize = 16;
 
 StudentMinorPage::DialogHandler &dialogHandler()
 {
@@ -76,6 +86,22 @@ StudentMinorPage::StudentMinorPage(QWidget *parent)
         ui->labBanner->addImage(QStringLiteral(":/image/class/minor/banner%1.png").arg(i));
     ui->labBanner->raise();
     ui->WidgetComingSoon->raise();
+    for (int i = 0; i < kLessonDots; ++i) {
+        auto *dot = new QPushButton(ui->ComingSoonWight);
+        dot->setObjectName(QStringLiteral("btnLessonDot%1").arg(i));
+        dot->setCheckable(true);
+        dot->setFlat(true);
+        dot->setFocusPolicy(Qt::NoFocus);
+        dot->setCursor(Qt::PointingHandCursor);
+        dot->setFixedSize(kDotSize, kDotSize);
+        dot->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"
+                                          "QPushButton:checked{border:2px solid #6BBF45;border-radius:%1px;}")
+                               .arg(kDotSize / 2));
+        dot->hide();
+        connect(dot, &QPushButton::clicked, this, [this, i] { showLesson(i); });
+        m_dots[size_t(i)] = dot;
+    }
+    ui->ComingSoonWight->installEventFilter(this);
     ui->labClassLevel->adjustSize();
     ui->labClassUnit->adjustSize();
     ui->labExperienceLesson->hide();
@@ -178,16 +204,56 @@ void StudentMinorPage::slot_onSuccess_getHomePageData(QString response)
         ui->labWebTest->hide();
     }
 
+    // The card stays on the lesson the child chose by its dot while that lesson is still listed.
+    const QString shownId = m_lessonShown ? m_course.id : QString();
+    m_lessons = data.lessons.mid(0, kLessonDots);
     if (!data.lessons.isEmpty()) {
         if (!m_lessonShown) {
             enterLessonLook();
             m_lessonShown = true;
         }
-        showCourseDetail(data.lessons.first());
+        int index = 0;
+        for (int i = 0; i < m_lessons.size(); ++i) {
+            if (!shownId.isEmpty() && m_lessons.at(i).id == shownId)
+                index = i;
+        }
+        showLesson(index);
     } else if (m_lessonShown) {
         setPageMode(0);
         m_lessonShown = false;
     }
+    placeLessonDots();
+}
+
+void StudentMinorPage::showLesson(int index)
+{
+    if (index < 0 || index >= m_lessons.size())
+        return;
+    showCourseDetail(m_lessons.at(index));
+    for (int i = 0; i < kLessonDots; ++i)
+        m_dots[size_t(i)]->setChecked(i == index);
+}
+
+void StudentMinorPage::placeLessonDots()
+{
+    // Where the card's picture (314 x 418) draws its five dots, scaled to the card.
+    const QWidget *card = ui->ComingSoonWight;
+    const bool shown = m_lessonShown && m_lessons.size() > 1;
+    for (int i = 0; i < kLessonDots; ++i) {
+        QPushButton *dot = m_dots[size_t(i)];
+        const int x = card->width() * (kFirstDotX + kDotStepX * i) / kPictureWidth;
+        const int y = card->height() * kDotY / kPictureHeight;
+        dot->move(x - kDotSize / 2, y - kDotSize / 2);
+        dot->setVisible(shown && i < m_lessons.size());
+        dot->raise();
+    }
+}
+
+bool StudentMinorPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->ComingSoonWight && event->type() == QEvent::Resize)
+        placeLessonDots();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StudentMinorPage::slot_onFailure_getHomePageData(BaseEntity baseEntity)
@@ -220,6 +286,7 @@ void StudentMinorPage::setPageMode(int mode)
     } else if (mode == 1) {
         enterLessonLook();
     }
+    placeLessonDots();
 }
 
 void StudentMinorPage::showCourseDetail(const BookedCourseDetail &course)

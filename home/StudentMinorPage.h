@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <memory>
 
 class EntityNetworkReplyHolder;
+class QPushButton;
 class LessonCancelRequest;
 class LessonCoverLoader;
 class LessonStepTracker;
@@ -51,6 +53,11 @@ public:
     void setPageMode(int mode);
 
     const BookedCourseDetail &courseDetail() const { return m_course; }
+    // The card's dots, one per lesson of the home data (at most five, as the card's picture draws): a click
+    // shows that lesson on the card.
+    static constexpr int kLessonDots = 5;
+    QPushButton *lessonDot(int index) const { return index >= 0 && index < kLessonDots ? m_dots[index] : nullptr; }
+    void showLesson(int index);
     bool isLessonShown() const { return m_lessonShown; }
     QString coverFile() const { return m_coverFile; }
     QString contentUrl(MinorTypeEnum type) const;
@@ -98,12 +105,17 @@ private:
     void enterLessonLook();
     void showMessage(const QString &text);
     void closeCancelLink();
+    // Lays the dot buttons over the dots of the card's picture and shows those that have a lesson.
+    void placeLessonDots();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The answer to a recorded step (101 learning material, 102 interactive preview) of classId.
     void onStepSaved(int type, const QString &classId);
 
     std::unique_ptr<Ui::StudentMinorPage> ui;
     QPointer<EntityNetworkReplyHolder> m_homePageRequest;
     BookedCourseDetail m_course;
+    QVector<BookedCourseDetail> m_lessons; // the home data's, as many as the card has dots
+    std::array<QPushButton *, kLessonDots> m_dots {};
     QString m_coverFile;
     std::array<QString, 5> m_contentUrls;
     bool m_lessonShown = false;

@@ -197,7 +197,7 @@ void LoginWindowBase::readLoginInfo()
         loginFromRecord();
     } else if (isAppRestart()) {
         qInfo("autologin:reason:app restart");
-        loginFromRecord();
+        loginAfterRestart();
     }
 }
 

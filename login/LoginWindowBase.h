@@ -41,8 +41,9 @@ public:
     // What the composition root hands the window (and a test, in its place).
     struct Hooks
     {
-        // Whether the program was restarted in-process, and how to end that state (the restart
-        // service sits above the windows); no restart when empty.
+        // Whether the program was restarted in-process (or launched from the web) and signs in by
+        // itself, and what a failed sign-in on the kept session ends (the restart service sits above the
+        // windows and decides whether the launch itself waits for a typed sign-in); no restart when empty.
         std::function<bool()> restartQuery;
         std::function<void()> restartClear;
         // Handed on to the main window a login opens.
@@ -124,8 +125,10 @@ protected:
     // window's init.
     void initForm();
 
-    // The login a stored record, a restart or a dialog's return starts (the window's login button).
+    // The login a stored record, the Return key or a dialog's return starts (the window's login button).
     virtual void loginFromRecord() = 0;
+    // The login an in-process restart or a web launch starts by itself: the stored record's by default.
+    virtual void loginAfterRestart() { loginFromRecord(); }
     // False while the password field holds something else (an SMS code).
     virtual bool passwordFieldHoldsPassword() const { return true; }
     // The loading look while the request runs, and the way back to the form when it ends.

@@ -180,17 +180,24 @@ void basestudentloginwidget::loginFromRecord()
     on_btnLogin_clicked();
 }
 
+void basestudentloginwidget::loginAfterRestart()
+{
+    qInfo("autologin:on the kept session");
+    ui->labelMobileErrorMsg->clear();
+    ui->label_warning->hide();
+    m_keptSessionSignIn = true;
+    setSentDigest(QString());
+    loginFlow()->loginWithSavedSession();
+}
+
 void basestudentloginwidget::on_btnLogin_clicked()
 {
     qInfo("autologin:on_btnLogin_clicked");
     ui->labelMobileErrorMsg->clear();
     ui->label_warning->hide();
 
-    if (isAppRestart()) {
-        setSentDigest(QString());
-        loginFlow()->loginWithSavedSession();
-        return;
-    }
+    // What the user typed is what signs in, also while a restart or a web launch waits for a sign-in.
+    m_keptSessionSignIn = false;
     if (m_isSmsMode) {
         if (ui->editImageVerify->text().isEmpty()) {
             showError(QStringLiteral("图片验证码为空!"));
@@ -248,8 +255,10 @@ void basestudentloginwidget::loginFailed()
     if (m_isSmsMode)
         getVerifyCode();
     leaveLoading();
-    if (isAppRestart()) {
-        // A failed sign-in on the saved session ends the restart: the form waits for a normal login.
+    if (m_keptSessionSignIn) {
+        // A failed sign-in on the kept session ends the sign-in by itself: the form waits for a typed
+        // one (a web launch's class is still entered after it).
+        m_keptSessionSignIn = false;
         clearAppRestart();
         writeLoginEvent(QStringLiteral("\"event_id\":416,\"event_name\":\"user_get_login_info_failure\""));
     }

@@ -69,6 +69,8 @@ public slots:
 
 protected:
     void loginFromRecord() override;
+    // Signs in on the session the run before kept (the restart's and the web launch's own sign-in).
+    void loginAfterRestart() override;
     bool passwordFieldHoldsPassword() const override { return !m_isSmsMode; }
     void showLoading() override;
     void leaveLoading() override;
@@ -89,6 +91,8 @@ private:
     void applySendCodeLook(const QString &background, const QString &fontSize);
 
     bool m_isSmsMode = false;
+    // The running sign-in is the one on the kept session, not one the user typed.
+    bool m_keptSessionSignIn = false;
     QPointer<NetWorkDownloadReplyHolder> m_pictureCodeHolder;
     QPointer<EntityNetworkReplyHolder> m_smsCodeHolder;
     QString m_stashedPassword;

@@ -53,16 +53,22 @@ void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit, const
     player->move(right ? toRight : toLeft, frame.top());
 }
 
-QRect frameBesideTiles(const QRect &window, const QRect &screen, const QSize &limit, const QRect &tiles,
-    const QRect &keepClear, const QSize &size, const QSize &minimum)
+QRect areaBesideTiles(const QRect &window, const QRect &tiles)
 {
     if (!window.isValid() || !tiles.isValid())
         return QRect();
     // The window's part left of the tiles and the one right of them: the larger holds the player.
     const QRect left(window.topLeft(), QPoint(std::min(window.right(), tiles.left() - 1), window.bottom()));
     const QRect right(QPoint(std::max(window.left(), tiles.right() + 1), window.top()), window.bottomRight());
-    QRect room = left.width() >= right.width() ? left : right;
-    if (room.width() <= 0 || room.height() <= 0)
+    const QRect room = left.width() >= right.width() ? left : right;
+    return room.width() > 0 && room.height() > 0 ? room : QRect();
+}
+
+QRect frameBesideTiles(const QRect &window, const QRect &screen, const QSize &limit, const QRect &tiles,
+    const QRect &keepClear, const QSize &size, const QSize &minimum)
+{
+    QRect room = areaBesideTiles(window, tiles);
+    if (room.isEmpty())
         return QRect();
     if (limit.isValid())
         room = room.intersected(QRect(room.topLeft(), limit));

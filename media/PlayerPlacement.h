@@ -34,6 +34,10 @@ void placeBesideTiles(
 QRect frameBesideTiles(const QRect &window, const QRect &screen, const QSize &limit, const QRect &tiles,
     const QRect &keepClear, const QSize &size, const QSize &minimum);
 
+// The window's part on the larger side of the video tiles (all in screen coordinates); empty without tiles or
+// where the tiles leave no part beside them.
+QRect areaBesideTiles(const QRect &window, const QRect &tiles);
+
 // Shrinks the frameless player (never below its minimum) to the area, given in screen coordinates, and
 // centres it there, kept whole on the area's screen where it fits.
 void placeWithin(QWidget *player, const QRect &area);

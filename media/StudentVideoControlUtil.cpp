@@ -111,12 +111,15 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl &protocol)
     player->setAttribute(Qt::WA_DeleteOnClose);
     player->openVideoMaterial(m_classInfo, material);
     // Within the class window's own area, below the title strip that holds its window buttons, not where
-    // the window manager happens to put a new window.
+    // the window manager happens to put a new window; beside the video tiles, so the teacher stays in sight.
     QWidget *window = classWindow();
-    if (window != nullptr && window->isVisible())
-        PlayerPlacement::placeWithin(player, PlayerPlacement::areaOf(window));
-    else
+    if (window != nullptr && window->isVisible()) {
+        const QRect area = PlayerPlacement::areaOf(window);
+        const QRect beside = PlayerPlacement::areaBesideTiles(area, m_tilesArea ? m_tilesArea() : QRect());
+        PlayerPlacement::placeWithin(player, beside.isEmpty() ? area : beside);
+    } else {
         PlayerPlacement::placeOver(player, nullptr, PlayerPlacement::screenRoom(nullptr));
+    }
     player->show();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -26,6 +27,9 @@ public:
     void setClassInfo(const ClassInfoEntity &classInfo);
     // The class window's rule for turning the own microphone back on after the video.
     void setMicrophoneRestorer(std::function<void()> restorer);
+    // Where the class window's video tiles are, in screen coordinates (empty: none shown): the player opens
+    // beside them, never over the teacher's picture.
+    void setTilesArea(std::function<QRect()> tilesArea) { m_tilesArea = std::move(tilesArea); }
     // The class the announced videos play in.
     void setClassLink(const ClassVideoLink &link) { m_link = link; }
 
@@ -49,5 +53,6 @@ private:
     ClassInfoEntity m_classInfo;
     QPointer<StudentVideoPlayerWidget> m_playerWidget;
     std::function<void()> m_microphoneRestorer;
+    std::function<QRect()> m_tilesArea;
     ClassVideoLink m_link;
 };

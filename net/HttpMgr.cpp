@@ -363,15 +363,20 @@ void HttpMgr::restorePhpSessionId()
     qInfo().noquote() << QStringLiteral("verify_code_login: sessid= ") + loggableCookieValue(bytes)
             + QStringLiteral(", str= ") + loggableCookieValue(bytes);
 
+    // Nothing kept, nothing to restore: an empty cookie would go out beside the one a sign-in gets.
+    if (bytes.isEmpty())
+        return;
     QNetworkCookieJar *jar = manager().cookieJar();
     if (!jar)
         return;
     // The jar matches a cookie's domain against the bare host name, so a base URL with a port (a
-    // developer's server) still gets its cookie.
+    // developer's server) still gets its cookie. The server's own session cookie has the path "/": with
+    // the same path, a new sign-in's cookie takes the kept one's place instead of going out beside it.
     const QString baseHost = QUrl(getApiBaseUrl()).host();
     const QString domain = baseHost.isEmpty() ? getApiHost() : baseHost;
     QNetworkCookie cookie(kSessionCookieName.toLatin1(), bytes);
     cookie.setDomain(domain);
+    cookie.setPath(QStringLiteral("/"));
     const bool inserted = jar->insertCookie(cookie);
     qInfo().noquote() << QString::fromLatin1(cookie.name()) + QStringLiteral(" ,value= ")
             + loggableCookieValue(cookie.value()) + QStringLiteral(" ,domain= ") + cookie.domain()

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLayout>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 
@@ -112,7 +113,18 @@ void MessageBoxGate::dress(QMessageBox &box)
         box.setWindowFlags(familyFlags());
     // A box is as wide as its text asks; a short text would leave the title bar too narrow for the
     // title, which the window manager then cuts to a letter or two. The button row spans the box.
+    // The row is also as wide as its buttons with the program's sheet on them (a box sizes itself by
+    // what the buttons asked before the sheet had made them wider).
+    box.ensurePolished();
     if (auto *buttonRow = box.findChild<QDialogButtonBox *>()) {
+        int buttonsWidth = 0;
+        const QList<QAbstractButton *> buttons = buttonRow->buttons();
+        for (QAbstractButton *button : buttons)
+            buttonsWidth += button->sizeHint().expandedTo(button->minimumSize()).width();
+        if (!buttons.isEmpty()) {
+            const int spacing = buttonRow->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, buttonRow);
+            buttonsWidth += qMax(spacing, 6) * (int(buttons.size()) - 1);
+        }
         QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
         titleFont.setBold(true);
         const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
@@ -121,7 +133,7 @@ void MessageBoxGate::dress(QMessageBox &box)
             const QMargins around = layout->contentsMargins();
             margins = around.left() + around.right();
         }
-        buttonRow->setMinimumWidth(qMax(buttonRow->minimumWidth(), titleWidth - margins));
+        buttonRow->setMinimumWidth(qMax(buttonRow->minimumWidth(), qMax(titleWidth - margins, buttonsWidth)));
     }
 }
 

@@ -16,6 +16,8 @@ private slots:
     void webLaunch_data();
     void webLaunch();
     void flag();
+    void keptSessionSignInFailed_data();
+    void keptSessionSignInFailed();
     void processUtil();
 };
 
@@ -86,6 +88,33 @@ void TestAppRestart::flag()
     QVERIFY(AppRestart::instance()->isAppRestart());
     AppRestart::instance()->setAppRestart(false);
     QVERIFY(!AppRestart::instance()->isAppRestart());
+}
+
+void TestAppRestart::keptSessionSignInFailed_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("pending"); // the launch still waits for the user's sign-in
+    QTest::newRow("web launch waits") << "pelto://webLauncher/token=abc&classId=50131" << true;
+    QTest::newRow("restart into a class ends") << "AppRestart:50131" << false;
+}
+
+void TestAppRestart::keptSessionSignInFailed()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, pending);
+    AppRestart *restart = AppRestart::instance();
+    if (argument.startsWith(QLatin1String("AppRestart:")))
+        restart->setRestartArgument(argument);
+    else
+        restart->parseWebLaunch(argument);
+    restart->setAppRestart(true);
+    restart->keptSessionSignInFailed();
+    QCOMPARE(restart->isAppRestart(), pending);
+    QCOMPARE(restart->curClassId(), QStringLiteral("50131"));
+    // The main window's own end of the launch ends it in either case.
+    restart->setAppRestart(false);
+    restart->keptSessionSignInFailed();
+    QVERIFY(!restart->isAppRestart());
 }
 
 void TestAppRestart::processUtil()

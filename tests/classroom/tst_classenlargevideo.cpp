@@ -180,6 +180,18 @@ void TestClassEnlargeVideo::guideOncePerStore()
     const QPoint bubbleAt = bubble->mapTo(window, QPoint(0, 0));
     QCOMPARE(bubbleAt.x() + bubble->width(), tileAt.x() + 15);
     QCOMPARE(bubbleAt.y(), tileAt.y() - 40);
+    // It points to the tile and leaves the class at work: the board takes her strokes, undimmed, and only
+    // the bubble and its button lie over the window.
+    auto *boardArea = window->findChild<QWidget *>(QStringLiteral("splitterWhiteboard"));
+    QVERIFY(boardArea != nullptr);
+    const QPoint onBoard = boardArea->mapTo(window, boardArea->rect().center());
+    for (QWidget *under = window->childAt(onBoard); under != nullptr; under = under->parentWidget())
+        QVERIFY2(under != guide, "the guide lies over the board");
+    const QPoint onBubble = bubble->mapTo(window, bubble->rect().center());
+    QWidget *atBubble = window->childAt(onBubble);
+    QVERIFY(atBubble == bubble || (atBubble != nullptr && bubble->isAncestorOf(atBubble)));
+    auto *button = guide->findChild<QPushButton *>(QStringLiteral("videoGuideBtn"));
+    QCOMPARE(window->childAt(button->mapTo(window, button->rect().center())), button);
     QTest::mouseClick(guide->findChild<QPushButton *>(QStringLiteral("videoGuideBtn")), Qt::LeftButton);
     QVERIFY(guide->isHidden());
 

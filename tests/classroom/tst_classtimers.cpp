@@ -143,6 +143,8 @@ private slots:
     void realBeginTimeOnEntry();
     void lateCountdown_data();
     void lateCountdown();
+    void teacherWhoCameIsNotLate_data();
+    void teacherWhoCameIsNotLate();
     void classCancel_data();
     void classCancel();
     void progress_data();
@@ -445,6 +447,57 @@ void TestClassTimers::lateCountdown()
         QCOMPARE(counter->text(), QStringLiteral("0:00"));
         QVERIFY(window->session().timers()->lateCountdownTimer->isActive());
     }
+}
+
+void TestClassTimers::teacherWhoCameIsNotLate_data()
+{
+    // When the teacher's join came, in the student's order of events; then she leaves mid-class.
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("before the student's own join") << "before own";
+    QTest::newRow("before the begin time") << "before begin";
+    QTest::newRow("after the begin time") << "after begin";
+}
+
+void TestClassTimers::teacherWhoCameIsNotLate()
+{
+    QFETCH(QString, joined);
+    AppContext::instance()->setShowLateCountDown(1);
+    AppContext::instance()->setLateLimitTime(300);
+    ClassWidget *window = openWindow(QStringLiteral("student"), classInfo());
+    ClassTimers *timers = window->session().timers();
+    WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
+    auto *counter = teacher->findChild<QLabel *>(QStringLiteral("labelCounter"));
+    auto *tip = teacher->findChild<QLabel *>(QStringLiteral("labelCountDownMsg"));
+    QVERIFY(counter && tip);
+
+    setNow(kBegin - 60);
+    if (joined == QLatin1String("before own"))
+        window->slot_onChannelUserJoined(kTeacherUid);
+    window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
+    if (joined == QLatin1String("before begin"))
+        window->slot_onChannelUserJoined(kTeacherUid);
+    setNow(kBegin + 30);
+    if (joined == QLatin1String("after begin"))
+        window->slot_onChannelUserJoined(kTeacherUid);
+    if (timers->lateCountdownTimer->isActive())
+        timers->updateDownCount();
+
+    // She closes her class window in the middle of the class: she stepped out, she is not late.
+    setNow(kBegin + 600);
+    window->slot_onChannelUserLeaved(kTeacherUid);
+    for (int i = 0; i < 3; ++i) {
+        setNow(kBegin + 601 + i);
+        if (timers->lateCountdownTimer->isActive())
+            timers->updateDownCount();
+    }
+    QVERIFY(!timers->lateCountdownTimer->isActive());
+    QCOMPARE(counter->text(), QString());
+    QCOMPARE(tip->text(), QString());
+
+    // Her way back stops nothing more and shows nothing.
+    window->slot_onChannelUserJoined(kTeacherUid);
+    QVERIFY(!timers->lateCountdownTimer->isActive());
+    QCOMPARE(counter->text(), QString());
 }
 
 void TestClassTimers::classCancel_data()

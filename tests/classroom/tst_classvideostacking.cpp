@@ -1,6 +1,7 @@
 // The class video player under a real window manager, in both roles: it belongs to the maximised class window
-// (WM_TRANSIENT_FOR names it), and a click on the class window raises that window without putting the playing
-// player behind it. Read from the X server itself: the property, the active window and the frames' order.
+// (WM_TRANSIENT_FOR names it), opens beside the video tiles, and a click on the class window raises that window
+// without putting the playing player behind it. Read from the X server itself: the property, the active window and the
+// frames' order.
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
 #include "core/Paths.h"
@@ -225,6 +226,12 @@ QWidget *TestClassVideoStacking::openPlayingPlayer(const QString &role)
         return nullptr;
     if (!QTest::qWaitFor([this] { return bool(m_f.room->windowState() & Qt::WindowMaximized); }, 20000))
         return nullptr;
+    // The tiles take their size from the maximised window: their column is laid out again before the video
+    // comes, as in a class that has run a while.
+    for (int pass = 0; pass < 2; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
 
     if (teacher) {
         auto *classWindow = static_cast<TeacherClassWidget *>(window);
@@ -305,6 +312,21 @@ void TestClassVideoStacking::playerStaysOverClassWindow()
                        .arg(player->frameGeometry().height())
                        .arg(m_f.room->width())
                        .arg(m_f.room->height())));
+    // Beside the video tiles, never over them: the teacher's picture and the students' stay in sight.
+    const QWidget *tiles = m_f.room->findChild<QWidget *>(QStringLiteral("widgetVideo"));
+    QVERIFY(tiles != nullptr && tiles->isVisible());
+    const QRect tilesOnScreen(tiles->mapToGlobal(QPoint(0, 0)), tiles->size());
+    QTRY_VERIFY2_WITH_TIMEOUT(!player->frameGeometry().intersects(tilesOnScreen),
+        qPrintable(QStringLiteral("the player (%1,%2 %3x%4) covers the tiles (%5,%6 %7x%8)")
+                       .arg(player->frameGeometry().x())
+                       .arg(player->frameGeometry().y())
+                       .arg(player->frameGeometry().width())
+                       .arg(player->frameGeometry().height())
+                       .arg(tilesOnScreen.x())
+                       .arg(tilesOnScreen.y())
+                       .arg(tilesOnScreen.width())
+                       .arg(tilesOnScreen.height())),
+        20000);
     for (int click = 0; click < 2; ++click) {
         // The player has the focus first, so the class window's activation shows that the click was handled.
         m_x->activate(playerWindow);

@@ -134,8 +134,17 @@ void TestMaterialFit::pageFitsAfterSwitches()
     emit window->session().startCountdownChanged(QStringLiteral(" This class will start in 00:05:00"));
     QTRY_VERIFY(switchButton->isVisible());
     const QPoint spot = switchButton->mapTo(window, switchButton->rect().center());
+    auto *zoomIn = window->findChild<QPushButton *>(QStringLiteral("btnZoomIn"));
+    QVERIFY(zoomIn != nullptr);
+    const QRect zoomAt(zoomIn->mapTo(window, QPoint(0, 0)), zoomIn->size());
     for (int round = 1; round <= 3; ++round) {
         for (int type : {1, 0}) {
+            // The row keeps its buttons where they were, whichever material shows: a second click lands on the
+            // switch again, and nothing slides under the mouse (once the row is laid out again).
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCOMPARE(switchButton->mapTo(window, switchButton->rect().center()), spot);
+            if (zoomIn->isVisible())
+                QCOMPARE(QRect(zoomIn->mapTo(window, QPoint(0, 0)), zoomIn->size()), zoomAt);
             if (button) {
                 QWidget *under = window->childAt(spot);
                 QVERIFY(under != nullptr);

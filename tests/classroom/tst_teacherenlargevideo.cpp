@@ -327,8 +327,8 @@ void TestTeacherEnlargeVideo::guideButtonHides()
 
 void TestTeacherEnlargeVideo::guideDrawnOverTheClassWindow()
 {
-    // With the program's sheet, as a person sees it: the grey overlay darkens the whole window, and the
-    // button sits right under its bubble.
+    // With the program's sheet, as a person sees it: a grey patch behind the bubble and its button, the
+    // rest of the window as it was, and the button right under its bubble.
     const QString sheet = qApp->styleSheet();
     qApp->setStyleSheet(AppMain::styleSheetFor(false, 12));
     QWidget window;
@@ -346,10 +346,13 @@ void TestTeacherEnlargeVideo::guideDrawnOverTheClassWindow()
     const QImage shot = window.grab().toImage();
     qApp->setStyleSheet(sheet);
 
-    const QColor overlay = shot.pixelColor(20, 600);
-    QVERIFY2(overlay.lightness() < 150, qPrintable(overlay.name()));
     QWidget *bubble = guide->findChild<QWidget *>(QStringLiteral("widgetVdeoGuide"));
     QWidget *ok = guide->findChild<QWidget *>(QStringLiteral("videoGuideBtn"));
+    // Beside the button, within the patch: grey.
+    const QColor patch = shot.pixelColor(ok->geometry().left() - 3, ok->geometry().center().y());
+    QVERIFY2(patch.lightness() < 150, qPrintable(patch.name()));
+    const QColor away = shot.pixelColor(20, 600);
+    QCOMPARE(away, QColor(240, 240, 240));
     QCOMPARE(ok->y() - bubble->geometry().bottom() - 1, WidgetLargeVideoGuide::kButtonGap);
     QCOMPARE(ok->geometry().center().x(), bubble->geometry().center().x());
 }

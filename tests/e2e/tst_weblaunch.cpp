@@ -1,6 +1,7 @@
 // A lesson opened from the web: the program started with the web page's launch argument signs in with the
-// session kept from an earlier sign-in, has the launch token checked and lands in that lesson's class window,
-// against the local API server and a private broker.
+// session kept from an earlier sign-in, or waits on its login window for the user's own sign-in, has the
+// launch token checked and lands in that lesson's class window, against the local API server and a private
+// broker.
 #include "core/ConfigFile.h"
 #include "login/LoginInfo.h"
 #include "tests/e2e/ClassMembers.h"
@@ -73,6 +74,7 @@ class TestWebLaunch : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void webLaunchEntersTheClass_data();
     void webLaunchEntersTheClass();
 
 private:
@@ -80,7 +82,7 @@ private:
     QByteArray signInMia();
 
     ClassServers m_servers;
-    QTemporaryDir m_home;
+    QTemporaryDir m_homes;
     QString m_apiServer;
     QString m_serverData;
 };
@@ -88,11 +90,11 @@ private:
 void TestWebLaunch::initTestCase()
 {
     PELTO_REQUIRE_MOSQUITTO();
-    QVERIFY(m_home.isValid());
+    QVERIFY(m_homes.isValid());
     // PELTO_E2E_KEEP=1 keeps the program's logs for a person to look at.
     if (qEnvironmentVariableIsSet("PELTO_E2E_KEEP")) {
-        m_home.setAutoRemove(false);
-        qInfo().noquote() << "the program's files stay in" << m_home.path();
+        m_homes.setAutoRemove(false);
+        qInfo().noquote() << "the program's files stay in" << m_homes.path();
     }
     const QString failed = m_servers.start(kWebClassId);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -147,30 +149,48 @@ QByteArray TestWebLaunch::signInMia()
     return session;
 }
 
+void TestWebLaunch::webLaunchEntersTheClass_data()
+{
+    // A kept session, or none: the program shows its login window and the user signs in there.
+    QTest::addColumn<bool>("keptSession");
+    QTest::newRow("signed in on the kept session") << true;
+    QTest::newRow("signed in by the user") << false;
+}
+
 void TestWebLaunch::webLaunchEntersTheClass()
 {
-    // An earlier sign-in of this install: its record and its live session in the user settings.
-    const QByteArray session = signInMia();
-    QVERIFY(!session.isEmpty());
-    const QString home = m_home.path();
+    QFETCH(bool, keptSession);
+    const QString home = m_homes.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
     QProcessEnvironment env = homeEnvironment(home);
     const QString installRoot = QFileInfo(QStringLiteral(PELTO_WEBLAUNCH_HOST_DIR "/..")).canonicalFilePath();
     {
         QSettings store(
             home + QStringLiteral("/config/pelto/") + ConfigFile::scopeName(installRoot) + QStringLiteral(".ini"),
             QSettings::IniFormat);
-        LoginInfo info;
-        info.username = QStringLiteral("15500000001");
-        store.setValue(ConfigKeys::kGroupUser + QLatin1Char('/') + ConfigKeys::kLoginRecord, loginInfoToJson(info));
-        store.setValue(
-            ConfigKeys::kGroupSessId + QLatin1Char('/') + ConfigKeys::kPhpSessId, QString::fromLatin1(session));
-        // The devices an earlier device check chose (the stand-in engine's).
-        store.setValue(QStringLiteral("device/first_use"), QStringLiteral("1"));
-        store.setValue(
-            QStringLiteral("device/device_speaker"), QStringLiteral("synthetic-speaker-0,Synthetic Speaker"));
-        store.setValue(
-            QStringLiteral("device/device_microphone"), QStringLiteral("synthetic-microphone-0,Synthetic Microphone"));
-        store.setValue(QStringLiteral("device/device_camera"), QStringLiteral("synthetic-camera-0,Synthetic Camera"));
+        if (keptSession) {
+            // An earlier sign-in of this install: its record and its live session in the user settings.
+            const QByteArray session = signInMia();
+            QVERIFY(!session.isEmpty());
+            LoginInfo info;
+            info.username = QStringLiteral("15500000001");
+            store.setValue(ConfigKeys::kGroupUser + QLatin1Char('/') + ConfigKeys::kLoginRecord, loginInfoToJson(info));
+            store.setValue(
+                ConfigKeys::kGroupSessId + QLatin1Char('/') + ConfigKeys::kPhpSessId, QString::fromLatin1(session));
+        } else {
+            // A new program, nothing remembered: the user types her number and password into the login
+            // window, once, and leaves the first device check with its ×.
+            env.insert(QStringLiteral("PELTO_WEBLAUNCH_SIGN_IN"), QStringLiteral("15500000001 pelto-mia-1"));
+        }
+        if (keptSession) {
+            // The devices an earlier device check chose (the stand-in engine's).
+            store.setValue(QStringLiteral("device/first_use"), QStringLiteral("1"));
+            store.setValue(
+                QStringLiteral("device/device_speaker"), QStringLiteral("synthetic-speaker-0,Synthetic Speaker"));
+            store.setValue(QStringLiteral("device/device_microphone"),
+                QStringLiteral("synthetic-microphone-0,Synthetic Microphone"));
+            store.setValue(
+                QStringLiteral("device/device_camera"), QStringLiteral("synthetic-camera-0,Synthetic Camera"));
+        }
         store.sync();
         QCOMPARE(store.status(), QSettings::NoError);
     }
@@ -199,7 +219,7 @@ void TestWebLaunch::webLaunchEntersTheClass()
 
     QByteArray said;
     QDeadlineTimer deadline(kEnterMs);
-    while (!said.contains('\n') && program.state() == QProcess::Running && !deadline.hasExpired()) {
+    while (!said.contains("messaging signed in\n") && program.state() == QProcess::Running && !deadline.hasExpired()) {
         program.waitForReadyRead(200);
         said += program.readAllStandardOutput();
     }
@@ -214,7 +234,12 @@ void TestWebLaunch::webLaunchEntersTheClass()
         }
         return text;
     };
-    QVERIFY2(said.startsWith("class window " + kWebClassId.toLatin1() + '\n'), qPrintable(logTail()));
+    // A new program enters the class only after its first device check, as a signed-in one does.
+    const QByteArray expected
+        = keptSession ? QByteArray() : QByteArrayLiteral("typing the sign-in\ndevice check closed\n");
+    // In the class, and its broker took the session the sign-in got.
+    QVERIFY2(said == expected + "class window " + kWebClassId.toLatin1() + "\nmessaging signed in\n",
+        qPrintable(QString::fromUtf8(said) + logTail()));
 
     // Ended as a desktop session ends it: nothing the program started stays behind.
     const QList<qint64> started = descendantsOf(program.processId());

@@ -163,6 +163,7 @@ private slots:
     void cleanup();
 
     void pageModes();
+    void lessonDots();
     void newRequestAbortsTheRunningOne();
     void timeLabels_data();
     void timeLabels();
@@ -328,6 +329,43 @@ void TestMinorPage::pageModes()
     QVERIFY(shownIn(page, "labBanner"));
     QVERIFY(!shownIn(page, "WidgetComingSoon"));
     QCOMPARE(child<QWidget>(page, "ComingSoonWight")->property("pageMode").toString(), QStringLiteral("banner"));
+}
+
+void TestMinorPage::lessonDots()
+{
+    // Three lessons: a dot for each over the card's drawn dots; a click on one shows its lesson.
+    StudentMinorPage *page = makePage(homeAnswer({lessonJson(QStringLiteral("50190")),
+        lessonJson(QStringLiteral("50191")), lessonJson(QStringLiteral("50192"))}));
+    QTRY_COMPARE_WITH_TIMEOUT(page->courseDetail().id, QStringLiteral("50190"), 10000);
+    QWidget *card = child<QWidget>(page, "ComingSoonWight");
+    for (int i = 0; i < StudentMinorPage::kLessonDots; ++i) {
+        QPushButton *dot = page->lessonDot(i);
+        QVERIFY(dot != nullptr);
+        QCOMPARE(dot->isVisibleTo(page), i < 3);
+        QCOMPARE(dot->isChecked(), i == 0);
+        // Over the picture's dot: 40 + 58 i of its 314 px across, 396 of its 418 down.
+        const QPoint centre = dot->mapTo(card, dot->rect().center());
+        QVERIFY2(qAbs(centre.x() - card->width() * (40 + 58 * i) / 314) <= 2, qPrintable(QString::number(centre.x())));
+        QVERIFY2(qAbs(centre.y() - card->height() * 396 / 418) <= 2, qPrintable(QString::number(centre.y())));
+    }
+    QTest::mouseClick(page->lessonDot(2), Qt::LeftButton);
+    QCOMPARE(page->courseDetail().id, QStringLiteral("50192"));
+    QCOMPARE(child<QLabel>(page, "labClassUnit")->text(), QStringLiteral("Unit 1: Animals 50192"));
+    QVERIFY(page->lessonDot(2)->isChecked());
+    QVERIFY(!page->lessonDot(0)->isChecked());
+
+    // A refresh keeps the chosen lesson while it is listed; one lesson alone has no dots to choose by.
+    GlobalAppMgr::instance()->setRefreshing(true);
+    QSignalSpy answered(page, &StudentMinorPage::signal_refreshAnimateStop);
+    page->refresh();
+    QVERIFY(answered.wait(10000));
+    GlobalAppMgr::instance()->setRefreshing(false);
+    QCOMPARE(page->courseDetail().id, QStringLiteral("50192"));
+    m_server->reply(kHomePath, homeAnswer({lessonJson(QStringLiteral("50191"))}));
+    page->refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(page->courseDetail().id, QStringLiteral("50191"), 10000);
+    for (int i = 0; i < StudentMinorPage::kLessonDots; ++i)
+        QVERIFY(!page->lessonDot(i)->isVisibleTo(page));
 }
 
 void TestMinorPage::newRequestAbortsTheRunningOne()

@@ -119,6 +119,8 @@ private slots:
     void courseGuide_data();
     void courseGuide();
     void homeGuide();
+    void guidesWaitOnALaunchedRun_data();
+    void guidesWaitOnALaunchedRun();
     void supervision_data();
     void supervision();
     void memberCentreFailure();
@@ -549,6 +551,40 @@ void TestStudentHomePage::homeGuide()
     QVERIFY(!home->guide()->isVisible());
     QCOMPARE(ConfigFile::getValue(QStringLiteral("minor_novice_guid"), QString(), QStringLiteral("device")).toString(),
         QStringLiteral("0"));
+}
+
+void TestStudentHomePage::guidesWaitOnALaunchedRun_data()
+{
+    QTest::addColumn<int>("launch"); // the restart's launch kind; -1: a plain start
+    QTest::addColumn<bool>("guides");
+    QTest::newRow("plain start") << -1 << true;
+    QTest::newRow("web launch") << 1 << false;
+    QTest::newRow("restart into a class") << 3 << false;
+}
+
+void TestStudentHomePage::guidesWaitOnALaunchedRun()
+{
+    QFETCH(int, launch);
+    QFETCH(bool, guides);
+    BaseCourseMainWidget::Hooks launched = hooks();
+    launched.restart.kind = [launch] { return launch; };
+    launched.restart.classId = [] { return QStringLiteral("50131"); };
+    launched.restart.token = [] { return QStringLiteral("tk"); };
+    launched.restart.clear = [] {};
+    auto home = std::make_unique<JoinRecorder>(launched);
+    home->show();
+    QVERIFY(QTest::qWaitForWindowExposed(home.get()));
+
+    // A fresh install: neither guide was seen. The class the run was started into comes first; back from
+    // it, the child goes straight in again, past no guide (the next plain start shows them).
+    home->slot_noviceGuid();
+    QCOMPARE(home->guide() != nullptr && home->guide()->isVisible(), guides);
+    if (home->guide())
+        home->guide()->close();
+    home->slot_enterCoursePage();
+    QCOMPARE(home->courseGuideDelay()->isActive(), guides);
+    QCOMPARE(ConfigFile::getValue(QStringLiteral("minor_novice_guid"), QString(), QStringLiteral("device")).toString(),
+        QString());
 }
 
 void TestStudentHomePage::supervision_data()

@@ -530,6 +530,15 @@ void TestStudentLogin::restartLogin()
     if (!record) {
         QVERIFY(!w->loginFlow()->currentRequest());
         QVERIFY(m_restart);
+        // The user's own sign-in sends what she typed, and the launch still waits for it.
+        QTest::mouseClick(button(w, "btnLoginMode"), Qt::LeftButton);
+        mobileEdit(w)->setText(kMobile);
+        edit(w, "editPassword")->setText(kPassword);
+        QVERIFY(clickAndWaitForLogin(w));
+        QCOMPARE(m_server->requests(kInfoPath).size(), 0);
+        QCOMPARE(m_server->requests(kLoginPath).size(), 1);
+        QCOMPARE(m_server->requests(kLoginPath).first().formValue(QStringLiteral("password")), md5(kPassword));
+        QVERIFY(m_restart);
         return;
     }
     QVERIFY(w->loginFlow()->currentRequest());

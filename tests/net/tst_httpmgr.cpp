@@ -81,6 +81,8 @@ private slots:
     void sessionCookieStored();
     void sessionCookieRestoredAfterRestart_data();
     void sessionCookieRestoredAfterRestart();
+    void keptSessionGivesWayToASignIn_data();
+    void keptSessionGivesWayToASignIn();
     void trackGetCarriesNoCookie();
     void debugProxyOverride();
     void secretsNeverLogged();
@@ -529,6 +531,35 @@ void TestHttpMgr::sessionCookieRestoredAfterRestart()
     QCOMPARE(HttpMgr::instance()->getPhpSessionId(), restored ? QStringLiteral("kept-7f3a") : QString());
     QCOMPARE(capture.contains(QStringLiteral("PHPSESSID ,value= <set, 9 chars> ,domain= 127.0.0.1 ,ret= 1")), restored);
     QVERIFY2(!capture.contains(QStringLiteral("kept-7f3a")), qPrintable(capture.text()));
+}
+
+void TestHttpMgr::keptSessionGivesWayToASignIn_data()
+{
+    QTest::addColumn<QString>("kept"); // the session id the run before kept; empty: none
+    QTest::newRow("nothing kept") << QString();
+    QTest::newRow("a kept session the server no longer knows") << QStringLiteral("stale-0001");
+}
+
+void TestHttpMgr::keptSessionGivesWayToASignIn()
+{
+    // A web launch restores the kept session; the user then signs in on the login window. From then on the
+    // requests carry the new session alone, and the session id the messaging sign-in reads is the new one.
+    QFETCH(QString, kept);
+    ConfigFile::setValue(ConfigKeys::kPhpSessId, kept, ConfigKeys::kGroupSessId);
+    TestDevConfig::pointAt(m_server->baseUrl(), QStringLiteral("student"));
+    Singleton<HttpMgr>::destroy();
+    HttpMgr::instance()->restoreSessionAfterRestart(true);
+    m_server->reply("/PTV1/PcStudents/login",
+        HttpCannedAnswer::json(R"({"errorCode":200})")
+            .withHeader("Set-Cookie", "PHPSESSID=fresh-9b2c; path=/; HttpOnly"));
+    StringMap params;
+    std::unique_ptr<NetWorkReplyHolder> login(
+        HttpMgr::instance()->post(::getUrl("/PTV1/PcStudents/login", false), params, 0));
+    QVERIFY(waitForEnd(login.get()));
+    std::unique_ptr<NetWorkReplyHolder> next(HttpMgr::instance()->get(::getUrl("/PTV1/a", false), params, 0));
+    QVERIFY(waitForEnd(next.get()));
+    QCOMPARE(m_server->lastRequest().header("Cookie"), QByteArray("PHPSESSID=fresh-9b2c"));
+    QCOMPARE(HttpMgr::instance()->getPhpSessionId(), QStringLiteral("fresh-9b2c"));
 }
 
 void TestHttpMgr::trackGetCarriesNoCookie()

@@ -6,9 +6,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,6 +33,8 @@ enum class BoxKind
 struct SeenBox
 {
     bool shown = false;
+    QRect inside; // the box's own area
+    QList<QRect> buttonAreas; // each button's, in the box
     QString title;
     Qt::WindowFlags flags;
     QStringList buttonsWithIcons;
@@ -54,7 +58,9 @@ void inspectNextBox(SeenBox &seen)
         seen.flags = box->windowFlags();
         seen.buttons = box->buttons().size();
         seen.width = box->frameGeometry().width();
+        seen.inside = box->rect();
         for (QAbstractButton *button : box->buttons()) {
+            seen.buttonAreas << QRect(button->mapTo(box, QPoint(0, 0)), button->size());
             if (!button->icon().isNull())
                 seen.buttonsWithIcons << button->text();
         }
@@ -74,6 +80,8 @@ private slots:
     void initTestCase();
     void oneFamily_data();
     void oneFamily();
+    void buttonsFitWithTheSheet_data();
+    void buttonsFitWithTheSheet();
 };
 
 void TestMessageBoxFamily::initTestCase()
@@ -164,6 +172,73 @@ void TestMessageBoxFamily::oneFamily()
     const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title);
     QVERIFY2(seen.width >= titleWidth + 100,
         qPrintable(QStringLiteral("%1 px wide, title %2 px").arg(seen.width).arg(titleWidth)));
+}
+
+void TestMessageBoxFamily::buttonsFitWithTheSheet_data()
+{
+    // The sheet the program lays over every window, and the class's short questions with two buttons.
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QString>("text");
+    const QString leave = QStringLiteral("确定要离开教室吗？");
+    const QString quit = QStringLiteral("确定要退出吗？");
+    QTest::newRow("student by day, leave the class") << ":/qss/dayTime.qss" << true << leave;
+    QTest::newRow("student by day, quit") << ":/qss/dayTime.qss" << true << quit;
+    QTest::newRow("student by night, leave the class") << ":/qss/nightTime.qss" << true << leave;
+    QTest::newRow("student by night, quit") << ":/qss/nightTime.qss" << true << quit;
+    // The home window's quit: three buttons of the program's own.
+    QTest::newRow("student by day, quit the program")
+        << ":/qss/dayTime.qss" << true << QStringLiteral("你确定要退出上课平台软件吗?");
+    QTest::newRow("teacher, leave the class")
+        << ":/qss/main.qss" << false << QStringLiteral("Are you sure you want to leave the classroom?");
+}
+
+void TestMessageBoxFamily::buttonsFitWithTheSheet()
+{
+    QFETCH(QString, sheet);
+    QFETCH(bool, student);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    pelto::test::useRoleSettings(dir.path(), student);
+    QFile file(sheet);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    const auto noSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SeenBox seen;
+    inspectNextBox(seen);
+    const bool choice = text.contains(QStringLiteral("平台"));
+    if (choice) {
+        MessageBoxGate::warningChoice(&window, QStringLiteral("Pelto"), text,
+            {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0);
+    } else {
+        MessageBoxGate::warning(&window, QStringLiteral("Pelto"), text, QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::Yes, {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}});
+    }
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.buttonAreas.size(), choice ? 3 : 2);
+    // Each button whole in the box, and apart from the other.
+    for (const QRect &button : seen.buttonAreas) {
+        QVERIFY2(seen.inside.contains(button),
+            qPrintable(QStringLiteral("a button at %1..%2 in a box %3 px wide")
+                           .arg(button.left())
+                           .arg(button.right())
+                           .arg(seen.inside.width())));
+    }
+    for (int i = 1; i < seen.buttonAreas.size(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            QVERIFY2(!seen.buttonAreas.at(i).intersects(seen.buttonAreas.at(j)),
+                qPrintable(QStringLiteral("buttons at %1..%2 and %3..%4")
+                               .arg(seen.buttonAreas.at(j).left())
+                               .arg(seen.buttonAreas.at(j).right())
+                               .arg(seen.buttonAreas.at(i).left())
+                               .arg(seen.buttonAreas.at(i).right())));
+        }
+    }
 }
 
 PELTO_QTEST_MAIN(TestMessageBoxFamily)
