@@ -238,14 +238,10 @@ void BoardCanvas::removeIds(const QString &author, int page, const SerialRanges 
     const auto taken = [&](const DrawLayer *unit) {
         return unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial);
     };
-    QList<DrawLayer *> going;
+    const QList<DrawLayer *> going = m_pageUnits.unitsNamed(page, author, serials);
     QVector<quint64> goingSerials;
-    for (DrawLayer *unit : m_pageUnits.units(page)) {
-        if (taken(unit)) {
-            going.append(unit);
-            goingSerials.append(m_pageUnits.serialOf(unit));
-        }
-    }
+    for (const DrawLayer *unit : going)
+        goingSerials.append(m_pageUnits.serialOf(unit));
     // Removed wherever it is: a unit named here that this board gets later stays away.
     const AuthorRanges named {{author, serials}};
     if (going.isEmpty()) {

@@ -67,7 +67,7 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
     return true;
 }
 
-void BoardUnits::indexId(int page, const DrawLayer *unit)
+void BoardUnits::indexId(int page, DrawLayer *unit)
 {
     if (unit->unitId().isSet())
         m_ids[page][IdKey {unit->ownerId(), unit->unitId().serial}].append(unit);
@@ -114,7 +114,7 @@ void BoardUnits::forget(int page, const DrawLayer *unit)
     const auto units = pageIds->find(IdKey {unit->ownerId(), unit->unitId().serial});
     if (units == pageIds->end())
         return;
-    units->removeOne(unit);
+    units->removeOne(const_cast<DrawLayer *>(unit));
     if (units->isEmpty())
         pageIds->erase(units);
     if (pageIds->isEmpty())
@@ -236,11 +236,59 @@ template<typename Take> bool BoardUnits::removeWhere(int page, Take take)
     return removed;
 }
 
+QList<DrawLayer *> BoardUnits::unitsNamed(int page, const QString &author, const SerialRanges &serials) const
+{
+    QList<DrawLayer *> out;
+    quint64 named = 0;
+    for (const auto &range : serials.ranges()) {
+        named += range.second - range.first + 1;
+        if (named > kLookedUpSerials)
+            break;
+    }
+    if (named <= kLookedUpSerials) {
+        const auto pageIds = m_ids.constFind(page);
+        if (pageIds == m_ids.constEnd())
+            return out;
+        for (const auto &range : serials.ranges()) {
+            for (quint64 serial = range.first; serial <= range.second; ++serial) {
+                for (DrawLayer *unit : pageIds->value(IdKey {author, serial}))
+                    out.append(unit);
+            }
+        }
+        return out;
+    }
+    for (DrawLayer *unit : m_pages.value(page)) {
+        if (unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial))
+            out.append(unit);
+    }
+    return out;
+}
+
 bool BoardUnits::removeIds(int page, const QString &author, const SerialRanges &serials)
 {
-    return removeWhere(page, [&](const DrawLayer *unit) {
-        return unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial);
-    });
+    m_lastRemoved.clear();
+    const QList<DrawLayer *> named = unitsNamed(page, author, serials);
+    auto it = m_pages.find(page);
+    if (named.isEmpty() || it == m_pages.end())
+        return false;
+    QList<DrawLayer *> &units = it.value();
+    for (DrawLayer *unit : named) {
+        // A stroke taken back lies near the end of the paint order.
+        const int at = int(units.lastIndexOf(unit));
+        if (at < 0)
+            continue;
+        units.removeAt(at);
+        countRemoved(page, unit);
+        noteRemoved(page, unit);
+        forget(page, unit);
+        delete unit;
+    }
+    if (units.isEmpty()) {
+        m_pages.erase(it);
+        m_points.remove(page);
+        m_emptied.insert(page);
+    }
+    return true;
 }
 
 bool BoardUnits::dropRemoved(int page, bool withoutId)

@@ -71,6 +71,8 @@ public:
     static constexpr int kMostRemovalAuthors = 256;
     // Ranges of one author's serials remembered for a page; past them the oldest are forgotten.
     static constexpr int kMostRemovalRanges = 4096;
+    // Serials named at most this many are looked up one by one; more are found in one pass over the page.
+    static constexpr quint64 kLookedUpSerials = 64;
 
     // Whether the page holds the unit of the author and id: the same part of a stroke, or the whole unit whose
     // part it is, or for a whole unit any part of it.
@@ -86,6 +88,9 @@ public:
     // The ids the last removal (clearPage(), clearUserUnits(), removeLastStroke(), removeIds(), keepOnly()) took,
     // by author.
     const AuthorRanges &lastRemoved() const { return m_lastRemoved; }
+    // The author's units of the page whose serials are among those given: a few serials (an undo's) are looked up,
+    // so taking back a stroke costs what the stroke costs, however full the page; more are found in one pass.
+    QList<DrawLayer *> unitsNamed(int page, const QString &author, const SerialRanges &serials) const;
     // Takes away the author's units of the page whose serials are among those given; whether any went.
     bool removeIds(int page, const QString &author, const SerialRanges &serials);
     // Takes away the page's units that the class removed and, when withoutId, those that have no id; whether any
@@ -104,7 +109,7 @@ private:
     };
     friend uint qHash(const IdKey &key, uint seed) { return qHash(key.author, seed) ^ qHash(key.serial, seed); }
 
-    void indexId(int page, const DrawLayer *unit);
+    void indexId(int page, DrawLayer *unit);
     // Takes the units of the page for which take() holds away, in one pass keeping the others' order.
     template<typename Take> bool removeWhere(int page, Take take);
     void noteRemoved(int page, const DrawLayer *unit);
@@ -125,7 +130,7 @@ private:
     QHash<quint64, DrawLayer *> m_bySerial;
     quint64 m_lastSerial = 0;
     // Per page, the units filed under each author's serial (a whole unit, or the parts of one sent in segments).
-    QMap<int, QHash<IdKey, QVector<const DrawLayer *>>> m_ids;
+    QMap<int, QHash<IdKey, QVector<DrawLayer *>>> m_ids;
     QMap<int, AuthorRanges> m_removed;
     AuthorRanges m_lastRemoved;
 };
