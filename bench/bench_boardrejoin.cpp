@@ -8,6 +8,7 @@
 #include "bench/LessonPdf.h"
 #include "protocol/ImMsg.h"
 #include "protocol/ImMsgInfo.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/ClassOutbox.h"
 #include "protocol/dispatch/MsgTransports.h"

@@ -2,16 +2,27 @@
 // 10,000 strokes already on the page. It must not grow with the strokes already drawn. Then, with
 // 10,000 strokes on the page: a member's stroke taken back, and a turn to the next page and back,
 // each until the board is painted; and erasing one member's strokes at 10,000 and 80,000 strokes.
+// Then the teacher's board as the class keeps it (a kept board following it): one removal on a board of 10,000
+// and of 1,000,000 points, and the GUI thread's longest stall while a board of 100,000, 1,000,000 and 5,000,000
+// points is drawn, taken back from, left and restored, beside what the whole rewrite of the kept board cost there.
 
 #include "bench/BenchHarness.h"
 #include "bench/BenchHost.h"
 #include "bench/LessonPdf.h"
+#include "bench/OldBoardKeeper.h"
+#include "core/WorkThread.h"
+#include "whiteboard/BoardKeeper.h"
 #include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,6 +49,159 @@ void paintWhole(WidgetWhiteBoard &board)
 {
     board.repaint();
     bench::waitFor([&board] { return !board.isPaintPending(); });
+}
+
+// A hand's stroke of the given points: a walk of small steps from a random start, so it lies where a hand drew it.
+DrawCurveUnit *handStroke(QRandomGenerator &random, const QSize &page, const QString &owner, int points)
+{
+    auto *unit = new DrawCurveUnit(4, QColor::fromHsv(random.bounded(360), 220, 220), owner, false);
+    QPoint p(random.bounded(page.width()), random.bounded(page.height()));
+    unit->begin(p.x(), p.y(), page.width(), page.height());
+    for (int i = 1; i < points; ++i) {
+        p += QPoint(random.bounded(-6, 7), random.bounded(-6, 7));
+        p = QPoint(qBound(0, p.x(), page.width()), qBound(0, p.y(), page.height()));
+        unit->addPoint(p.x(), p.y(), page.width(), page.height());
+    }
+    unit->points().squeeze();
+    return unit;
+}
+
+// The GUI thread's longest wait between the ticks of a 1 ms timer while the event loop runs.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_longestNs = qMax(m_longestNs, m_sinceTick.nsecsElapsed() - 1000000);
+            m_sinceTick.restart();
+        });
+        m_sinceTick.start();
+        m_tick.start();
+    }
+    qint64 longestNs() const { return m_longestNs; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestNs = 0;
+};
+
+void drainWorkThread()
+{
+    auto done = std::make_shared<QSemaphore>();
+    if (WorkThread::instance()->post([done] { done->release(); }))
+        done->acquire();
+}
+
+int restoreKept(BoardKeeper &keeper, BoardCanvas &board)
+{
+    QSignalSpy restored(&keeper, &BoardKeeper::restored);
+    keeper.restore(&board, QStringLiteral("pdf"), QString());
+    bench::waitFor([&restored] { return !restored.isEmpty(); }, 600000);
+    return restored.isEmpty() ? -1 : restored.first().at(1).toInt();
+}
+
+// A board of the lesson PDF's size (not shown: what is measured is the keeping).
+std::unique_ptr<WidgetWhiteBoard> lessonBoard(const QString &pdf, bool shown)
+{
+    auto board = std::make_unique<WidgetWhiteBoard>(nullptr, false);
+    board->resize(1280, 720);
+    if (shown) {
+        board->show();
+        QCoreApplication::processEvents();
+    }
+    if (!board->openMaterialFile(pdf))
+        return nullptr;
+    return board;
+}
+
+struct KeptStall
+{
+    qint64 points = 0;
+    qint64 longestNs = 0;
+    qint64 oldWriteNs = 0;
+    qint64 oldUndoNs = 0;
+    int restored = 0;
+    int units = 0;
+};
+
+// The class's board of `points` points in strokes of 5,000 drawn by ten members on as many pages as their page
+// allowances take, a member's 100 strokes drawn and taken back, the class left and entered again: the GUI thread's
+// longest stall through it all with the kept board following, and what the old keeper's whole rewrite and its page
+// rebuild on an undo cost on the same board.
+KeptStall keptBoardStall(const QString &pdf, const QString &folder, qint64 points, QRandomGenerator &random)
+{
+    KeptStall result;
+    result.points = points;
+    const QString path = folder + QStringLiteral("/50001-9001-%1.json").arg(points);
+    BoardKeeper::Allowance allowance;
+    allowance.members = 11;
+    const int strokePoints = 5000;
+    const int strokes = int(points / strokePoints);
+    const int perPage = int(10 * StrokeAllowance::kPagePoints / strokePoints);
+    result.units = strokes;
+    std::vector<DrawCurveUnit *> units;
+    units.reserve(strokes);
+    const QSize page(1280, 720);
+    for (int i = 0; i < strokes; ++i)
+        units.push_back(handStroke(random, page, QString::number(1 + i % 10), strokePoints));
+    {
+        auto board = lessonBoard(pdf, false);
+        // The board the class is entered again on (opening its PDF is not the keeper's).
+        auto again = lessonBoard(pdf, false);
+        if (!board || !again)
+            return result;
+        StallWatch watch;
+        {
+            BoardKeeper keeper(path, QStringLiteral("50001"), allowance);
+            restoreKept(keeper, *board);
+            // The strokes arrive a few an event-loop turn, as a class's do.
+            size_t next = 0;
+            bench::waitFor(
+                [&] {
+                    for (int i = 0; i < 5 && next < units.size(); ++i, ++next)
+                        board->addUnit(int(next) / perPage, units[next]);
+                    return next >= units.size();
+                },
+                600000);
+            int pairs = 0;
+            bench::waitFor(
+                [&] {
+                    board->addUnit(0, handStroke(random, page, QStringLiteral("11"), 10));
+                    board->removeLastStroke(QStringLiteral("11"), 0);
+                    return ++pairs >= 100;
+                },
+                600000);
+            bench::waitFor([] { return false; }, 2 * BoardKeeper::kWriteDelayMs);
+        }
+        // The class is left and entered again: the rewrite runs meanwhile on the work thread.
+        {
+            BoardKeeper keeper(path, QStringLiteral("50001"), allowance);
+            result.restored = restoreKept(keeper, *again);
+            bench::waitFor([] { return false; }, 2 * BoardKeeper::kWriteDelayMs);
+        }
+        drainWorkThread();
+        result.longestNs = watch.longestNs();
+        // The same board under the old keeper: the page rebuilt at an undo, and the whole board written.
+        bench::OldBoardKeeper old(folder + QStringLiteral("/old-%1.json").arg(points), QStringLiteral("50001"));
+        old.follow(again.get());
+        again->addUnit(0, handStroke(random, page, QStringLiteral("11"), 10));
+        QElapsedTimer undo;
+        undo.start();
+        again->removeLastStroke(QStringLiteral("11"), 0);
+        result.oldUndoNs = undo.nsecsElapsed();
+        // Every page as the old keeper held it.
+        for (int p = 1; p * perPage < strokes; ++p) {
+            again->addUnit(p, handStroke(random, page, QStringLiteral("11"), 10));
+            again->removeLastStroke(QStringLiteral("11"), p);
+        }
+        result.oldWriteNs = old.writeNow();
+    }
+    QFile::remove(path);
+    return result;
 }
 
 } // namespace
@@ -183,5 +347,95 @@ int main(int argc, char *argv[])
         bench::printDetail(bench::describe(
             QStringLiteral("repaint alone, %1 strokes on the page").arg(strokes), plainRepaint[strokes]));
     }
+    // ---- the teacher's board as the class keeps it ----
+    WorkThread::instance()->start();
+    const QString keptFolder = host.homePath() + QStringLiteral("/boards");
+    QDir().mkpath(keptFolder);
+
+    // One removal: a member's short stroke taken back on a shown board of 10,000 and of 1,000,000 points, the
+    // kept board following each. The two boards take turns, so that what else the machine does meets both alike.
+    const std::vector<qint64> removalSizes {10000, options.smoke ? 100000 : 1000000};
+    std::vector<std::unique_ptr<WidgetWhiteBoard>> removalBoards;
+    std::vector<std::unique_ptr<BoardKeeper>> removalKeepers;
+    for (const qint64 points : removalSizes) {
+        auto board = lessonBoard(path, true);
+        if (!board)
+            return 1;
+        auto keeper = std::make_unique<BoardKeeper>(
+            keptFolder + QStringLiteral("/removal-%1.json").arg(points), QStringLiteral("50001"));
+        restoreKept(*keeper, *board);
+        // Five members' strokes of the most points a stroke holds, as a hand draws them.
+        for (qint64 drawn = 0; drawn + 4999 <= points; drawn += 4999)
+            board->addUnit(0, handStroke(random, pageSize, QString::number(1 + drawn / 4999 % 5), 4999));
+        paintWhole(*board);
+        removalBoards.push_back(std::move(board));
+        removalKeepers.push_back(std::move(keeper));
+    }
+    std::vector<std::vector<double>> removalNs(removalSizes.size());
+    std::vector<std::vector<double>> removalPaintNs(removalSizes.size());
+    for (int run = 0; run < (options.smoke ? 5 : 300); ++run) {
+        for (size_t i = 0; i < removalSizes.size(); ++i) {
+            WidgetWhiteBoard &board = *removalBoards[i];
+            board.addUnit(0, handStroke(random, pageSize, QStringLiteral("8"), 10));
+            paintWhole(board);
+            QCoreApplication::processEvents();
+            QElapsedTimer timer;
+            timer.start();
+            board.removeLastStroke(QStringLiteral("8"), 0);
+            removalNs[i].push_back(double(timer.nsecsElapsed()));
+            timer.restart();
+            paintWhole(board);
+            removalPaintNs[i].push_back(double(timer.nsecsElapsed()));
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    const double removalFew = median(removalNs.front());
+    const double removalMany = median(removalNs.back());
+    const double removalRatio = removalMany / removalFew;
+    bench::printRow(QStringLiteral("4 Whiteboard removal (a member's undo, kept board following), %1 vs %2 points")
+                        .arg(removalSizes.back())
+                        .arg(removalSizes.front()),
+        bench::formatNs(removalMany), bench::formatNs(removalFew), QString::number(removalRatio, 'f', 2),
+        QStringLiteral("<= 1.50"),
+        options.smoke ? QStringLiteral("-") : (removalRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")));
+    for (size_t i = 0; i < removalSizes.size(); ++i) {
+        bench::printDetail(QStringLiteral("removal on a board of %1 points: %2 (median of %3), then the area it left "
+                                          "painted over at the next paint: %4")
+                               .arg(removalSizes[i])
+                               .arg(bench::formatNs(median(removalNs[i])))
+                               .arg(removalNs[i].size())
+                               .arg(bench::formatNs(median(removalPaintNs[i]))));
+    }
+    removalKeepers.clear();
+    removalBoards.clear();
+    drainWorkThread();
+
+    // The GUI thread's longest stall from keeping the board, at three sizes, beside the old whole rewrite.
+    const std::vector<qint64> keptSizes
+        = options.smoke ? std::vector<qint64> {10000, 50000, 100000} : std::vector<qint64> {100000, 1000000, 5000000};
+    for (const qint64 points : keptSizes) {
+        const KeptStall stall = keptBoardStall(path, keptFolder, points, random);
+        const qint64 oldNs = qMax(stall.oldWriteNs, stall.oldUndoNs);
+        const bool met = stall.longestNs < 16000000 && stall.restored == stall.units;
+        bench::printRow(QStringLiteral("4 Kept board: longest GUI-thread stall at %1 points (draw, undo, leave, "
+                                       "restore) vs the old whole rewrite")
+                            .arg(points),
+            bench::formatNs(double(stall.longestNs)), bench::formatNs(double(oldNs)),
+            QString::number(double(stall.longestNs) / double(oldNs), 'f', 3), QStringLiteral("< 16 ms"),
+            options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
+        bench::printDetail(QStringLiteral("kept board of %1 points (%2 strokes): longest GUI-thread stall %3, %4 "
+                                          "units restored; the old keeper on the same board: whole write %5, an "
+                                          "undo's page rebuild %6")
+                               .arg(points)
+                               .arg(stall.units)
+                               .arg(bench::formatNs(double(stall.longestNs)))
+                               .arg(stall.restored)
+                               .arg(bench::formatNs(double(stall.oldWriteNs)))
+                               .arg(bench::formatNs(double(stall.oldUndoNs))));
+    }
+    WorkThread::instance()->stop();
     return 0;
 }

@@ -19,6 +19,7 @@ benches+=(bench_idflood)
 benches+=(bench_presence)
 benches+=(bench_boardrejoin)
 benches+=(bench_firstwebpage)
+benches+=(bench_boardundo)
 cmake --build "$build" -j"$jobs" --target "${benches[@]}" bench_empty_window pelto rtc_live_peer >/dev/null
 
 export QT_QPA_PLATFORM=offscreen

@@ -3,6 +3,7 @@
 #include "chat/WidgetAlertMsgDetail.h"
 #include "chat/WidgetAlertMsgItem.h"
 #include "core/JsonText.h"
+#include "core/TextCut.h"
 #include "core/TimeUtil.h"
 #include "core/Translatelanguage.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -83,7 +84,7 @@ void WidgetAlertMsg::slot_onSuccess_getHelpdeskMsgList(const QString &response)
     HelpdeskMsgPage page;
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote()
-            << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
+            << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(leftWhole(response, 512));
     } else {
         parseHelpdeskMsgListResponse(document.object(), page);
     }

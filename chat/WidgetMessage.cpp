@@ -7,6 +7,7 @@
 #include "chat/WidgetScreen.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "core/TextCut.h"
 #include "core/Translatelanguage.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/MaterialRecords.h"
@@ -264,7 +265,7 @@ void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &
     const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote()
-            << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
+            << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(leftWhole(response, 512));
         qWarning().noquote() << QStringLiteral("newchat: picture not sent, the upload answer is unreadable: ")
                 + filePath;
         return;

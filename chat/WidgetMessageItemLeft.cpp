@@ -1,6 +1,7 @@
 #include "chat/WidgetMessageItemLeft.h"
 
 #include "core/LogMask.h"
+#include "core/TextCut.h"
 #include "net/Downloads.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 
@@ -41,7 +42,7 @@ void WidgetMessageItemLeft::bindData(const QString &content, int type, const QSt
             qDebug().noquote() << QStringLiteral("showImageFile:") + m_localPicturePath;
         } else {
             qWarning().noquote() << QStringLiteral("newchat: picture address refused: ")
-                    + maskSecrets(content.left(200));
+                    + maskSecrets(leftWhole(content, 200));
         }
     } else {
         qDebug("bindData:not recognized message type");

@@ -4,6 +4,7 @@
 #include "classroom/ClassTransportUpkeep.h"
 #include "core/GlobalDataMgr.h"
 #include "core/RecordReaders.h"
+#include "core/TextCut.h"
 #include "net/BaseEntity.h"
 #include "net/ClassInfoEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -28,7 +29,7 @@ ClassEngineSwitch::~ClassEngineSwitch() = default;
 void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitchCmd &cmd)
 {
     if (cmd.class_id != m_session.classId()) {
-        qCritical().noquote() << "not channel message:" << cmd.class_id.left(64);
+        qCritical().noquote() << "not channel message:" << leftWhole(cmd.class_id, 64);
         return;
     }
     clearOwnVideoBlock();
@@ -115,13 +116,14 @@ void ClassEngineSwitch::selfJoined()
 void ClassEngineSwitch::receiveReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &reply)
 {
     if (reply.class_id != m_session.classId()) {
-        qCritical().noquote() << "not channel message:" << reply.class_id.left(64);
+        qCritical().noquote() << "not channel message:" << leftWhole(reply.class_id, 64);
         return;
     }
     if (reply.result != 0)
-        qCritical().noquote() << QStringLiteral("user %1 switch fail:%2").arg(info.uid.left(64)).arg(reply.result);
+        qCritical().noquote()
+            << QStringLiteral("user %1 switch fail:%2").arg(leftWhole(info.uid, 64)).arg(reply.result);
     else
-        qInfo().noquote() << QStringLiteral("user %1 switch success").arg(info.uid.left(64));
+        qInfo().noquote() << QStringLiteral("user %1 switch success").arg(leftWhole(info.uid, 64));
     emit m_session.engineSwitchReplied(info.uid.toInt(), reply.result);
 }
 
@@ -189,7 +191,7 @@ void ClassEngineSwitch::slot_onFailure_updateSdkSig(const BaseEntity &baseEntity
 {
     qCritical().noquote() << QStringLiteral("updateSdkSig failured, errCode:%1, errMsg:%2")
                                  .arg(baseEntity.errorCode)
-                                 .arg(baseEntity.errorMsg.left(200));
+                                 .arg(leftWhole(baseEntity.errorMsg, 200));
     m_rejoinOnSigUpdate = false;
     emit m_session.alertRequested(translated("videoerrorenteragain"));
 }

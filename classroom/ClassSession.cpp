@@ -10,6 +10,7 @@
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "core/TextCut.h"
 #include "device/CNsLookup.h"
 #include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -451,13 +452,13 @@ void ClassSession::holdLeave(const QString &uid, LeaveSource source)
         qWarning().noquote() << QStringLiteral("the class link is down and %1 leaves are held: the leave of %2 is "
                                                "not held")
                                     .arg(kMaxHeldLeaves)
-                                    .arg(uid.left(32));
+                                    .arg(leftWhole(uid, 32));
         return;
     }
     qInfo().noquote() << QStringLiteral("the class link is down: the %1 leave of %2 is held until it is back")
                              .arg(source == LeaveSource::Engine ? QStringLiteral("engine's")
                                                                 : QStringLiteral("presence"))
-                             .arg(uid.left(32));
+                             .arg(leftWhole(uid, 32));
     m_heldLeaves.append(leave);
 }
 
@@ -467,14 +468,15 @@ void ClassSession::memberHeardAgain(const QString &uid, LeaveSource source)
         m_settlingLeaves.remove(uid);
     if (m_heldLeaves.removeAll(qMakePair(uid, source)) > 0)
         qInfo().noquote()
-            << QStringLiteral("%1 is back before the class link: its leave is forgotten").arg(uid.left(32));
+            << QStringLiteral("%1 is back before the class link: its leave is forgotten").arg(leftWhole(uid, 32));
 }
 
 void ClassSession::tellHeldLeaves()
 {
     const QVector<QPair<QString, LeaveSource>> held = std::exchange(m_heldLeaves, {});
     for (const auto &leave : held) {
-        qInfo().noquote() << QStringLiteral("the class link is back: %1 left meanwhile").arg(leave.first.left(32));
+        qInfo().noquote()
+            << QStringLiteral("the class link is back: %1 left meanwhile").arg(leftWhole(leave.first, 32));
         if (leave.second == LeaveSource::Engine)
             emit engineUserLeft(leave.first);
         else

@@ -4,6 +4,7 @@
 #include "classroom/ClassSession.h"
 #include "core/Clock.h"
 #include "core/JsonText.h"
+#include "core/TextCut.h"
 #include "core/TimeUtil.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -34,7 +35,7 @@ bool readAnswerData(const QString &response, QJsonObject &data)
     QJsonParseError error;
     const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(response.left(512)));
+        qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(leftWhole(response, 512)));
         return false;
     }
     data = document.object().value(QLatin1String("data")).toObject();

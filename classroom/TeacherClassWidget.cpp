@@ -15,6 +15,7 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "core/SignalQueueMgr.h"
+#include "core/TextCut.h"
 #include "media/TeacherAudioListWidget.h"
 #include "media/TeacherVideoListWidget.h"
 #include "net/ElapsedTimeLog.h"
@@ -55,7 +56,7 @@ QString enterText(const ProtocolEnterOrLeaveClass &p)
 {
     return QStringLiteral("classid:%1, source:%2, clientVersion:%3, video_local_play_capability:%4, award_version:%5, "
                           "supportAnimation:%6")
-        .arg(p.classid.left(64), p.source.left(16), p.clientVersion.left(32))
+        .arg(leftWhole(p.classid, 64), leftWhole(p.source, 16), leftWhole(p.clientVersion, 32))
         .arg(p.video_local_play_capability)
         .arg(p.award_version)
         .arg(p.supportAnimation);
@@ -150,10 +151,14 @@ void TeacherClassWidget::keepBoards(const ClassInfoEntity &classInfo)
     if (path.isEmpty()) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> the board of class %1 is not kept: no file can be named "
                                                "after it")
-                                    .arg(classInfo.class_id.left(64));
+                                    .arg(leftWhole(classInfo.class_id, 64));
         return;
     }
-    m_boardKeeper = std::make_unique<BoardKeeper>(path, classInfo.class_id);
+    // What the kept board may hold follows from who may draw on it and for how long (a class may run over).
+    BoardKeeper::Allowance allowance;
+    allowance.members = qMax(2, (m_userList != nullptr ? int(m_userList->size()) : 0) + 1);
+    allowance.classSeconds = 2 * ClassSession::kClassSeconds;
+    m_boardKeeper = std::make_unique<BoardKeeper>(path, classInfo.class_id, allowance);
     // Both boards show the class's material.
     const QString &materialId = classInfo.material.mid;
     if (auto *board = qobject_cast<BoardCanvas *>(m_board))
@@ -188,7 +193,7 @@ void TeacherClassWidget::slot_onCurAudioSuccess_getAudioInfos(QString, int) { }
 
 void TeacherClassWidget::slot_onFailure_getAudioInfos(BaseEntity baseEntity)
 {
-    qCritical().noquote() << "getAudioInfos error!" << baseEntity.errorCode << baseEntity.errorMsg.left(200);
+    qCritical().noquote() << "getAudioInfos error!" << baseEntity.errorCode << leftWhole(baseEntity.errorMsg, 200);
 }
 
 void TeacherClassWidget::openingClass(const ClassInfoEntity &classInfo)
@@ -412,7 +417,7 @@ void TeacherClassWidget::slot_receiveVideoLocalCapability(const ImMsgInfo &info)
     const auto member = m_userList->findMember(info.uid);
     if (!member || member->videoLocalPlayCapability == 1)
         return;
-    qInfo("entermsg:slot_receiveVideoLocalCapability uid:%s", qUtf8Printable(info.uid.left(64)));
+    qInfo("entermsg:slot_receiveVideoLocalCapability uid:%s", qUtf8Printable(leftWhole(info.uid, 64)));
     m_userList->setVideoLocalPlayCapability(info.uid, 1);
 }
 
@@ -422,7 +427,8 @@ void TeacherClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, co
     Utility::UserInfo member;
     if (m_userList == nullptr || !m_userList->getUserByUid(info.uid, member) || member.type != UserList::kStudentType)
         return;
-    qInfo().noquote() << QStringLiteral("Teacher receive student - %1 switch material to pdf.").arg(info.uid.left(64));
+    qInfo().noquote()
+        << QStringLiteral("Teacher receive student - %1 switch material to pdf.").arg(leftWhole(info.uid, 64));
     requestFallback(info.uid, false);
 }
 
@@ -445,7 +451,7 @@ void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
             qInfo().noquote() << QStringLiteral("Student %1 used old version to switch the pdf course.").arg(sender);
         Utility::UserInfo member;
         const QString name
-            = m_userList != nullptr && m_userList->getUserByUid(sender, member) ? member.name : sender.left(64);
+            = m_userList != nullptr && m_userList->getUserByUid(sender, member) ? member.name : leftWhole(sender, 64);
         // A name is shown as the text it is, never as markup.
         const QString text = Qt::convertFromPlainText(
             QStringLiteral("Student %1 is unable to use the animated courseware and switches to PDF courseware.")
@@ -473,10 +479,10 @@ void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const Cl
 void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, double color)
 {
     qInfo().noquote()
-        << QStringLiteral("Update student draw color, id:%1, value:%2").arg(uid.left(64)).arg(color, 0, 'f', 0);
+        << QStringLiteral("Update student draw color, id:%1, value:%2").arg(leftWhole(uid, 64)).arg(color, 0, 'f', 0);
     WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(uid) : nullptr;
     if (item == nullptr) {
-        qCritical().noquote() << "Get video item null by uid:" << uid.left(64);
+        qCritical().noquote() << "Get video item null by uid:" << leftWhole(uid, 64);
         return;
     }
     item->setLabelStyle(color);

@@ -15,6 +15,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
+#include "core/TextCut.h"
 #include "device/DeviceSettingInClassWidget.h"
 #include "protocol/ProtocolEnterOrLeaveClass.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -403,7 +404,7 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
         qCritical() << "curClassMode is null.";
         return;
     }
-    qInfo().noquote() << QStringLiteral("%1 joined.").arg(uid.left(64));
+    qInfo().noquote() << QStringLiteral("%1 joined.").arg(leftWhole(uid, 64));
     m_session->showMemberInChannel(uid, true);
     m_curClassMode->slot_onChannelUserJoined(uid);
     // The newcomer is told what a newcomer gets (this client's 103; the teacher's mode, page and more), to it alone
@@ -440,14 +441,14 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
     // sent now, it would be refused or lost with a connection about to close.
     if (!m_session->outbox().classJoined()) {
         if (!m_catchUpsAfterJoin.contains(uid))
-            qInfo().noquote()
-                << QStringLiteral("%1 is present; what a newcomer gets waits for the class's topics").arg(uid.left(64));
+            qInfo().noquote() << QStringLiteral("%1 is present; what a newcomer gets waits for the class's topics")
+                                     .arg(leftWhole(uid, 64));
         m_catchUpsAfterJoin.insert(uid);
         return;
     }
     // Once a catch-up, however often the member came and went meanwhile: the count says how often.
     const int folded = m_presenceCatchUps.foldedIntoRun();
-    qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64))
+    qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(leftWhole(uid, 64))
             + (folded > 0 ? QStringLiteral(" (%1 more of its presence messages since the last)").arg(folded)
                           : QString());
     m_caughtUp.insert(uid);
@@ -504,7 +505,7 @@ void WidgetClassRoom::slot_engineUserJoined(const QString &uid)
     // went): only its presence brings it back.
     if (m_session->members().isGoneByPresence(uid)) {
         qInfo().noquote()
-            << QStringLiteral("%1 joined the media channel after leaving the class; not shown").arg(uid.left(64));
+            << QStringLiteral("%1 joined the media channel after leaving the class; not shown").arg(leftWhole(uid, 64));
         return;
     }
     slot_videoChannelSomeOneJoined(uid);

@@ -2,6 +2,7 @@
 
 #include "core/LogMask.h"
 #include "core/Paths.h"
+#include "core/TextCut.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -39,7 +40,7 @@ QString ConfigFile::scopeName(const QString &installRoot)
     QString name = QString::fromLatin1(QUrl::toPercentEncoding(installRoot));
     if (name.size() > 180) {
         const QByteArray digest = QCryptographicHash::hash(installRoot.toUtf8(), QCryptographicHash::Sha1);
-        name = name.left(120) + QLatin1Char('~') + QString::fromLatin1(digest.toHex());
+        name = leftWhole(name, 120) + QLatin1Char('~') + QString::fromLatin1(digest.toHex());
     }
     return name;
 }

@@ -1,5 +1,7 @@
 #include "core/LogMask.h"
 
+#include "core/TextCut.h"
+
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
@@ -443,7 +445,7 @@ QString maskedExcerpt(const QString &text, int maxChars)
 {
     if (text.size() <= maxChars)
         return maskSecrets(text);
-    QString head = text.left(qMax(0, maxChars));
+    QString head = leftWhole(text, qMax(0, maxChars));
     dropCutTail(head);
     // A secret's value left open is still found by its key once its string is closed.
     const QString closing = openStringsClosing(head);

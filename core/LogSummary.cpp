@@ -1,6 +1,7 @@
 #include "core/LogSummary.h"
 
 #include "core/Clock.h"
+#include "core/TextCut.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,7 +15,7 @@ namespace {
 QString senderHead(const QString &sender)
 {
     // Shared, not copied, when short and printable, as it is for every line a caller considers.
-    QString head = sender.left(32);
+    QString head = leftWhole(sender, 32);
     const auto printable = [](QChar c) { return c.isPrint(); };
     if (!std::all_of(head.cbegin(), head.cend(), printable)) {
         for (QChar &c : head) {

@@ -1,6 +1,7 @@
 #include "media/StudentVideoControlUtil.h"
 
 #include "core/SignalQueueMgr.h"
+#include "core/TextCut.h"
 #include "media/PlayerPlacement.h"
 #include "media/StudentVideoPlayerWidget.h"
 #include "media/VideoControlMessages.h"
@@ -50,7 +51,7 @@ void StudentVideoControlUtil::slot_receiveVideoControl(const ImMsgInfo &, const 
 {
     qInfo("slot_receiveVideoControl");
     if (protocol.classid != m_classInfo.class_id) {
-        qCritical("different class id, recv:%s, self:%s", qUtf8Printable(protocol.classid.left(64)),
+        qCritical("different class id, recv:%s, self:%s", qUtf8Printable(leftWhole(protocol.classid, 64)),
             qUtf8Printable(m_classInfo.class_id));
         return;
     }
@@ -125,10 +126,10 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl &protocol)
 
 bool StudentVideoControlUtil::findMatchedVideoMaterial(const ProtocolVideoControl &protocol, VideoMaterial &out) const
 {
-    qInfo("findMatchedVideoMaterial, mid:%s, teachervideourl:%s", qUtf8Printable(protocol.mid.left(64)),
-        qUtf8Printable(protocol.video.left(512)));
+    qInfo("findMatchedVideoMaterial, mid:%s, teachervideourl:%s", qUtf8Printable(leftWhole(protocol.mid, 64)),
+        qUtf8Printable(leftWhole(protocol.video, 512)));
     if (protocol.mid != m_classInfo.material.mid) {
-        qCritical("different mid, from protocol:%s, current:%s", qUtf8Printable(protocol.mid.left(64)),
+        qCritical("different mid, from protocol:%s, current:%s", qUtf8Printable(leftWhole(protocol.mid, 64)),
             qUtf8Printable(m_classInfo.material.mid));
         return false;
     }

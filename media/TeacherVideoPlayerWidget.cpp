@@ -1,6 +1,7 @@
 #include "media/TeacherVideoPlayerWidget.h"
 
 #include "core/SignalQueueMgr.h"
+#include "core/TextCut.h"
 #include "media/ClassVideoRoster.h"
 #include "media/VideoControlMessages.h"
 #include "platform/media/AVError.h"
@@ -169,7 +170,7 @@ void TeacherVideoPlayerWidget::onLoadingTimerTimeout()
 
 void TeacherVideoPlayerWidget::slot_receiveVideoControl(const ImMsgInfo &info, const ProtocolVideoControl &protocol)
 {
-    qInfo("slot_receiveVideoControl, uid:%s", qUtf8Printable(info.uid.left(64)));
+    qInfo("slot_receiveVideoControl, uid:%s", qUtf8Printable(leftWhole(info.uid, 64)));
     if (protocol.type != VideoControlMessages::VIDEO_STUDENT_READY) {
         qCritical("unknown type:%d", protocol.type);
         return;
@@ -180,7 +181,7 @@ void TeacherVideoPlayerWidget::slot_receiveVideoControl(const ImMsgInfo &info, c
         return;
     }
     if (!classRoster->isClassMember(info.uid)) {
-        qWarning().noquote() << QStringLiteral("%1 is not a class member.").arg(info.uid.left(64));
+        qWarning().noquote() << QStringLiteral("%1 is not a class member.").arg(leftWhole(info.uid, 64));
         return;
     }
     writeEvent(VideoControlMessages::VIDEO_STUDENT_READY);

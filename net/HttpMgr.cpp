@@ -4,6 +4,7 @@
 #include "core/ConfigFile.h"
 #include "core/DevConfig.h"
 #include "core/LogMask.h"
+#include "core/TextCut.h"
 #include "net/ApiHost.h"
 #include "net/DevCaCertificates.h"
 #include "net/HttpUtil.h"
@@ -64,7 +65,7 @@ bool isDownloadable(const QUrl &url, const QString &text)
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
         return true;
-    qWarning("download refused, not a web address:%s", qUtf8Printable(maskSecrets(text.left(200))));
+    qWarning("download refused, not a web address:%s", qUtf8Printable(maskSecrets(leftWhole(text, 200))));
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "core/LogMask.h"
+#include "core/TextCut.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "protocol/ClassDurationHeartbeat.h"
@@ -1086,7 +1087,7 @@ void MqttImSdk::onAnnounced(const QString &uid)
     if (m_arrivalLog.admit(QStringLiteral("presence not answered"), QString()))
         qWarning().noquote() << QStringLiteral("presence of %1 not answered: %2 members were answered within the "
                                                "last %3 ms, as many as are kept")
-                                    .arg(uid.left(32))
+                                    .arg(leftWhole(uid, 32))
                                     .arg(kMaxPresenceMembers)
                                     .arg(kPresenceIntervalMs);
 }
@@ -1103,7 +1104,7 @@ void MqttImSdk::answerPresence(const QString &uid)
     if (const int folded = m_presenceReplies.foldedIntoRun(); folded > 0)
         qInfo().noquote() << QStringLiteral("presence of %1 answered: %2 of its announcements since its last answer "
                                             "waited for this one")
-                                 .arg(uid.left(32))
+                                 .arg(leftWhole(uid, 32))
                                  .arg(folded);
     sendMqttMsg(MqttBroker::peerTopic(uid, m_classId), packJoin(kMsgTypeUserJoin));
     // The class sends what a newcomer gets as the member is shown again, in one go.

@@ -109,7 +109,8 @@ foreach(file IN LISTS core_files)
 endforeach()
 
 # The boards hear the class through the class session's inbox and speak through its outbox: no file of
-# whiteboard/ reaches the program's dispatcher itself.
+# whiteboard/ reaches the program's dispatcher itself, nor includes its header (message numbers are in
+# protocol/MessageTypes.h).
 set(dispatcher_uses 0)
 file(GLOB_RECURSE board_files RELATIVE "${ROOT}" "${ROOT}/whiteboard/*.h" "${ROOT}/whiteboard/*.cpp")
 foreach(file IN LISTS board_files)
@@ -119,6 +120,9 @@ foreach(file IN LISTS board_files)
         math(EXPR line_no "${line_no} + 1")
         if(line MATCHES "SendAndReceiveMsg::instance[ \t]*\\(")
             message("${file}:${line_no}: whiteboard/ reaches the dispatcher; use the class's inbox or outbox")
+            math(EXPR dispatcher_uses "${dispatcher_uses} + 1")
+        elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<]protocol/dispatch/SendAndReceiveMsg\\.h[\">]")
+            message("${file}:${line_no}: whiteboard/ includes the dispatcher's header; message numbers are in protocol/MessageTypes.h")
             math(EXPR dispatcher_uses "${dispatcher_uses} + 1")
         endif()
     endforeach()

@@ -9,10 +9,10 @@
 #include "net/HttpUtil.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/ClassClickElement.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/TurnToPageData.h"
 #include "protocol/dispatch/ClassInbox.h"
 #include "protocol/dispatch/ClassOutbox.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/Supervision.h"
 #include "session/UserList.h"
 #include "whiteboard/AnimationPackageUnzipper.h"
@@ -279,7 +279,7 @@ void AnimationCoursewareView::pushPageToWeb(int page)
 {
     const QVariantMap data {{QStringLiteral("classid"), classId}, {QStringLiteral("mtlid"), materialId},
         {QStringLiteral("prePage"), page}, {QStringLiteral("toPage"), page + 1}};
-    const QString text = buildPageMessage(SendAndReceiveMsg::MsgType_WBPage, data);
+    const QString text = buildPageMessage(MessageType::WBPage, data);
     if (!webPage)
         return;
     if (webPage->isPageLoaded())
@@ -385,19 +385,19 @@ void AnimationCoursewareView::resizeEvent(QResizeEvent *event)
 void AnimationCoursewareView::slot_sendDrawMsg(const DrawUnitData &data)
 {
     if (sendsToClass())
-        m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBDraw);
+        m_outbox->toClass(data, MessageType::WBDraw);
 }
 
 void AnimationCoursewareView::slot_sendNewDrawMsg(const DrawUnitEntity &data)
 {
     if (sendsToClass())
-        m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBDraw_New);
+        m_outbox->toClass(data, MessageType::WBDraw_New);
 }
 
 void AnimationCoursewareView::slot_sendInputTextMsg(const WBTextData &data)
 {
     if (sendsToClass())
-        m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBText);
+        m_outbox->toClass(data, MessageType::WBText);
 }
 
 void AnimationCoursewareView::slot_sendErasureMsg()
@@ -409,7 +409,7 @@ void AnimationCoursewareView::slot_sendErasureMsg()
     data.mtlid = materialId;
     data.toPage = currentPage + 1;
     data.removed = paintBoard->lastRemovedText();
-    m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBErasure);
+    m_outbox->toClass(data, MessageType::WBErasure);
 }
 
 void AnimationCoursewareView::slot_onWebTrigger(const QString &message)
@@ -422,7 +422,7 @@ void AnimationCoursewareView::slot_onWebTrigger(const QString &message)
     data.prePage = 0;
     data.toPage = currentPage + 1;
     data.data = message;
-    m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WebPageTrigger);
+    m_outbox->toClass(data, MessageType::WebPageTrigger);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
@@ -430,7 +430,7 @@ void AnimationCoursewareView::slot_onWebTrigger(const QString &message)
 void AnimationCoursewareView::slot_receiveClickElementMsg(const ImMsgInfo &info, const ClassClickElement &element)
 {
     if (!userList || element.classid != classId || userList->getUserType(info.uid) == 0) {
-        if (m_messageLog->admit(QString::number(SendAndReceiveMsg::MsgType_WebPageTrigger), info.uid)) {
+        if (m_messageLog->admit(QString::number(MessageType::WebPageTrigger), info.uid)) {
             qWarning().noquote() << QStringLiteral("<H5> page trigger from %1 dropped: class %2, this view's %3")
                                         .arg(BoardMessages::logField(info.uid),
                                             BoardMessages::logField(element.classid), BoardMessages::logField(classId));
@@ -439,13 +439,13 @@ void AnimationCoursewareView::slot_receiveClickElementMsg(const ImMsgInfo &info,
     }
     const QJsonDocument data = parseJsonText(element.data.toUtf8());
     if (!data.isObject()) {
-        if (m_messageLog->admit(QString::number(SendAndReceiveMsg::MsgType_WebPageTrigger), info.uid)) {
+        if (m_messageLog->admit(QString::number(MessageType::WebPageTrigger), info.uid)) {
             qWarning().noquote() << QStringLiteral("<H5> page trigger from %1 dropped: its data is not an object")
                                         .arg(BoardMessages::logField(info.uid));
         }
         return;
     }
-    sendMsgToWeb(SendAndReceiveMsg::MsgType_WebPageTrigger, data.object().toVariantMap());
+    sendMsgToWeb(MessageType::WebPageTrigger, data.object().toVariantMap());
 }
 
 bool AnimationCoursewareView::acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const
@@ -454,7 +454,7 @@ bool AnimationCoursewareView::acceptsDrawing(const ImMsgInfo &info, const QStrin
     if (msgClassId != classId) {
         if (!m_messageLog->admit(QString::number(type), info.uid))
             return false;
-        if (type == SendAndReceiveMsg::MsgType_WBDraw || type == SendAndReceiveMsg::MsgType_WBDraw_New)
+        if (type == MessageType::WBDraw || type == MessageType::WBDraw_New)
             qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
                                         .arg(BoardMessages::logField(msgClassId), BoardMessages::logField(classId));
         else
@@ -488,19 +488,19 @@ bool AnimationCoursewareView::takeDrawing(
 
 void AnimationCoursewareView::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
 {
-    if (takeDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw, drawData.atPage, drawData.author))
+    if (takeDrawing(info, drawData.classid, MessageType::WBDraw, drawData.atPage, drawData.author))
         paintBoard->slot_receiveDrawMsg(info, drawData);
 }
 
 void AnimationCoursewareView::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
 {
-    if (takeDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New, drawData.page, drawData.author))
+    if (takeDrawing(info, drawData.classid, MessageType::WBDraw_New, drawData.page, drawData.author))
         paintBoard->slot_receiveNewDrawMsg(info, drawData);
 }
 
 void AnimationCoursewareView::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
 {
-    if (takeDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText, textData.page, textData.author))
+    if (takeDrawing(info, textData.classid, MessageType::WBText, textData.page, textData.author))
         paintBoard->slot_receiveWBTextMsg(info, textData);
 }
 
@@ -515,14 +515,14 @@ void AnimationCoursewareView::slot_receiveTurnToPageMsg(const ImMsgInfo &info, c
 
 void AnimationCoursewareView::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
 {
-    if (!acceptsDrawing(info, erasureData.classid, SendAndReceiveMsg::MsgType_WBErasure))
+    if (!acceptsDrawing(info, erasureData.classid, MessageType::WBErasure))
         return;
     paintBoard->slot_receiveErasureMsg(info, erasureData, userList->getUserType(info.uid));
 }
 
 void AnimationCoursewareView::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
 {
-    if (!acceptsDrawing(info, undoData.classid, SendAndReceiveMsg::MsgType_WBUndo))
+    if (!acceptsDrawing(info, undoData.classid, MessageType::WBUndo))
         return;
     paintBoard->slot_receiveUndoDrawMsg(info, undoData, userList->getUserType(info.uid));
 }

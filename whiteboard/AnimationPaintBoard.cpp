@@ -2,10 +2,10 @@
 
 #include "protocol/ErasureData.h"
 #include "protocol/ImMsgInfo.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/TurnToPageData.h"
 #include "protocol/UndoDrawData.h"
 #include "protocol/dispatch/ClassOutbox.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
@@ -102,7 +102,7 @@ void AnimationPaintBoard::undo(int page)
     data.classid = m_classId;
     data.toPage = page + 1;
     data.units = lastRemovedSerials(uid);
-    m_outbox->toClass(data, SendAndReceiveMsg::MsgType_WBUndo);
+    m_outbox->toClass(data, MessageType::WBUndo);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
@@ -134,7 +134,7 @@ void AnimationPaintBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const
         return;
     const QString teacher = m_userList->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {
-        if (m_messageLog.admit(QString::number(SendAndReceiveMsg::MsgType_WBPage), info.uid)) {
+        if (m_messageLog.admit(QString::number(MessageType::WBPage), info.uid)) {
             qWarning().noquote() << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher")
                                         .arg(BoardMessages::logField(info.uid));
         }

@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "protocol/ImMsgInfo.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/ClassOutbox.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/DrawUnit.h"
@@ -13,12 +13,14 @@
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
 
@@ -117,6 +119,9 @@ void BoardCanvas::clearBoard()
 void BoardCanvas::paintEvent(QPaintEvent *event)
 {
     const BoardPaintCache::View view = cacheView();
+    // Where units were taken away is painted over first, from what the picture holds.
+    if (m_cache.isCurrent(view) && m_cache.hasDirtyArea())
+        m_cache.repaintDirty(m_background, m_pageUnits.units(m_currentPage), kAreaRepaintNs);
     if (!m_cache.isCurrent(view))
         m_cache.rebuild(view, devicePixelRatioF(), m_background, m_pageUnits.units(m_currentPage), kPaintSliceNs);
     else if (!m_cache.isComplete())
@@ -141,6 +146,8 @@ void BoardCanvas::addUnit(int page, DrawLayer *unit)
 {
     if (!m_pageUnits.add(page, unit))
         return;
+    emit signal_unitAdded(
+        m_materialId, page, int(m_pageUnits.units(page).size()) - 1, m_pageUnits.serialOf(unit), unit);
     emit signal_pageUnitsChanged(m_materialId, page, unit);
     if (page != m_currentPage) {
         m_cache.forgetPage(page);
@@ -158,9 +165,11 @@ void BoardCanvas::insertUnit(int page, int index, DrawLayer *unit)
         return;
     }
     // Units painted over it are in the picture already: the page is painted again.
+    const int at = index < 0 ? int(m_pageUnits.units(page).size()) : index;
     if (!m_pageUnits.insert(page, index, unit))
         return;
     pageChanged(page);
+    emit signal_unitAdded(m_materialId, page, at, m_pageUnits.serialOf(unit), unit);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
@@ -174,6 +183,7 @@ void BoardCanvas::clearPage(int page)
     if (!m_pageUnits.clearPage(page))
         return;
     pageChanged(page);
+    emit signal_pageCleared(m_materialId, page);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
@@ -187,9 +197,20 @@ void BoardCanvas::clearUserUnits(const QString &uid, int page)
             before += units.at(i)->ownerId() == uid ? 1 : 0;
         *index -= before;
     }
+    // Whoever mirrors the board learns which units went (looked up only when someone listens: an erase of a member
+    // on a big page is otherwise one pass over the list).
+    QVector<quint64> serials;
+    if (isSignalConnected(QMetaMethod::fromSignal(&BoardCanvas::signal_unitsRemoved))) {
+        for (const DrawLayer *unit : m_pageUnits.units(page)) {
+            if (unit->ownerId() == uid)
+                serials.append(m_pageUnits.serialOf(unit));
+        }
+    }
     if (!m_pageUnits.clearUserUnits(uid, page))
         return;
     pageChanged(page);
+    if (!serials.isEmpty())
+        emit signal_unitsRemoved(m_materialId, page, serials);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
@@ -203,21 +224,27 @@ void BoardCanvas::passedOnUnitsRemoved(int page, int first, int count)
 
 void BoardCanvas::removeLastStroke(const QString &uid, int page)
 {
+    // What a removal costs is what the removed units cost: nothing here goes through the whole page.
     const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
     const QList<DrawLayer *> stroke = m_pageUnits.lastStroke(uid, page);
     const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), stroke) : QRect();
-    const int first = stroke.isEmpty() ? -1 : int(m_pageUnits.units(page).indexOf(stroke.first()));
+    // The last stroke lies near the page's end: looked for from there.
+    const int first = stroke.isEmpty() ? -1 : int(m_pageUnits.units(page).lastIndexOf(stroke.first()));
+    QVector<quint64> serials;
+    for (const DrawLayer *unit : stroke)
+        serials.append(m_pageUnits.serialOf(unit));
     // A member still being caught up on the page may take back another stroke than this one.
     if (!m_catchUp->isIdle())
-        m_catchUp->strokeRemoving(uid, page, m_pageUnits.lastStrokeSerials(uid, page));
+        m_catchUp->strokeRemoving(uid, page, serials);
     if (!m_pageUnits.removeLastStroke(uid, page))
         return;
     passedOnUnitsRemoved(page, first, int(stroke.size()));
-    // Only where the stroke lay is painted again, not every stroke of the page.
-    if (shown && m_cache.repaintArea(area, m_background, m_pageUnits.units(page), kAreaRepaintNs))
+    // Only where the stroke lay is painted again, at the next paint, not every stroke of the page.
+    if (shown && m_cache.unitsRemoved(first, int(stroke.size()), area))
         update(area);
     else
         pageChanged(page);
+    emit signal_unitsRemoved(m_materialId, page, serials);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
@@ -239,15 +266,23 @@ void BoardCanvas::removeIds(const QString &author, int page, const SerialRanges 
         return unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial);
     };
     const QList<DrawLayer *> going = m_pageUnits.unitsNamed(page, author, serials);
-    QVector<quint64> goingSerials;
-    for (const DrawLayer *unit : going)
-        goingSerials.append(m_pageUnits.serialOf(unit));
     // Removed wherever it is: a unit named here that this board gets later stays away.
     const AuthorRanges named {{author, serials}};
     if (going.isEmpty()) {
         m_pageUnits.rememberRemoved(page, named);
         return;
     }
+    // Where they lie in the paint order, looked for from the end, where a stroke taken back lies.
+    const QList<DrawLayer *> &units = m_pageUnits.units(page);
+    QVector<int> indexes;
+    QVector<quint64> goingSerials;
+    for (const DrawLayer *unit : going) {
+        indexes.append(int(units.lastIndexOf(const_cast<DrawLayer *>(unit))));
+        goingSerials.append(m_pageUnits.serialOf(unit));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    const int first = indexes.first();
+    const bool together = indexes.last() - first + 1 == indexes.size();
     const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
     const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), going) : QRect();
     // A member still being caught up on the page as an older board is takes back her last stroke there instead.
@@ -256,16 +291,19 @@ void BoardCanvas::removeIds(const QString &author, int page, const SerialRanges 
     passedOnUnitsTaken(page, taken);
     m_pageUnits.removeIds(page, author, serials);
     m_pageUnits.rememberRemoved(page, named);
-    if (shown && m_cache.repaintArea(area, m_background, m_pageUnits.units(page), kAreaRepaintNs))
+    // Only where a stroke lay is painted again, at the next paint, when its units lay one after another.
+    if (shown && together && m_cache.unitsRemoved(first, int(indexes.size()), area))
         update(area);
     else
         pageChanged(page);
+    emit signal_unitsRemoved(m_materialId, page, goingSerials);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
-void BoardCanvas::unitsTaken(int page)
+void BoardCanvas::unitsTaken(int page, const QVector<quint64> &serials)
 {
     pageChanged(page);
+    emit signal_unitsRemoved(m_materialId, page, serials);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
@@ -375,8 +413,9 @@ void BoardCanvas::mergePage(const QString &teacher, int page, const BoardManifes
     // erase would have them; everything else stays as it is shown.
     m_pageUnits.rememberRemoved(page, content.removed);
     m_passedOnIndex.remove(page);
-    if (m_pageUnits.dropRemoved(page, true))
-        unitsTaken(page);
+    QVector<quint64> dropped;
+    if (m_pageUnits.dropRemoved(page, true, &dropped))
+        unitsTaken(page, dropped);
     const QString own = ownUid();
     const AuthorRanges held = m_pageUnits.heldIds(page);
     const AuthorRanges removed = m_pageUnits.removedIds(page);
@@ -417,7 +456,7 @@ void BoardCanvas::answerTeacher(const QString &teacher, int page, const BoardMan
     data.mtlid = m_materialId;
     data.toPage = page + 1;
     data.manifest = BoardManifest::toText(answer);
-    m_outbox->toMember(teacher, data, SendAndReceiveMsg::MsgType_WBErasure);
+    m_outbox->toMember(teacher, data, MessageType::WBErasure);
 }
 
 void BoardCanvas::resendOwn(int page, const SerialRanges &held)
@@ -810,11 +849,28 @@ void BoardCanvas::catchUpMember(const QString &uid)
 {
     if (!sendsToClass() || uid.isEmpty() || uid == ownUid())
         return;
+    if (m_catchUpsHeld) {
+        if (!m_heldCatchUps.contains(uid))
+            m_heldCatchUps.append(uid);
+        return;
+    }
     m_catchUp->start(uid);
+}
+
+void BoardCanvas::holdCatchUps(bool held)
+{
+    m_catchUpsHeld = held;
+    if (held)
+        return;
+    const QStringList waiting = m_heldCatchUps;
+    m_heldCatchUps.clear();
+    for (const QString &uid : waiting)
+        catchUpMember(uid);
 }
 
 void BoardCanvas::stopCatchUps()
 {
+    m_heldCatchUps.clear();
     m_catchUp->stopAll();
 }
 
@@ -937,15 +993,15 @@ bool BoardCanvas::admitReceived(const QString &sender, const QString &owner, con
 
 void BoardCanvas::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
 {
-    receiveUnit(info, drawData, SendAndReceiveMsg::MsgType_WBDraw, drawData.atPage, &BoardMessages::unitFromDrawData);
+    receiveUnit(info, drawData, MessageType::WBDraw, drawData.atPage, &BoardMessages::unitFromDrawData);
 }
 
 void BoardCanvas::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
 {
-    receiveUnit(info, drawData, SendAndReceiveMsg::MsgType_WBDraw_New, drawData.page, &BoardMessages::unitFromEntity);
+    receiveUnit(info, drawData, MessageType::WBDraw_New, drawData.page, &BoardMessages::unitFromEntity);
 }
 
 void BoardCanvas::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
 {
-    receiveUnit(info, textData, SendAndReceiveMsg::MsgType_WBText, textData.page, &BoardMessages::textUnitFromData);
+    receiveUnit(info, textData, MessageType::WBText, textData.page, &BoardMessages::textUnitFromData);
 }

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
 
@@ -85,6 +86,8 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.units(page); }
     bool hasPageEntry(int page) const { return m_pageUnits.contains(page); }
+    // The serial the board filed the unit under (see BoardUnits::serials()); 0 for null or a unit not filed here.
+    quint64 serialOf(const DrawLayer *unit) const { return m_pageUnits.serialOf(unit); }
     // Whether units of the shown page wait for later paint slices.
     bool isPaintPending() const { return isVisible() && (m_paintSlice.isActive() || m_cache.hasUnpainted()); }
 
@@ -105,6 +108,9 @@ public:
     // Asked again, it starts over.
     void catchUpMember(const QString &uid);
     void stopCatchUps();
+    // While held (the board is still being filled with what it kept), a member's catch-up waits; released, the
+    // waiting ones start.
+    void holdCatchUps(bool held);
     const BoardCatchUp &catchUps() const { return *m_catchUp; }
 
     // ---- removals, by the units' ids where the sender names them ----
@@ -135,6 +141,12 @@ signals:
     // The units of a page changed: `added` was filed on top of it (valid during the call only), or, when null,
     // units were taken away or one was filed below others. The material is the board's at that moment.
     void signal_pageUnitsChanged(const QString &materialId, int page, const DrawLayer *added);
+    // The same changes one by one, for whoever mirrors the board at the cost of each change: a unit was filed at the
+    // index of the page's paint order under its serial (valid during the call only); units were taken away (an undo,
+    // a member's units erased), by their serials; every unit of the page went (the page erased).
+    void signal_unitAdded(const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
+    void signal_unitsRemoved(const QString &materialId, int page, const QVector<quint64> &serials);
+    void signal_pageCleared(const QString &materialId, int page);
 
 public slots:
     void slot_onBtnPenClicked(bool checked);
@@ -236,8 +248,8 @@ private:
     // The own units of the page with an id that the class did not remove and that are not among those held, sent to
     // the class again.
     void resendOwn(int page, const SerialRanges &held);
-    // Units of the page were taken away: repainted, and the page's followers told.
-    void unitsTaken(int page);
+    // Units of the page were taken away (their serials): repainted, and the page's followers told.
+    void unitsTaken(int page, const QVector<quint64> &serials);
 
     BoardUnits m_pageUnits;
     // What is drawn under the unit being drawn: the background and the finished units of the
@@ -265,4 +277,6 @@ private:
     QPointer<TextInputBox> m_textBox;
     const int m_baseFontSize;
     BoardCatchUp *m_catchUp = nullptr; // a child
+    bool m_catchUpsHeld = false;
+    QStringList m_heldCatchUps;
 };

@@ -3,9 +3,9 @@
 #include "core/Clock.h"
 #include "protocol/DrawUnitData.h"
 #include "protocol/ErasureData.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/ClassOutbox.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/StrokeAllowance.h"
@@ -265,7 +265,7 @@ void BoardCatchUp::sendGreeting(Run &run, const ClassOutbox &outbox) const
     // Page 0: no board has it, so an older board erases nothing.
     erase.toPage = 0;
     erase.manifest = BoardManifest::toText(greeting);
-    outbox.toMember(run.uid, erase, SendAndReceiveMsg::MsgType_WBErasure);
+    outbox.toMember(run.uid, erase, MessageType::WBErasure);
 }
 
 void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox) const
@@ -300,7 +300,7 @@ void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox) const
     erase.mtlid = page.materialId;
     erase.toPage = run.page + 1;
     erase.manifest = manifestText;
-    outbox.toMember(run.uid, erase, SendAndReceiveMsg::MsgType_WBErasure);
+    outbox.toMember(run.uid, erase, MessageType::WBErasure);
 }
 
 bool BoardCatchUp::awaitAnswer(Run &run, const ClassOutbox &outbox, bool *done)
@@ -387,11 +387,11 @@ bool BoardCatchUp::advance(Run &run)
                     outbox->toMember(run.uid, payload, type);
             };
             if (messages.isText)
-                send(messages.text, SendAndReceiveMsg::MsgType_WBText);
+                send(messages.text, MessageType::WBText);
             else if (messages.whole)
-                send(messages.entity, SendAndReceiveMsg::MsgType_WBDraw_New);
+                send(messages.entity, MessageType::WBDraw_New);
             for (const DrawUnitData &segment : messages.segments)
-                send(segment, SendAndReceiveMsg::MsgType_WBDraw);
+                send(segment, MessageType::WBDraw);
             run.sent.append(serial);
             run.pagePoints += messages.points;
             ++run.pageUnits;

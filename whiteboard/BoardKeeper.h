@@ -1,20 +1,27 @@
 // Keeps the teacher's board of one class in a file of her own, so that leaving the class, re-entering it or a
 // restart of her program during the lesson finds every page's units as they stood, each with its owner.
 //
-// The units are kept as the records the class's messages carry them in (a 305 or a 304 with its author), in
-// the board's relative coordinates, so a board of another size shows them alike. The keeper follows the boards
-// it keeps (signal_pageUnitsChanged), writes the file a short while after a change and at once on flush(), and
-// removes it when the class is over (finish()). GUI thread only.
+// The file is a journal (BoardJournal): each unit filed on a kept board or taken away is one small record, so a
+// change costs what the changed unit costs, however much the board holds. The keeper follows the boards' changes
+// (BoardCanvas::signal_unitAdded, signal_unitsRemoved, signal_pageCleared), hands them to the journal a short while
+// later and at once on flush(); the journal writes, reads back and rewrites the file on the work thread, never on the
+// GUI thread, and the kept units are filed on a board a slice at a time. The file is removed when the class is over
+// (finish()). GUI thread only.
 #pragma once
 
-#include "core/LogSummary.h"
+#include "whiteboard/BoardJournal.h"
 
+#include <QElapsedTimer>
 #include <QHash>
-#include <QJsonArray>
-#include <QMap>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVector>
+
+#include <functional>
+#include <memory>
 
 class BoardCanvas;
 class DrawLayer;
@@ -23,74 +30,111 @@ class BoardKeeper : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kFormatVersion = 1;
-    // How long after a change the file is written; later changes within it are written together.
-    static constexpr int kWriteDelayMs = 1000;
-    // A kept board is read no larger than this. A class's boards hold far less: each member draws at most
-    // 100,000 points on a page and sends at most 2,000 a second, about 9 bytes each.
-    static constexpr qint64 kMostFileBytes = 64LL * 1024 * 1024;
+    static constexpr int kFormatVersion = BoardJournal::kVersion;
+    // How long after a change it is handed to the journal; later changes within it go together.
+    static constexpr int kWriteDelayMs = 250;
     // A kept board not written for this long belongs to a class that ended while its teacher was away (a class
     // lasts 25 minutes): the next keeper removes it.
     static constexpr qint64 kStaleSeconds = 24 * 3600;
+    // Filing kept units on a board takes at most about this long at a time; the event loop runs between slices.
+    static constexpr qint64 kRestoreSliceNs = 4 * 1000 * 1000;
+    // The most bytes a kept record takes for each point of its unit: a unit counts at least two points (a text
+    // fifty), and its record, ids and keys included, stays within this for each.
+    static constexpr qint64 kMostBytesPerPoint = 128;
+
+    // Who may draw on the class's boards and for how long: what a kept board may legally hold follows from it.
+    struct Allowance
+    {
+        int members = 8; // the teacher and the students of the class
+        int classSeconds = 25 * 60;
+    };
+    // A page holds at most each member's page allowance, the board what each member may send in the class, and the
+    // file twice that (a journal is rewritten once it is twice its live records).
+    static BoardJournal::Bounds boundsFor(const Allowance &allowance);
 
     // The file keeping the user's board in the class, under the data root; empty when an id cannot name a file.
     static QString pathFor(const QString &classId, const QString &uid);
 
-    // Reads what the file keeps; a missing file keeps nothing. An unreadable one (too big, not a kept board) is
-    // renamed aside with a warning line, and nothing of it is restored. Stale files beside it are removed.
+    // Starts reading what the file keeps, off the GUI thread; a missing file keeps nothing. An unreadable one (too
+    // big, not a kept board) is renamed aside with a warning line, and nothing of it is restored. Stale files beside
+    // it are removed.
+    BoardKeeper(const QString &path, const QString &classId, const Allowance &allowance, QObject *parent = nullptr);
+    // With a class's usual allowance.
     BoardKeeper(const QString &path, const QString &classId, QObject *parent = nullptr);
-    // Writes what is not written yet, unless the class is over.
+    // Hands over what is not handed yet (unless the class is over); the journal rewrites the file with its live
+    // records afterwards, off the GUI thread.
     ~BoardKeeper() override;
 
     QString path() const { return m_path; }
 
     // Follows the board's changes from now on, under the name (one for each of the class's boards).
     void keep(BoardCanvas *board, const QString &boardName);
-    // Files the kept units of the material on the board's pages, in paint order, each with its owner; the
-    // board is kept under the name from then on. Returns the number of units restored.
-    int restore(BoardCanvas *board, const QString &boardName, const QString &materialId);
+    // Files the kept units of the material on the board's pages, in paint order, each with its owner, once they are
+    // read, a slice at a time; restored() tells when all are there. Meanwhile the board starts no catch-up of a
+    // member (it would send a board without them); the board is kept under the name from now on.
+    void restore(BoardCanvas *board, const QString &boardName, const QString &materialId);
+    // Whether kept units are still to be filed on a board.
+    bool isRestoring() const { return !m_restores.isEmpty(); }
 
-    // The records kept of a page (each an object {"kind": 305 or 304, "data": the record}); empty when none.
-    QJsonArray pageRecords(const QString &boardName, const QString &materialId, int page) const;
-    // The pages of the material holding kept units.
-    QList<int> pages(const QString &boardName, const QString &materialId) const;
-
-    // Writes the file now when a change is not written yet.
+    // Hands what is not handed yet to the journal now.
     void flush();
     // The class is over: the file goes, and nothing is kept or written any more.
     void finish();
     bool isFinished() const { return m_finished; }
+    // Blocks until the journal has done all it was handed (tests, benchmarks).
+    void waitWritten();
+
+signals:
+    // Every kept unit of the board's material is on the board (count: those filed).
+    void restored(const QString &boardName, int count);
 
 private:
     struct Followed
     {
+        int key = 0;
         QString name;
         // The material it was restored with: its changes before it is told its own are of this one.
         QString materialId;
     };
-    // Material id -> page -> records, for one board.
-    using Materials = QHash<QString, QMap<int, QJsonArray>>;
+    struct Restore
+    {
+        QPointer<BoardCanvas> board;
+        QString name;
+        QString materialId;
+        QVector<BoardJournal::KeptUnit> units;
+        int next = 0;
+        bool taken = false;
+    };
 
-    void read();
-    void removeStale() const;
-    void setAside(const QString &why);
-    void onPageChanged(BoardCanvas *board, const QString &materialId, int page, const DrawLayer *added);
-    void changed();
-    bool write();
-    QJsonObject unitRecord(const BoardCanvas &board, const QString &materialId, int page, const DrawLayer &unit) const;
-    // The unit a record describes, owned by its author (who is the record's `author`), and its 0-based page;
-    // null for a record that gives none.
-    DrawLayer *unitOf(const QJsonValue &record, int *page);
+    static void removeStale(const QString &path);
+    // Runs the task on the work thread, or here when that thread is not running (a shut-down under way).
+    void post(std::function<void()> task);
+    void onRead(const std::shared_ptr<BoardJournal::Kept> &kept);
+    void fileSlice();
+    void onUnitAdded(
+        BoardCanvas *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
+    void onUnitsRemoved(BoardCanvas *board, const QVector<quint64> &serials);
+    void onPageCleared(BoardCanvas *board, const QString &materialId, int page);
+    void changed(BoardJournal::Change &&change);
+
+    // Shared with the tasks on the work thread, which may outlive the keeper.
+    struct Link;
 
     const QString m_path;
     const QString m_classId;
-    QHash<QString, Materials> m_boards;
+    std::shared_ptr<BoardJournal> m_journal;
+    std::shared_ptr<Link> m_link;
     QHash<const BoardCanvas *, Followed> m_followed;
+    int m_lastBoardKey = 0;
+    QVector<BoardJournal::Change> m_pending;
     QTimer m_writeSoon;
-    bool m_dirty = false;
     bool m_finished = false;
-    // Lines about kept records that show nothing: a damaged file writes a few and a count.
-    LogSummary m_recordLog {QStringLiteral("<WhiteBoard> kept records not shown")};
-    // While kept units are filed on a board, its changes are what the keeper holds already.
+    // What the file kept, once read; its units go to the boards being restored.
+    std::shared_ptr<BoardJournal::Kept> m_kept;
+    bool m_read = false;
+    QList<Restore> m_restores;
+    QTimer m_fileSlice;
+    // While a kept unit is filed on a board, its change is what the journal holds already: it is bound to this id.
     const BoardCanvas *m_restoring = nullptr;
+    quint64 m_restoringId = 0;
 };

@@ -3,8 +3,9 @@
 #include "core/LogMask.h"
 #include "core/LogSummary.h"
 #include "core/SenderId.h"
+#include "core/TextCut.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/DrawCircleUnit.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawEllipseUnit.h"
@@ -306,7 +307,7 @@ DrawUnit *BoardMessages::unitFromDrawData(const QString &sender, const DrawUnitD
     auto *unit = new DrawCurveUnit(element.size, unpackColor(element.color), sender, fill);
     appendPoints(unit, element.ptArray);
     unit->setUnitId(UnitId::fromText(data.unit));
-    return keepShowable(unit, sender, SendAndReceiveMsg::MsgType_WBDraw, log);
+    return keepShowable(unit, sender, MessageType::WBDraw, log);
 }
 
 DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEntity &data, int *page, LogSummary *log)
@@ -344,7 +345,7 @@ DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEnt
     }
     appendPoints(unit, data.ptArray);
     unit->setUnitId(UnitId::fromText(data.unit));
-    return keepShowable(unit, sender, SendAndReceiveMsg::MsgType_WBDraw_New, log);
+    return keepShowable(unit, sender, MessageType::WBDraw_New, log);
 }
 
 TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextData &data, int *page, LogSummary *log)
@@ -370,7 +371,7 @@ TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextDat
     }
     // A text beyond what a text box makes is cut, not dropped: the sender's board holds the unit, and an undo
     // there takes back this one here as well.
-    auto *unit = new TextUnit(unpackColor(data.color), sender, data.fontName.left(TextUnit::kMaxFontFamilyChars));
+    auto *unit = new TextUnit(unpackColor(data.color), sender, leftWhole(data.fontName, TextUnit::kMaxFontFamilyChars));
     unit->setFontSize(qMin(data.fontSize, int(TextUnit::kMaxFontSize)));
     unit->setRect(QRect(topLeft, bottomRight));
     unit->setText(data.text);

@@ -14,14 +14,14 @@ void BoardPaintCache::forgetPage(int page)
             m_kept.removeAt(i);
     }
     if (m_view.page == page)
-        m_valid = false;
+        invalidate();
 }
 
 void BoardPaintCache::clear()
 {
     m_kept.clear();
     m_image = QImage();
-    m_valid = false;
+    invalidate();
 }
 
 void BoardPaintCache::rebuild(
@@ -43,7 +43,7 @@ void BoardPaintCache::rebuild(
         if (m_kept.size() > kKeptPages)
             m_kept.removeFirst();
     }
-    m_valid = false;
+    invalidate();
     if (!found.isNull()) {
         // A kept picture holds every unit its page had, and a change of the page since dropped it.
         m_image = found;
@@ -107,21 +107,38 @@ bool BoardPaintCache::paintMore(const QList<DrawLayer *> &units, qint64 budgetNs
     return m_complete;
 }
 
-bool BoardPaintCache::repaintArea(
-    const QRect &area, const QImage &background, const QList<DrawLayer *> &units, qint64 budgetNs)
+bool BoardPaintCache::unitsRemoved(int first, int count, const QRect &area)
 {
-    const qreal ratio = m_image.devicePixelRatio();
-    // Units not painted yet would be painted into the area now and again later.
-    if (!m_valid || !m_complete || area.isNull() || ratio != std::floor(ratio))
+    if (!m_valid)
         return false;
-    const QRect part = area & m_view.shownArea();
-    if (part.isEmpty()) {
-        m_painted = units.size();
+    const qreal ratio = m_image.devicePixelRatio();
+    // None of them is in the picture yet: nothing to paint over.
+    if (first > m_painted || (first == m_painted && m_part == 0)) {
         return true;
     }
+    if (area.isNull() || ratio != std::floor(ratio) || first + count > m_painted) {
+        invalidate();
+        return false;
+    }
+    m_painted -= count;
+    m_dirty |= area & m_view.shownArea();
+    if (m_dirty.isEmpty())
+        m_dirty = QRect();
+    return true;
+}
+
+bool BoardPaintCache::repaintDirty(const QImage &background, const QList<DrawLayer *> &units, qint64 budgetNs)
+{
+    if (!m_valid || m_dirty.isNull())
+        return m_valid;
+    const QRect part = m_dirty & m_view.shownArea();
+    m_dirty = QRect();
+    if (part.isEmpty() || m_image.isNull())
+        return true;
     // The units paint themselves with painters of their own, so the area is handed to them as an
     // image of its own over the same pixels: they cannot touch anything outside it, and a whole
     // pixel shift leaves each pixel inside as a full repaint would paint it.
+    const qreal ratio = m_image.devicePixelRatio();
     const int scale = int(ratio);
     const QRect pixels((part.topLeft() - m_origin) * scale, part.size() * scale);
     uchar *first = m_image.bits() + pixels.y() * m_image.bytesPerLine() + pixels.x() * 4;
@@ -137,22 +154,35 @@ bool BoardPaintCache::repaintArea(
     const int height = m_view.surface.height();
     QElapsedTimer timer;
     timer.start();
-    for (DrawLayer *unit : units) {
+    // Only what the picture holds: units appended since are painted by paintMore().
+    const int held = qMin(m_painted, int(units.size()));
+    for (int u = 0; u < held; ++u) {
+        DrawLayer *unit = units.at(u);
         const QRect reach = unit->paintedArea(m_view.offset.x(), m_view.offset.y(), width, height);
         if (!reach.isNull() && !reach.intersects(part))
             continue;
         const int parts = unit->paintParts();
         for (int i = 0; i < parts; ++i) {
+            const QRect partReach = unit->partArea(m_view.offset.x(), m_view.offset.y(), width, height, i);
+            if (!partReach.isNull() && !partReach.intersects(part))
+                continue;
             unit->drawPart(&window, offset.x(), offset.y(), width, height, i);
             // Too much reaches the area: the whole picture is painted again a slice at a time instead.
             if (timer.nsecsElapsed() >= budget(budgetNs)) {
-                m_valid = false;
+                invalidate();
                 return false;
             }
         }
     }
-    m_painted = units.size();
-    m_part = 0;
+    // The unit painted in part before the removal gets its first parts again only where they reach the area.
+    if (held < units.size() && m_part > 0) {
+        DrawLayer *unit = units.at(held);
+        for (int i = 0; i < m_part; ++i) {
+            const QRect partReach = unit->partArea(m_view.offset.x(), m_view.offset.y(), width, height, i);
+            if (partReach.isNull() || partReach.intersects(part))
+                unit->drawPart(&window, offset.x(), offset.y(), width, height, i);
+        }
+    }
     return true;
 }
 

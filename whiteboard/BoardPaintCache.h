@@ -48,7 +48,22 @@ public:
     bool hasUnpainted() const { return m_valid && !m_complete; }
     // Units were appended to the current page: paintMore() paints them.
     void unitsAppended() { m_complete = false; }
-    void invalidate() { m_valid = false; }
+    void invalidate()
+    {
+        m_valid = false;
+        m_dirty = QRect();
+    }
+    // The units [first, first + count) of the current page's list were taken away; area is where they lay. What the
+    // picture holds of them is painted over at the next repaintDirty(), only where they lay; the work of the removal
+    // itself does not grow with the page. False when that cannot be (no current picture, no area, a fractional pixel
+    // ratio, a unit taken away half painted): the picture is no longer current then.
+    bool unitsRemoved(int first, int count, const QRect &area);
+    // Whether areas of units taken away wait to be painted over.
+    bool hasDirtyArea() const { return m_valid && !m_dirty.isNull(); }
+    // Paints the waiting area again from the background and the units the picture holds that reach it, each only in
+    // the parts that reach it. Gives up, the picture no longer current, once budgetNs has passed (the caller
+    // rebuilds, a slice at a time).
+    bool repaintDirty(const QImage &background, const QList<DrawLayer *> &units, qint64 budgetNs);
     // A page other than the shown one changed: its kept picture is no longer right.
     void forgetPage(int page);
     // Drops the kept pictures as well (another document, or the board emptied).
@@ -62,11 +77,6 @@ public:
     // holds them all. The
     // units are the page's list with units only appended since the last call (anything else invalidates).
     bool paintMore(const QList<DrawLayer *> &units, qint64 budgetNs);
-    // Paints the area of the current picture again from the background and the units that reach it,
-    // after units there were taken away; the rest of the picture stays. False when it cannot (no
-    // complete current picture, or a fractional pixel ratio), and the caller rebuilds.
-    // It gives up, the picture no longer current, once budgetNs has passed.
-    bool repaintArea(const QRect &area, const QImage &background, const QList<DrawLayer *> &units, qint64 budgetNs);
     // Copies the area of the board from the picture.
     void paintTo(QPainter &painter, const QRect &area) const;
 
@@ -96,4 +106,5 @@ private:
     int m_part = 0; // and the parts of the next unit it holds
     bool m_complete = false; // m_painted was every unit at the last paintMore()
     QList<Kept> m_kept; // oldest first, each complete
+    QRect m_dirty; // board area of units taken away, not painted over yet
 };

@@ -207,7 +207,7 @@ AuthorRanges BoardUnits::heldIds(int page) const
     return out;
 }
 
-template<typename Take> bool BoardUnits::removeWhere(int page, Take take)
+template<typename Take> bool BoardUnits::removeWhere(int page, Take take, QVector<quint64> *removed)
 {
     m_lastRemoved.clear();
     auto it = m_pages.find(page);
@@ -218,6 +218,8 @@ template<typename Take> bool BoardUnits::removeWhere(int page, Take take)
     for (int i = 0; i < units.size(); ++i) {
         DrawLayer *unit = units.at(i);
         if (take(unit)) {
+            if (removed)
+                removed->append(m_serialOf.value(unit));
             countRemoved(page, unit);
             noteRemoved(page, unit);
             forget(page, unit);
@@ -226,14 +228,14 @@ template<typename Take> bool BoardUnits::removeWhere(int page, Take take)
             units[kept++] = unit;
         }
     }
-    const bool removed = kept < units.size();
+    const bool any = kept < units.size();
     units.erase(units.begin() + kept, units.end());
     if (units.isEmpty()) {
         m_pages.erase(it);
         m_points.remove(page);
         m_emptied.insert(page);
     }
-    return removed;
+    return any;
 }
 
 QList<DrawLayer *> BoardUnits::unitsNamed(int page, const QString &author, const SerialRanges &serials) const
@@ -291,12 +293,15 @@ bool BoardUnits::removeIds(int page, const QString &author, const SerialRanges &
     return true;
 }
 
-bool BoardUnits::dropRemoved(int page, bool withoutId)
+bool BoardUnits::dropRemoved(int page, bool withoutId, QVector<quint64> *dropped)
 {
-    return removeWhere(page, [&](const DrawLayer *unit) {
-        const UnitId id = unit->unitId();
-        return id.isSet() ? isRemoved(page, unit->ownerId(), id.serial) : withoutId;
-    });
+    return removeWhere(
+        page,
+        [&](const DrawLayer *unit) {
+            const UnitId id = unit->unitId();
+            return id.isSet() ? isRemoved(page, unit->ownerId(), id.serial) : withoutId;
+        },
+        dropped);
 }
 
 QList<const DrawLayer *> BoardUnits::unitsBeyond(int page, const QString &author, const SerialRanges &serials) const

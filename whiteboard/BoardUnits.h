@@ -94,8 +94,8 @@ public:
     // Takes away the author's units of the page whose serials are among those given; whether any went.
     bool removeIds(int page, const QString &author, const SerialRanges &serials);
     // Takes away the page's units that the class removed and, when withoutId, those that have no id; whether any
-    // went.
-    bool dropRemoved(int page, bool withoutId);
+    // went. The serials of those that went are added to dropped when given.
+    bool dropRemoved(int page, bool withoutId, QVector<quint64> *dropped = nullptr);
     // The author's units of the page with an id whose serial is not among those given and was not removed, in
     // paint order.
     QList<const DrawLayer *> unitsBeyond(int page, const QString &author, const SerialRanges &serials) const;
@@ -111,7 +111,7 @@ private:
 
     void indexId(int page, DrawLayer *unit);
     // Takes the units of the page for which take() holds away, in one pass keeping the others' order.
-    template<typename Take> bool removeWhere(int page, Take take);
+    template<typename Take> bool removeWhere(int page, Take take, QVector<quint64> *removed = nullptr);
     void noteRemoved(int page, const DrawLayer *unit);
     // The author's removals remembered for the page, made when within the bounds; null past them.
     SerialRanges *removalMemory(int page, const QString &author);

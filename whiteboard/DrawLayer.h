@@ -43,6 +43,12 @@ public:
     // number of parts, and one part's painting. Painting every part in order paints what draw() does.
     virtual int paintParts() const { return 1; }
     virtual void drawPart(QPaintDevice *target, int offsetX, int offsetY, int width, int height, int part);
+    // The area one part may touch, as paintedArea() for the whole unit.
+    virtual QRect partArea(int offsetX, int offsetY, int width, int height, int part) const
+    {
+        Q_UNUSED(part)
+        return paintedArea(offsetX, offsetY, width, height);
+    }
 
     // Pixels -> 1/10000 of the board; a point beyond the board stays in pixels.
     static QPoint toRelativePoint(const QPoint &point, int width, int height);

@@ -1,5 +1,7 @@
 #include "whiteboard/TextUnit.h"
 
+#include "core/TextCut.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -17,14 +19,6 @@ QRect logicalRect(const QPaintDevice *target)
     const int type = target->devType();
     const qreal ratio = (type == QInternal::Image || type == QInternal::Pixmap) ? target->devicePixelRatioF() : 1.0;
     return QRect(0, 0, int(target->width() / ratio) + 1, int(target->height() / ratio) + 1);
-}
-
-// Cuts before a high surrogate whose low half would be left out.
-int wholeCharacters(const QString &text, int start, int length)
-{
-    if (length > 0 && start + length < text.size() && text.at(start + length - 1).isHighSurrogate())
-        --length;
-    return length;
 }
 
 } // namespace
@@ -53,7 +47,7 @@ QString TextUnit::boundedText(const QString &text, bool *cut)
     }
     if (from >= 0)
         end = qMin(end, from - 1);
-    end = wholeCharacters(text, 0, end);
+    end = wholeLength(text, 0, end);
     if (cut)
         *cut = end < text.size();
     return end < text.size() ? text.left(end) : text;

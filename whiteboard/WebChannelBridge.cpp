@@ -3,7 +3,8 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "core/TextCut.h"
+#include "protocol/MessageTypes.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 
@@ -109,7 +110,7 @@ QString WebChannelBridge::callHandler(const QString &func, const QVariant &varPa
 {
     const auto it = handlers.constFind(func);
     if (it == handlers.constEnd()) {
-        qWarning().noquote() << QStringLiteral("<H5> unknown handler from the page: %1").arg(func.left(64));
+        qWarning().noquote() << QStringLiteral("<H5> unknown handler from the page: %1").arg(leftWhole(func, 64));
         return QString();
     }
     return it.value()(varParam);
@@ -130,7 +131,7 @@ QString WebChannelBridge::handleSignalCalled(const QVariant &param)
         return QString();
     }
     const QJsonObject object = document.object();
-    if (object.value(QLatin1String("type")).toInt() != SendAndReceiveMsg::MsgType_WebPageTrigger)
+    if (object.value(QLatin1String("type")).toInt() != MessageType::WebPageTrigger)
         return QString();
     // Only an object goes to the class: the other members' views read it back as one.
     const QJsonValue data = object.value(QLatin1String("data"));

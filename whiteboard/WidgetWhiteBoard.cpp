@@ -4,9 +4,9 @@
 
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/dispatch/ClassInbox.h"
 #include "protocol/dispatch/ClassOutbox.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "whiteboard/MaterialDoc.h"
@@ -132,7 +132,7 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     connect(ui->verticalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_verticalScrollBar_sliderMoved);
     connect(this, &BoardCanvas::signal_sendDrawMsg, this, &WidgetWhiteBoard::sendDrawMsg);
     connect(this, &BoardCanvas::signal_sendNewDrawMsg, this,
-        [this](const DrawUnitEntity &data) { sendToClass(data, SendAndReceiveMsg::MsgType_WBDraw_New); });
+        [this](const DrawUnitEntity &data) { sendToClass(data, MessageType::WBDraw_New); });
     connect(this, &BoardCanvas::signal_sendInputTextMsg, this, &WidgetWhiteBoard::sendInputTextMsg);
 }
 
@@ -547,12 +547,12 @@ template<typename T> void WidgetWhiteBoard::sendToClass(const T &data, int type)
 
 void WidgetWhiteBoard::sendDrawMsg(const DrawUnitData &data)
 {
-    sendToClass(data, SendAndReceiveMsg::MsgType_WBDraw);
+    sendToClass(data, MessageType::WBDraw);
 }
 
 void WidgetWhiteBoard::sendErasureMsg(const ErasureData &data)
 {
-    sendToClass(data, SendAndReceiveMsg::MsgType_WBErasure);
+    sendToClass(data, MessageType::WBErasure);
 }
 
 void WidgetWhiteBoard::sendErasureMsg()
@@ -568,12 +568,12 @@ void WidgetWhiteBoard::sendErasureMsg()
 
 void WidgetWhiteBoard::sendInputTextMsg(const WBTextData &data)
 {
-    sendToClass(data, SendAndReceiveMsg::MsgType_WBText);
+    sendToClass(data, MessageType::WBText);
 }
 
 void WidgetWhiteBoard::sendUndoMsg(const UndoDrawData &data)
 {
-    sendToClass(data, SendAndReceiveMsg::MsgType_WBUndo);
+    sendToClass(data, MessageType::WBUndo);
 }
 
 void WidgetWhiteBoard::sendUndoMsg()
@@ -606,7 +606,7 @@ bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &clas
     if (classId != m_classId) {
         if (!logged)
             return false;
-        if (type == SendAndReceiveMsg::MsgType_WBDraw || type == SendAndReceiveMsg::MsgType_WBDraw_New)
+        if (type == MessageType::WBDraw || type == MessageType::WBDraw_New)
             qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
                                         .arg(BoardMessages::logField(classId), BoardMessages::logField(m_classId));
         else
@@ -629,7 +629,7 @@ bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &clas
 
 void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
 {
-    if (!m_userList || !acceptsDrawing(info, erasureData.classid, SendAndReceiveMsg::MsgType_WBErasure))
+    if (!m_userList || !acceptsDrawing(info, erasureData.classid, MessageType::WBErasure))
         return;
     receiveErasure(info, erasureData, m_userList->getUserType(info.uid) == UserList::kTeacherType);
     if (erasureData.manifest.isEmpty() && m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
@@ -641,7 +641,7 @@ void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Erasu
 
 void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
 {
-    if (!m_userList || !acceptsDrawing(info, undoData.classid, SendAndReceiveMsg::MsgType_WBUndo))
+    if (!m_userList || !acceptsDrawing(info, undoData.classid, MessageType::WBUndo))
         return;
     receiveUndo(info, undoData);
     if (m_messageLog.admit(QStringLiteral("undone"), info.uid)) {
@@ -653,11 +653,11 @@ void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const Undo
 
 void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
 {
-    if (!m_userList || !acceptsDrawing(info, pageData.classid, SendAndReceiveMsg::MsgType_WBPage))
+    if (!m_userList || !acceptsDrawing(info, pageData.classid, MessageType::WBPage))
         return;
     const QString teacher = m_userList->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {
-        if (m_messageLog.admit(QString::number(SendAndReceiveMsg::MsgType_WBPage), info.uid)) {
+        if (m_messageLog.admit(QString::number(MessageType::WBPage), info.uid)) {
             qWarning().noquote() << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher")
                                         .arg(BoardMessages::logField(info.uid));
         }

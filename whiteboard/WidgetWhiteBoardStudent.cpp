@@ -5,7 +5,7 @@
 #include "chat/WidgetHelpdeskStudent.h"
 #include "core/ActionLog.h"
 #include "core/Paths.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "protocol/ImMsgInfo.h"
 #include "session/UserList.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"

@@ -6,6 +6,7 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/SenderId.h"
+#include "core/TextCut.h"
 #include "protocol/ImMsg.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/StrokeMessageReader.h"
@@ -507,7 +508,7 @@ bool SendAndReceiveMsg::acceptsStroke(int type, const ImMsgInfo &info, int point
     if (m_refusedLog.admit(QString::number(type), info.uid)) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: %3 points, more than %4")
                                     .arg(type)
-                                    .arg(info.uid.left(64))
+                                    .arg(leftWhole(info.uid, 64))
                                     .arg(points)
                                     .arg(StrokeCodec::kMaxStrokePoints);
     }
@@ -522,7 +523,7 @@ void SendAndReceiveMsg::dispatch(int type, const ImMsgParsing::ParsedMsg &parsed
     const QJsonValue payload = parsed.object.value(QLatin1String("data"));
     if (!m_commandCheck.allows(type, payload.toObject(), info.uid, &reason)) {
         if (m_refusedLog.admit(QString::number(type), info.uid))
-            qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-"
+            qWarning() << "refused command, type:" << type << "sender:" << leftWhole(info.uid, 64) << "-"
                        << qPrintable(reason);
         return;
     }

@@ -133,8 +133,9 @@ void TestTeacherBoardKept::boardsBackAfterLeave()
 
     window = m_f.open<TeacherClassWidget>();
     QVERIFY(window != nullptr);
-    QCOMPARE(looksOf(pdfBoard(window)), classOver ? QStringList() : drawn);
-    QCOMPARE(looksOf(coursewareBoard(window)), classOver ? QStringList() : drawnOnCourseware);
+    // The kept units are read off the GUI thread and filed a slice at a time.
+    QTRY_COMPARE(looksOf(pdfBoard(window)), classOver ? QStringList() : drawn);
+    QTRY_COMPARE(looksOf(coursewareBoard(window)), classOver ? QStringList() : drawnOnCourseware);
 }
 
 PELTO_QTEST_MAIN(TestTeacherBoardKept)

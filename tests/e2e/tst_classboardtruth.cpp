@@ -13,6 +13,7 @@
 #include "whiteboard/StrokeAllowance.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -323,20 +324,31 @@ void TestClassBoardTruth::teacherBackHasEveryPage_data()
 
 namespace {
 
-// The units a teacher's program has kept in its board file, over every board, material and page.
+// The units a teacher's program has kept in its board file, over every board, material and page: the journal's units
+// added and not taken away since.
 int keptUnits(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QJsonObject boards
-        = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("boards")).toObject();
-    int units = 0;
-    for (const QJsonValue &materials : boards)
-        for (const QJsonValue &pages : materials.toObject())
-            for (const QJsonValue &records : pages.toObject())
-                units += records.toArray().size();
-    return units;
+    QHash<double, QString> live; // id -> its page
+    while (!file.atEnd()) {
+        const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
+        const QString op = record.value(QLatin1String("op")).toString();
+        const QString page = record.value(QLatin1String("board")).toString() + QLatin1Char('/')
+            + record.value(QLatin1String("material")).toString() + QLatin1Char('/')
+            + QString::number(record.value(QLatin1String("page")).toInt());
+        if (op == QLatin1String("add")) {
+            live.insert(record.value(QLatin1String("id")).toDouble(), page);
+        } else if (op == QLatin1String("remove")) {
+            for (const QJsonValue &id : record.value(QLatin1String("ids")).toArray())
+                live.remove(id.toDouble());
+        } else if (op == QLatin1String("clear")) {
+            for (auto it = live.begin(); it != live.end();)
+                it = it.value() == page ? live.erase(it) : std::next(it);
+        }
+    }
+    return int(live.size());
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 // The teacher's board kept for her return: every page's units with their owners written to a file of her own,
 // read back by a keeper made anew (a restart) onto a board made anew, the file owner-only, written shortly after a
-// change, removed when the class is over, and a damaged or oversized file refused without restoring anything.
+// change, removed when the class is over, and a damaged or oversized file refused without restoring anything. The
+// file is a journal: a change is one small record, a torn last record (a crash while writing) loses nothing before
+// it, it is rewritten with exactly the live units once it has doubled, and a file of the earlier whole-board form
+// still restores.
 #include "core/Paths.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "core/WorkThread.h"
+#include "protocol/MessageTypes.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/BoardKeeper.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawEllipseUnit.h"
 #include "whiteboard/DrawRectUnit.h"
+#include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextUnit.h"
 
 #include <QDateTime>
@@ -18,6 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -134,6 +141,56 @@ void drawLesson(BoardCanvas &board)
     board.clearPage(5); // the teacher erased page 6
 }
 
+// Files the kept units of the material on the board and waits until they are all there; how many were filed.
+int restoreAll(BoardKeeper &keeper, BoardCanvas *board, const QString &name, const QString &material)
+{
+    QSignalSpy restored(&keeper, &BoardKeeper::restored);
+    keeper.restore(board, name, material);
+    if (!restored.wait(10000) && restored.isEmpty())
+        return -1;
+    return restored.first().at(1).toInt();
+}
+
+// The records of a kept file, as written: the header first.
+QList<QJsonObject> fileRecords(const QString &path)
+{
+    QList<QJsonObject> records;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    while (!file.atEnd())
+        records << QJsonDocument::fromJson(file.readLine()).object();
+    return records;
+}
+
+// Waits until the work thread has done what it was handed (a keeper's last rewrite among it).
+void drainWork()
+{
+    auto done = std::make_shared<QSemaphore>();
+    if (WorkThread::instance()->post([done] { done->release(); }))
+        done->acquire();
+}
+
+// The kept board's warning lines while a check runs.
+QStringList s_warnings;
+QtMessageHandler s_previousHandler = nullptr;
+void keepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.startsWith(QStringLiteral("<WhiteBoard> kept board")))
+        s_warnings << text;
+    s_previousHandler(type, context, text);
+}
+
+QList<QJsonObject> recordsOf(const QList<QJsonObject> &records, const QString &op)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject &record : records) {
+        if (record.value(QStringLiteral("op")).toString() == op)
+            out << record;
+    }
+    return out;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st = {};
@@ -148,8 +205,7 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), qint64(content.size()));
 }
 
-QByteArray keptFile(
-    const QJsonObject &pages, int version = BoardKeeper::kFormatVersion, const QString &classId = kClass)
+QByteArray keptFile(const QJsonObject &pages, int version = 1, const QString &classId = kClass)
 {
     const QJsonObject root {{QStringLiteral("version"), version}, {QStringLiteral("class"), classId},
         {QStringLiteral("boards"), QJsonObject {{kBoard, QJsonObject {{kMaterial, pages}}}}}};
@@ -162,6 +218,9 @@ class TestBoardKeeper : public QObject
 {
     Q_OBJECT
 private slots:
+    // The journal is read and written on the program's work thread, as in the program.
+    void initTestCase() { WorkThread::instance()->start(); }
+    void cleanupTestCase() { WorkThread::instance()->stop(); }
     void init();
     void cleanup();
 
@@ -174,6 +233,11 @@ private slots:
     void unreadableFileRestoresNothing_data();
     void unreadableFileRestoresNothing();
     void recordsThatShowNothingAreDropped();
+    void aChangeIsOneSmallRecord();
+    void tornLastRecordIsDroppedAlone();
+    void rewrittenWithExactlyTheLiveUnits();
+    void versionOneFileRestores();
+    void restoredUpToWhatTheClassMayDraw();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -188,6 +252,8 @@ void TestBoardKeeper::init()
 
 void TestBoardKeeper::cleanup()
 {
+    // A keeper's last rewrite goes on after it: done before its folder goes.
+    drainWork();
     m_dir.reset();
 }
 
@@ -205,40 +271,46 @@ void TestBoardKeeper::keptBoardComesBackWithOwners()
     {
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
-        QCOMPARE(keeper.restore(board.get(), kBoard, kMaterial), 0);
+        QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 0);
         drawLesson(*board);
         drawn = boardLooks(*board);
         QCOMPARE(drawn.keys(), QList<int>({0, 2, 4}));
         QCOMPARE(drawn.value(0).size(), 4);
         QCOMPARE(drawn.value(2).size(), 3);
-        // The keeper holds the board as it stands: its records are the class's own, each naming its author.
-        QCOMPARE(keeper.pages(kBoard, kMaterial), QList<int>({0, 2, 4}));
-        const QJsonArray page0 = keeper.pageRecords(kBoard, kMaterial, 0);
-        QCOMPARE(page0.size(), 4);
-        QCOMPARE(page0.at(0)[QStringLiteral("kind")].toInt(), int(SendAndReceiveMsg::MsgType_WBDraw_New));
-        QCOMPARE(page0.at(1)[QStringLiteral("data")][QStringLiteral("author")].toString(), kMia);
-        QCOMPARE(page0.at(2)[QStringLiteral("data")][QStringLiteral("author")].toString(), kLeo);
-        QCOMPARE(page0.at(3)[QStringLiteral("kind")].toInt(), int(SendAndReceiveMsg::MsgType_WBText));
-        QCOMPARE(page0.at(3)[QStringLiteral("data")][QStringLiteral("author")].toString(), kMia);
+        // The file holds the board's changes as they came: its records are the class's own, each naming its author.
+        keeper.flush();
+        keeper.waitWritten();
+        const QList<QJsonObject> records = fileRecords(m_path);
+        QCOMPARE(records.value(0).value(QStringLiteral("version")).toInt(), BoardKeeper::kFormatVersion);
+        const QList<QJsonObject> adds = recordsOf(records, QStringLiteral("add"));
+        QCOMPARE(adds.size(), 13);
+        QCOMPARE(adds.at(0)[QStringLiteral("kind")].toInt(), int(MessageType::WBDraw_New));
+        QCOMPARE(adds.at(1)[QStringLiteral("data")][QStringLiteral("author")].toString(), kMia);
+        QCOMPARE(adds.at(2)[QStringLiteral("data")][QStringLiteral("author")].toString(), kLeo);
+        QCOMPARE(adds.at(3)[QStringLiteral("kind")].toInt(), int(MessageType::WBText));
+        QCOMPARE(adds.at(3)[QStringLiteral("data")][QStringLiteral("author")].toString(), kMia);
+        // The undo, the erase of Leo's units and the erase of page 6, each one record.
+        QCOMPARE(recordsOf(records, QStringLiteral("remove")).size(), 2);
+        QCOMPARE(recordsOf(records, QStringLiteral("clear")).size(), 1);
         // The keeper goes with the program (a restart): what it holds is written.
     }
     QVERIFY(QFile::exists(m_path));
 
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard(restoredSize);
-    QCOMPARE(keeper.restore(board.get(), kBoard, kMaterial), 9);
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 9);
     QCOMPARE(boardLooks(*board), drawn);
     // Another board of the class, or another material, gets none of them.
     auto other = makeBoard();
-    QCOMPARE(keeper.restore(other.get(), QStringLiteral("pdf"), kMaterial), 0);
-    QCOMPARE(keeper.restore(makeBoard().get(), kBoard, QStringLiteral("702")), 0);
+    QCOMPARE(restoreAll(keeper, other.get(), QStringLiteral("pdf"), kMaterial), 0);
+    QCOMPARE(restoreAll(keeper, makeBoard().get(), kBoard, QStringLiteral("702")), 0);
 
     // The restored board is kept on: an undo by its owner after the restart is kept too.
     board->removeLastStroke(kLeo, 4);
     keeper.flush();
     BoardKeeper again(m_path, kClass);
     auto third = makeBoard();
-    QCOMPARE(again.restore(third.get(), kBoard, kMaterial), 8);
+    QCOMPARE(restoreAll(again, third.get(), kBoard, kMaterial), 8);
     QCOMPARE(looksOf(third->pageUnits(4)), looksOf(board->pageUnits(4)));
     QCOMPARE(third->pageUnits(4).size(), 1);
     QCOMPARE(third->pageUnits(4).at(0)->ownerId(), kTeacher);
@@ -252,6 +324,9 @@ void TestBoardKeeper::fileIsNamedOnlyForPlainIds()
     QVERIFY(BoardKeeper::pathFor(kClass, QStringLiteral("9001/x")).isEmpty());
     QVERIFY(BoardKeeper::pathFor(QString(), kTeacher).isEmpty());
     QVERIFY(BoardKeeper::pathFor(kClass, QString()).isEmpty());
+    // Anchored whole: an id ending in a line feed names no file.
+    QVERIFY(BoardKeeper::pathFor(QStringLiteral("50001\n"), kTeacher).isEmpty());
+    QVERIFY(BoardKeeper::pathFor(kClass, QStringLiteral("9001\n")).isEmpty());
 }
 
 void TestBoardKeeper::writesShortlyAfterChangesOwnerOnly()
@@ -260,7 +335,7 @@ void TestBoardKeeper::writesShortlyAfterChangesOwnerOnly()
     const mode_t oldMask = ::umask(0);
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
-    keeper.restore(board.get(), kBoard, kMaterial);
+    restoreAll(keeper, board.get(), kBoard, kMaterial);
     board->addUnit(0, curve(kTeacher, 1));
     board->addUnit(0, curve(kMia, 2));
     // Changes are written together, a moment later, not one write each.
@@ -272,7 +347,7 @@ void TestBoardKeeper::writesShortlyAfterChangesOwnerOnly()
 
     BoardKeeper reader(m_path, kClass);
     auto restored = makeBoard();
-    QCOMPARE(reader.restore(restored.get(), kBoard, kMaterial), 2);
+    QCOMPARE(restoreAll(reader, restored.get(), kBoard, kMaterial), 2);
 }
 
 void TestBoardKeeper::keptOnLeaveRemovedAtClassEnd()
@@ -280,10 +355,11 @@ void TestBoardKeeper::keptOnLeaveRemovedAtClassEnd()
     {
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
-        keeper.restore(board.get(), kBoard, kMaterial);
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
         board->addUnit(1, curve(kTeacher, 1));
-        // The leave writes at once.
+        // The leave hands the changes over at once.
         keeper.flush();
+        keeper.waitWritten();
         QVERIFY(QFile::exists(m_path));
     }
     QVERIFY(QFile::exists(m_path));
@@ -291,7 +367,7 @@ void TestBoardKeeper::keptOnLeaveRemovedAtClassEnd()
     auto board = makeBoard();
     {
         BoardKeeper keeper(m_path, kClass);
-        QCOMPARE(keeper.restore(board.get(), kBoard, kMaterial), 1);
+        QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 1);
         // The class is over: the file goes, and what is drawn after is not written.
         keeper.finish();
         QVERIFY(!QFile::exists(m_path));
@@ -301,7 +377,7 @@ void TestBoardKeeper::keptOnLeaveRemovedAtClassEnd()
     }
     QVERIFY(!QFile::exists(m_path));
     BoardKeeper next(m_path, kClass);
-    QCOMPARE(next.restore(makeBoard().get(), kBoard, kMaterial), 0);
+    QCOMPARE(restoreAll(next, makeBoard().get(), kBoard, kMaterial), 0);
 }
 
 void TestBoardKeeper::keptBoardsOfPastClassesGo()
@@ -316,7 +392,7 @@ void TestBoardKeeper::keptBoardsOfPastClassesGo()
     {
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
-        keeper.restore(board.get(), kBoard, kMaterial);
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
         board->addUnit(0, curve(kTeacher, 1));
     }
     for (const QString &name : stale + QStringList {QStringLiteral("notes.txt"), QFileInfo(m_path).fileName()}) {
@@ -326,16 +402,17 @@ void TestBoardKeeper::keptBoardsOfPastClassesGo()
     }
 
     BoardKeeper keeper(m_path, kClass);
+    keeper.waitWritten();
     for (const QString &name : stale)
         QVERIFY2(!QFile::exists(joinPath(folder, name)), qPrintable(name));
     for (const QString &name : recent)
         QVERIFY2(QFile::exists(joinPath(folder, name)), qPrintable(name));
-    QCOMPARE(keeper.restore(makeBoard().get(), kBoard, kMaterial), 1);
+    QCOMPARE(restoreAll(keeper, makeBoard().get(), kBoard, kMaterial), 1);
 }
 
 void TestBoardKeeper::unreadableFileRestoresNothing_data()
 {
-    const QJsonObject curveRecord {{QStringLiteral("kind"), int(SendAndReceiveMsg::MsgType_WBDraw_New)},
+    const QJsonObject curveRecord {{QStringLiteral("kind"), int(MessageType::WBDraw_New)},
         {QStringLiteral("data"),
             QJsonObject {{QStringLiteral("page"), 1}, {QStringLiteral("type"), 1}, {QStringLiteral("size"), 3},
                 {QStringLiteral("color"), 4278190335.0}, {QStringLiteral("ptArray"), QJsonArray {65537, 131074}},
@@ -346,7 +423,7 @@ void TestBoardKeeper::unreadableFileRestoresNothing_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("not JSON") << QByteArray("{\"version\":1,\"boards\":{\"courseware\":") << "not JSON";
     QTest::newRow("a list") << QByteArray("[1,2,3]") << "not JSON";
-    QTest::newRow("another version") << keptFile(goodPages, 2) << "version 2, not 1";
+    QTest::newRow("another version") << keptFile(goodPages, 3) << "version 3, not 1 or 2";
     QTest::newRow("no version") << QByteArray("{\"class\":\"50001\",\"boards\":{}}") << "version";
     QTest::newRow("another class") << keptFile(goodPages, 1, QStringLiteral("50002")) << "another class";
     QTest::newRow("a page that is no number")
@@ -355,6 +432,9 @@ void TestBoardKeeper::unreadableFileRestoresNothing_data()
                                      << "page -1";
     QTest::newRow("a page that is no list") << keptFile(QJsonObject {{QStringLiteral("0"), curveRecord}}) << "page 0";
     QTest::newRow("too big") << QByteArray() << "more than";
+    QTest::newRow("a damaged record before others")
+        << QByteArray("{\"version\":2,\"class\":\"50001\"}\nnot a record\n{\"op\":\"remove\",\"ids\":[1]}\n")
+        << "the record at byte 30 is not JSON";
 }
 
 void TestBoardKeeper::unreadableFileRestoresNothing()
@@ -366,7 +446,7 @@ void TestBoardKeeper::unreadableFileRestoresNothing()
         // Past the bound by one byte, whatever it holds.
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(BoardKeeper::kMostFileBytes + 1));
+        QVERIFY(file.resize(BoardKeeper::boundsFor(BoardKeeper::Allowance()).fileBytes + 1));
     } else {
         writeFile(m_path, content);
     }
@@ -375,7 +455,7 @@ void TestBoardKeeper::unreadableFileRestoresNothing()
                                .arg(QRegularExpression::escape(why))));
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
-    QCOMPARE(keeper.restore(board.get(), kBoard, kMaterial), 0);
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 0);
     QVERIFY(board->pageUnits(0).isEmpty());
     // The file is left for a look, under another name; the board is kept afresh.
     QVERIFY(QFile::exists(m_path + QStringLiteral(".unreadable")));
@@ -383,7 +463,7 @@ void TestBoardKeeper::unreadableFileRestoresNothing()
     board->addUnit(3, curve(kTeacher, 1));
     keeper.flush();
     BoardKeeper reader(m_path, kClass);
-    QCOMPARE(reader.restore(makeBoard().get(), kBoard, kMaterial), 1);
+    QCOMPARE(restoreAll(reader, makeBoard().get(), kBoard, kMaterial), 1);
 }
 
 void TestBoardKeeper::recordsThatShowNothingAreDropped()
@@ -406,15 +486,203 @@ void TestBoardKeeper::recordsThatShowNothingAreDropped()
     writeFile(m_path, keptFile(QJsonObject {{QStringLiteral("0"), records}}));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^<WhiteBoard> 305 from .* type 77$")));
-    QTest::ignoreMessage(QtWarningMsg,
-        QRegularExpression(QStringLiteral("^<WhiteBoard> kept board: 6 units of material 701 could not be shown$")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^<WhiteBoard> kept board: 6 units could not be shown$")));
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
-    QCOMPARE(keeper.restore(board.get(), kBoard, kMaterial), 2);
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 2);
     QCOMPARE(board->pageUnits(0).size(), 2);
     QCOMPARE(board->pageUnits(0).at(1)->ownerId(), kMia);
     // What is kept from then on is what the board shows.
-    QCOMPARE(keeper.pageRecords(kBoard, kMaterial, 0).size(), 2);
+    keeper.waitWritten();
+    QCOMPARE(recordsOf(fileRecords(m_path), QStringLiteral("add")).size(), 2);
+}
+
+void TestBoardKeeper::aChangeIsOneSmallRecord()
+{
+    BoardKeeper keeper(m_path, kClass);
+    auto board = makeBoard();
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 0);
+    // A member's full share of the page: twenty strokes of the most points a stroke holds.
+    for (int i = 0; i < 20; ++i)
+        board->addUnit(0, curve(kLeo, i, 4999));
+    keeper.flush();
+    keeper.waitWritten();
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(before.size() > 20 * 4999 * 5);
+    // Mia draws a short stroke and takes it back, again and again: each is one small record after what was there.
+    for (int i = 0; i < 10; ++i) {
+        board->addUnit(0, curve(kMia, i, 10));
+        board->removeLastStroke(kMia, 0);
+    }
+    keeper.flush();
+    keeper.waitWritten();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    QVERIFY(after.startsWith(before));
+    const QList<QByteArray> appended = after.mid(before.size()).split('\n');
+    QCOMPARE(appended.size(), 21); // ten adds, ten removals, and the end of the last line
+    for (const QByteArray &line : appended)
+        QVERIFY2(line.size() < 400, line.constData());
+    QCOMPARE(board->pageUnits(0).size(), 20);
+}
+
+void TestBoardKeeper::tornLastRecordIsDroppedAlone()
+{
+    QStringList drawn;
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        board->addUnit(0, curve(kTeacher, 1));
+        board->addUnit(0, curve(kMia, 2));
+        board->addUnit(1, text(kMia, QStringLiteral("dog")));
+        board->addUnit(0, curve(kMia, 3));
+        board->removeLastStroke(kMia, 0);
+        drawn = looksOf(board->pageUnits(0)) + looksOf(board->pageUnits(1));
+    }
+    drainWork();
+    // The program ended while it wrote a record: the file ends in the middle of it.
+    {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(R"({"op":"add","id":77,"board":"courseware","material":"701","page":0,"kind":305,"data":{"pa)");
+    }
+    s_warnings.clear();
+    s_previousHandler = qInstallMessageHandler(keepWarnings);
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        const int restored = restoreAll(keeper, board.get(), kBoard, kMaterial);
+        qInstallMessageHandler(s_previousHandler);
+        QCOMPARE(restored, 3);
+        QCOMPARE(looksOf(board->pageUnits(0)) + looksOf(board->pageUnits(1)), drawn);
+        QCOMPARE(s_warnings.size(), 1);
+        QVERIFY2(s_warnings.first().contains(QStringLiteral("last record was not written whole")),
+            qPrintable(s_warnings.first()));
+        // The torn end is gone: what is kept after it reads back without a warning.
+        board->addUnit(2, curve(kLeo, 4));
+    }
+    drainWork();
+    s_warnings.clear();
+    s_previousHandler = qInstallMessageHandler(keepWarnings);
+    BoardKeeper keeper(m_path, kClass);
+    auto board = makeBoard();
+    const int restored = restoreAll(keeper, board.get(), kBoard, kMaterial);
+    qInstallMessageHandler(s_previousHandler);
+    QCOMPARE(restored, 4);
+    QCOMPARE(s_warnings, QStringList());
+}
+
+void TestBoardKeeper::rewrittenWithExactlyTheLiveUnits()
+{
+    QStringList live;
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        for (int i = 0; i < 40; ++i)
+            board->addUnit(0, curve(i % 2 ? kMia : kLeo, i, 400));
+        keeper.flush();
+        keeper.waitWritten();
+        // Most strokes taken back: the journal is twice its live units and more, and is rewritten with them alone.
+        for (int i = 0; i < 15; ++i) {
+            board->removeLastStroke(kMia, 0);
+            board->removeLastStroke(kLeo, 0);
+        }
+        keeper.flush();
+        keeper.waitWritten();
+        const QList<QJsonObject> records = fileRecords(m_path);
+        QCOMPARE(recordsOf(records, QStringLiteral("remove")).size(), 0);
+        const QList<QJsonObject> adds = recordsOf(records, QStringLiteral("add"));
+        QCOMPARE(adds.size(), 10);
+        for (int i = 0; i < adds.size(); ++i)
+            QCOMPARE(adds.at(i).value(QStringLiteral("id")).toInt(), i + 1);
+        // One more undo, then the class is left: the file is rewritten once more, off the GUI thread.
+        board->removeLastStroke(kMia, 0);
+        live = looksOf(board->pageUnits(0));
+    }
+    drainWork();
+    const QList<QJsonObject> records = fileRecords(m_path);
+    QCOMPARE(records.size(), 10);
+    QCOMPARE(recordsOf(records, QStringLiteral("add")).size(), 9);
+    BoardKeeper keeper(m_path, kClass);
+    auto board = makeBoard();
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 9);
+    QCOMPARE(looksOf(board->pageUnits(0)), live);
+}
+
+void TestBoardKeeper::versionOneFileRestores()
+{
+    // A board kept by the earlier version of the program: one object of every page's records.
+    auto board = makeBoard();
+    const BoardMessages::Page where {kClass, kMaterial, 0, board->surfaceSize()};
+    std::unique_ptr<DrawLayer> drawn(curve(kMia, 1, 30));
+    DrawUnitEntity entity = BoardMessages::makeEntity(*static_cast<DrawUnit *>(drawn.get()), where, false);
+    entity.author = kMia;
+    std::unique_ptr<DrawLayer> written(text(kLeo, QStringLiteral("owl")));
+    WBTextData words = BoardMessages::makeTextData(*static_cast<TextUnit *>(written.get()), where);
+    words.author = kLeo;
+    const QJsonArray records {
+        QJsonObject {{QStringLiteral("kind"), int(MessageType::WBDraw_New)}, {QStringLiteral("data"), entity.toJson()}},
+        QJsonObject {{QStringLiteral("kind"), int(MessageType::WBText)}, {QStringLiteral("data"), words.toJson()}}};
+    writeFile(m_path, keptFile(QJsonObject {{QStringLiteral("0"), records}}, 1));
+
+    BoardKeeper keeper(m_path, kClass);
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 2);
+    QCOMPARE(looksOf(board->pageUnits(0)), looksOf({drawn.get(), written.get()}));
+    // It is kept on as a journal, and an undo after it is one record there.
+    board->removeLastStroke(kMia, 0);
+    keeper.flush();
+    keeper.waitWritten();
+    const QList<QJsonObject> kept = fileRecords(m_path);
+    QCOMPARE(kept.value(0).value(QStringLiteral("version")).toInt(), 2);
+    QCOMPARE(recordsOf(kept, QStringLiteral("add")).size(), 2);
+    QCOMPARE(recordsOf(kept, QStringLiteral("remove")).size(), 1);
+}
+
+void TestBoardKeeper::restoredUpToWhatTheClassMayDraw()
+{
+    BoardKeeper::Allowance three;
+    three.members = 3;
+    three.classSeconds = 100;
+    const BoardJournal::Bounds bounds = BoardKeeper::boundsFor(three);
+    QCOMPARE(bounds.pagePoints, qint64(3 * StrokeAllowance::kPagePoints));
+    QCOMPARE(
+        bounds.boardPoints, qint64(3 * (StrokeAllowance::kReservePoints + 100 * StrokeAllowance::kPointsPerSecond)));
+    QCOMPARE(bounds.fileBytes, 2 * bounds.boardPoints * BoardKeeper::kMostBytesPerPoint + BoardJournal::kMostLineBytes);
+
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        // More than one member's page allowance on one page.
+        for (int i = 0; i < 21; ++i)
+            board->addUnit(0, curve(kMia, i, 5000));
+        board->addUnit(1, curve(kMia, 30, 5000));
+    }
+    drainWork();
+    BoardKeeper::Allowance two;
+    two.members = 2;
+    {
+        BoardKeeper keeper(m_path, kClass, two);
+        QCOMPARE(restoreAll(keeper, makeBoard().get(), kBoard, kMaterial), 22);
+    }
+    drainWork();
+    // A class of one member: the page holds at most its allowance, and that is what is kept from then on.
+    BoardKeeper::Allowance one;
+    one.members = 1;
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^<WhiteBoard> kept board: 1 units past what the class may draw \\(100000 "
+                                          "points a page, .* in all\\) are not restored$")));
+    BoardKeeper keeper(m_path, kClass, one);
+    auto board = makeBoard();
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 21);
+    QCOMPARE(board->pageUnits(0).size(), 20);
+    QCOMPARE(board->pageUnits(1).size(), 1);
 }
 
 PELTO_QTEST_MAIN(TestBoardKeeper)

@@ -761,26 +761,33 @@ void TestBoardReceiving::textIsCutToWhatATextHolds_data()
     QTest::addColumn<QString>("keptText");
     QTest::addColumn<int>("keptFontSize");
     QTest::addColumn<int>("lineSlots");
+    QTest::addColumn<QString>("keptFontName");
 
     const QString dejavu = QStringLiteral("DejaVu Sans");
     QTest::newRow("within every bound") << QStringLiteral("Hi\nthere") << 380 << dejavu << QStringLiteral("Hi\nthere")
-                                        << 380 << 2;
+                                        << 380 << 2 << dejavu;
     const int most = TextUnit::kMaxChars;
     QTest::newRow("a Latin line of 120,000 characters")
-        << QString(120000, QLatin1Char('w')) << 380 << dejavu << QString(most, QLatin1Char('w')) << 380 << 1;
+        << QString(120000, QLatin1Char('w')) << 380 << dejavu << QString(most, QLatin1Char('w')) << 380 << 1 << dejavu;
     QTest::newRow("a CJK line of 120,000 characters")
-        << QString(120000, QChar(0x6c49)) << 380 << dejavu << QString(most, QChar(0x6c49)) << 380 << 1;
+        << QString(120000, QChar(0x6c49)) << 380 << dejavu << QString(most, QChar(0x6c49)) << 380 << 1 << dejavu;
     // The lines kept are fitted as the sender's were: among all the lines it sent.
     QStringList lines;
     for (int i = 0; i < 1000; ++i)
         lines << QString::number(i);
     QTest::newRow("a thousand lines") << lines.join(QLatin1Char('\n')) << 380 << dejavu
                                       << QStringList(lines.mid(0, TextUnit::kMaxLines)).join(QLatin1Char('\n')) << 380
-                                      << 1000;
+                                      << 1000 << dejavu;
     QTest::newRow("a font size past the board") << QStringLiteral("Hi") << std::numeric_limits<int>::max() << dejavu
-                                                << QStringLiteral("Hi") << int(TextUnit::kMaxFontSize) << 1;
+                                                << QStringLiteral("Hi") << int(TextUnit::kMaxFontSize) << 1 << dejavu;
     QTest::newRow("a font name of 100,000 characters")
-        << QStringLiteral("Hi") << 380 << QString(100000, QLatin1Char('f')) << QStringLiteral("Hi") << 380 << 1;
+        << QStringLiteral("Hi") << 380 << QString(100000, QLatin1Char('f')) << QStringLiteral("Hi") << 380 << 1
+        << QString(TextUnit::kMaxFontFamilyChars, QLatin1Char('f'));
+    // Cut on a character: the emoji at the cut goes whole, never leaving half of it to be kept and sent on.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("a font name of 63 letters and an emoji")
+        << QStringLiteral("Hi") << 380 << QString(63, QLatin1Char('a')) + emoji << QStringLiteral("Hi") << 380 << 1
+        << QString(63, QLatin1Char('a'));
 }
 
 void TestBoardReceiving::textIsCutToWhatATextHolds()
@@ -791,6 +798,7 @@ void TestBoardReceiving::textIsCutToWhatATextHolds()
     QFETCH(QString, keptText);
     QFETCH(int, keptFontSize);
     QFETCH(int, lineSlots);
+    QFETCH(QString, keptFontName);
     MessageCapture capture;
     deliver(304, kOtherUid,
         WBTextData {kClassId, 1, 4281353205.0, {packed(1000, 1000), packed(6000, 4000)}, fontName, fontSize, text}
@@ -802,7 +810,7 @@ void TestBoardReceiving::textIsCutToWhatATextHolds()
     QCOMPARE(unit->text(), keptText);
     QCOMPARE(unit->fontSize(), keptFontSize);
     QCOMPARE(unit->lineSlots(), lineSlots);
-    QCOMPARE(unit->fontFamily(), fontName.left(TextUnit::kMaxFontFamilyChars));
+    QCOMPARE(unit->fontFamily(), keptFontName);
     const bool cut = keptText != text || keptFontSize != fontSize || fontName.size() > TextUnit::kMaxFontFamilyChars;
     QCOMPARE(capture.contains(QStringLiteral("304 from 1002 cut to what a text holds")), cut);
     // No line of the log carries the text or the font name whole.

@@ -3,6 +3,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPdf.h"
 #include "whiteboard/BoardPaintCache.h"
+#include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawLineUnit.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/TextUnit.h"
@@ -123,6 +124,7 @@ private slots:
     void undoAndErase_data();
     void undoAndErase();
     void cacheRepaintsOnlyWhatChanged();
+    void undoOverLongStrokesPaintsAsAWholePaint();
     void noDocumentPaintsGrey();
     void resizeFitsAndCentres();
     void reopeningRendersTheNewDocument();
@@ -627,6 +629,52 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
     board->resetBoard();
     QVERIFY(!board->hasPageEntry(0));
     QVERIFY(!board->hasPageEntry(1));
+}
+
+void TestWhiteBoard::undoOverLongStrokesPaintsAsAWholePaint()
+{
+    auto *board = openFakeBoard({QSizeF(2000, 1000)});
+    QVERIFY(board);
+    // Long strokes across the page, each painted in many parts, and short ones over them.
+    for (int s = 0; s < 6; ++s) {
+        auto *unit = new DrawCurveUnit(5, QColor::fromHsv(40 * s, 200, 200), QStringLiteral("bob"), false);
+        for (int i = 0; i < 900; ++i)
+            unit->appendPoint(QPoint(200 + i * 10, 1000 + s * 1400 + (i % 40) * 30));
+        board->addUnit(0, unit);
+    }
+    for (int s = 0; s < 3; ++s) {
+        auto *unit = new DrawCurveUnit(3, Qt::black, QStringLiteral("alice"), false);
+        for (int i = 0; i < 10; ++i)
+            unit->appendPoint(QPoint(3000 + s * 1500 + i * 40, 1500 + i * 600));
+        board->addUnit(0, unit);
+    }
+    board->grab();
+    QTRY_VERIFY_WITH_TIMEOUT(!board->isPaintPending(), 60000);
+    const QRect page(board->pageOffset(), board->pageImageSize());
+    auto fullPaint = [board, page] {
+        QImage fresh(board->size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(Qt::transparent);
+        {
+            QPainter painter(&fresh);
+            painter.fillRect(page, Qt::white);
+        }
+        for (DrawLayer *unit : board->pageUnits(0))
+            unit->draw(&fresh, page.x(), page.y(), page.width(), page.height());
+        return fresh.copy(page);
+    };
+    auto shown = [board, page] {
+        return board->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy(page);
+    };
+    // Each undo paints over where its stroke lay only the parts of the long strokes that reach it: the page is the
+    // whole paint's all the same, and a stroke appended meanwhile is painted once, over it.
+    board->removeLastStroke(QStringLiteral("alice"), 0);
+    QCOMPARE(shown(), fullPaint());
+    board->removeLastStroke(QStringLiteral("alice"), 0);
+    auto *late = new DrawCurveUnit(4, Qt::red, QStringLiteral("carol"), false);
+    for (int i = 0; i < 10; ++i)
+        late->appendPoint(QPoint(3100 + i * 40, 1600 + i * 600));
+    board->addUnit(0, late);
+    QCOMPARE(shown(), fullPaint());
 }
 
 void TestWhiteBoard::noDocumentPaintsGrey()

@@ -1,0 +1,605 @@
+#include "whiteboard/BoardJournal.h"
+
+#include "core/JsonText.h"
+#include "core/LogSummary.h"
+#include "core/PrivateFile.h"
+#include "core/TextCut.h"
+#include "protocol/MessageTypes.h"
+#include "whiteboard/BoardMessages.h"
+#include "whiteboard/BoardUnits.h"
+#include "whiteboard/DrawUnit.h"
+#include "whiteboard/TextUnit.h"
+
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+const QLatin1String kVersionKey("version");
+const QLatin1String kClassKey("class");
+const QLatin1String kBoardsKey("boards");
+const QLatin1String kKindKey("kind");
+const QLatin1String kDataKey("data");
+const QLatin1String kOpKey("op");
+const QLatin1String kIdKey("id");
+const QLatin1String kIdsKey("ids");
+const QLatin1String kBoardKey("board");
+const QLatin1String kMaterialKey("material");
+const QLatin1String kPageKey("page");
+const QLatin1String kBelowKey("below");
+
+// An id as records write it: a whole number from 1 up, exact in a double.
+quint64 idOf(const QJsonValue &value)
+{
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number < 1 || number > 9007199254740992.0 || number != double(quint64(number)))
+        return 0;
+    return quint64(number);
+}
+
+QString logField(const QString &text)
+{
+    return BoardMessages::logField(text);
+}
+
+} // namespace
+
+// ---- what was read ------------------------------------------------------------------------------
+
+BoardJournal::Kept::~Kept()
+{
+    for (auto &materials : boards) {
+        for (auto &units : materials) {
+            for (const KeptUnit &kept : units)
+                delete kept.unit;
+        }
+    }
+}
+
+QVector<BoardJournal::KeptUnit> BoardJournal::Kept::take(const QString &name, const QString &material)
+{
+    auto board = boards.find(name);
+    if (board == boards.end())
+        return {};
+    return board->take(material);
+}
+
+// ---- the journal --------------------------------------------------------------------------------
+
+BoardJournal::BoardJournal(const QString &path, const QString &classId, const Bounds &bounds)
+    : m_path(path)
+    , m_classId(classId)
+    , m_bounds(bounds)
+{ }
+
+BoardJournal::~BoardJournal() = default;
+
+DrawLayer *BoardJournal::unitOf(int kind, const QJsonValue &data, int *page, LogSummary *log)
+{
+    if (!data.isObject())
+        return nullptr;
+    if (kind == MessageType::WBText) {
+        WBTextData text;
+        WBTextData::fromJson(data, text);
+        if (text.author.isEmpty())
+            return nullptr;
+        return BoardMessages::textUnitFromData(text.author, text, page, log);
+    }
+    if (kind == MessageType::WBDraw_New) {
+        DrawUnitEntity entity;
+        DrawUnitEntity::fromJson(data, entity);
+        if (entity.author.isEmpty())
+            return nullptr;
+        return BoardMessages::unitFromEntity(entity.author, entity, page, log);
+    }
+    return nullptr;
+}
+
+void BoardJournal::setAside(const QString &why)
+{
+    m_file.close();
+    const QString aside = m_path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    const bool moved = QFile::rename(m_path, aside);
+    qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board not restored: %1; the file is %2")
+                                .arg(why, moved ? QStringLiteral("set aside") : QStringLiteral("left in place"));
+    if (!moved)
+        m_broken = true;
+}
+
+std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
+{
+    auto kept = std::make_unique<Kept>();
+    if (m_path.isEmpty() || isFinished() || !QFileInfo::exists(m_path))
+        return kept;
+    m_file.setFileName(m_path);
+    const qint64 size = m_file.size();
+    if (size > m_bounds.fileBytes) {
+        setAside(QStringLiteral("%1 bytes, more than the %2 a kept board of this class holds")
+                     .arg(size)
+                     .arg(m_bounds.fileBytes));
+        return kept;
+    }
+    if (!PrivateFile::open(m_file, QIODevice::ReadWrite)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board not read: %1").arg(m_file.errorString());
+        m_broken = true;
+        return kept;
+    }
+    // Lines about kept records that show nothing: a damaged file writes a few and a count.
+    LogSummary log(QStringLiteral("<WhiteBoard> kept records not shown"));
+    Units units;
+    // The first line tells the format: a journal's header, or a whole board of version 1 (written on one line).
+    QByteArray first = m_file.readLine(kMostLineBytes + 1);
+    if (!first.endsWith('\n') && !m_file.atEnd()) {
+        if (size > kMostWholeBytes) {
+            setAside(QStringLiteral("%1 bytes on one line, more than a kept board of version 1 held").arg(size));
+            return kept;
+        }
+        first += m_file.readAll();
+    }
+    QJsonParseError error {};
+    const QJsonDocument head = parseJsonText(first.trimmed(), &error);
+    const QJsonValue version = head.object().value(kVersionKey);
+    bool read = false;
+    if (error.error != QJsonParseError::NoError || !head.isObject()) {
+        setAside(QStringLiteral("not JSON (%1 at %2)").arg(error.errorString()).arg(error.offset));
+    } else if (version.isDouble() && version.toDouble() == 1) {
+        read = readWhole(head.object(), units, log);
+    } else if (!version.isDouble() || version.toDouble() != kVersion) {
+        setAside(
+            QStringLiteral("version %1, not 1 or %2").arg(leftWhole(version.toVariant().toString(), 16)).arg(kVersion));
+    } else if (head.object().value(kClassKey).toString() != m_classId) {
+        setAside(QStringLiteral("it keeps another class"));
+    } else {
+        read = readJournal(m_file, units, log);
+    }
+    if (!read) {
+        qDeleteAll(units);
+        m_pages.clear();
+        m_live.clear();
+        return kept;
+    }
+
+    // What the class may draw is what comes back: a page past its members' allowances, or a board past what the
+    // class may draw in all, is restored up to them.
+    QList<PageKey> keys = m_pages.keys();
+    std::sort(keys.begin(), keys.end(), [](const PageKey &a, const PageKey &b) {
+        return std::tie(a.board, a.material, a.page) < std::tie(b.board, b.material, b.page);
+    });
+    qint64 boardPoints = 0;
+    int overBound = 0;
+    for (const PageKey &key : keys) {
+        qint64 pagePoints = 0;
+        const std::list<quint64> ids = m_pages.value(key);
+        for (const quint64 id : ids) {
+            DrawLayer *unit = units.take(id);
+            const qint64 points = unit != nullptr ? BoardUnits::pointsOf(unit) : 0;
+            if (unit == nullptr || pagePoints + points > m_bounds.pagePoints
+                || boardPoints + points > m_bounds.boardPoints) {
+                delete unit;
+                removeLive(id, nullptr);
+                ++overBound;
+                continue;
+            }
+            pagePoints += points;
+            boardPoints += points;
+            kept->boards[key.board][key.material].append(KeptUnit {id, key.page, unit});
+        }
+    }
+    qDeleteAll(units);
+    if (overBound > 0) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: %1 units past what the class may draw (%2 "
+                                               "points a page, %3 in all) are not restored")
+                                    .arg(overBound)
+                                    .arg(m_bounds.pagePoints)
+                                    .arg(m_bounds.boardPoints);
+    }
+    if (m_fileBytes > 2 * (m_liveBytes + header().size()) && m_fileBytes > kCompactFloorBytes)
+        compact();
+    return kept;
+}
+
+bool BoardJournal::readWhole(const QJsonObject &root, Units &units, LogSummary &log)
+{
+    if (root.value(kClassKey).toString() != m_classId) {
+        setAside(QStringLiteral("it keeps another class"));
+        return false;
+    }
+    if (!root.value(kBoardsKey).isObject()) {
+        setAside(QStringLiteral("it has no boards"));
+        return false;
+    }
+    // boards: {name: {material id: {"<0-based page>": [records in paint order]}}}
+    QHash<quint64, QByteArray> texts;
+    int dropped = 0;
+    const QJsonObject boards = root.value(kBoardsKey).toObject();
+    for (auto board = boards.constBegin(); board != boards.constEnd(); ++board) {
+        if (!board.value().isObject()) {
+            setAside(QStringLiteral("board %1 is no object").arg(logField(board.key())));
+            return false;
+        }
+        const QJsonObject materials = board.value().toObject();
+        for (auto material = materials.constBegin(); material != materials.constEnd(); ++material) {
+            if (!material.value().isObject()) {
+                setAside(QStringLiteral("material %1 is no object").arg(logField(material.key())));
+                return false;
+            }
+            const QJsonObject pages = material.value().toObject();
+            for (auto page = pages.constBegin(); page != pages.constEnd(); ++page) {
+                bool isNumber = false;
+                const int index = page.key().toInt(&isNumber);
+                if (!isNumber || index < 0 || !page.value().isArray()) {
+                    setAside(QStringLiteral("page %1 is no page of units").arg(logField(page.key())));
+                    return false;
+                }
+                for (const QJsonValue &value : page.value().toArray()) {
+                    QJsonObject record = value.toObject();
+                    record.insert(kOpKey, QStringLiteral("add"));
+                    record.insert(kIdKey, double(m_lastId + 1));
+                    record.insert(kBoardKey, board.key());
+                    record.insert(kMaterialKey, material.key());
+                    record.insert(kPageKey, index);
+                    if (!replay(record, 0, 0, &units, &log)) {
+                        ++dropped;
+                        continue;
+                    }
+                    texts.insert(m_lastId, QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
+                }
+            }
+        }
+    }
+    if (dropped > 0) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: %1 units could not be shown").arg(dropped);
+    }
+    // From now on the board is kept as a journal.
+    m_file.close();
+    rewrite(&texts);
+    return true;
+}
+
+bool BoardJournal::readJournal(QFile &file, Units &units, LogSummary &log)
+{
+    qint64 good = file.pos();
+    int dropped = 0;
+    // One buffer for every line: a record is at most kMostLineBytes.
+    QByteArray buffer(int(kMostLineBytes) + 2, Qt::Uninitialized);
+    while (!file.atEnd()) {
+        const qint64 offset = file.pos();
+        const qint64 read = file.readLine(buffer.data(), buffer.size());
+        if (read < 0)
+            break;
+        const QByteArray bytes = QByteArray::fromRawData(buffer.constData(), int(read));
+        const bool whole = bytes.endsWith('\n');
+        if (bytes.size() > kMostLineBytes) {
+            setAside(QStringLiteral("a record at byte %1 is longer than any unit").arg(offset));
+            return false;
+        }
+        QJsonParseError error {};
+        const QJsonDocument document = whole ? parseJsonText(bytes, &error) : QJsonDocument();
+        if (!whole || error.error != QJsonParseError::NoError || !document.isObject()) {
+            if (file.atEnd()) {
+                // The program ended while it wrote its last record: that one is not kept, and every earlier one is.
+                qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: its last record was not written "
+                                                       "whole (%1 bytes) and is dropped")
+                                            .arg(bytes.size());
+                break;
+            }
+            setAside(QStringLiteral("the record at byte %1 is not JSON (%2)").arg(offset).arg(error.errorString()));
+            return false;
+        }
+        if (!replay(document.object(), offset, bytes.size(), &units, &log))
+            ++dropped;
+        good = offset + bytes.size();
+    }
+    if (dropped > 0) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: %1 units could not be shown").arg(dropped);
+    }
+    if (good < file.size() && !file.resize(good)) {
+        qWarning().noquote()
+            << QStringLiteral("<WhiteBoard> kept board: its torn end not cut: %1").arg(file.errorString());
+        m_broken = true;
+    }
+    m_fileBytes = good;
+    return true;
+}
+
+bool BoardJournal::replay(const QJsonObject &record, qint64 offset, qint64 length, Units *units, LogSummary *log)
+{
+    const QString op = record.value(kOpKey).toString();
+    if (op == QLatin1String("remove")) {
+        if (!record.value(kIdsKey).isArray())
+            return false;
+        for (const QJsonValue &id : record.value(kIdsKey).toArray())
+            removeLive(idOf(id), units);
+        return true;
+    }
+    const QJsonValue pageValue = record.value(kPageKey);
+    if (!record.value(kBoardKey).isString() || !record.value(kMaterialKey).isString() || !pageValue.isDouble()
+        || pageValue.toInt(-1) < 0)
+        return false;
+    const PageKey key {record.value(kBoardKey).toString(), record.value(kMaterialKey).toString(), pageValue.toInt()};
+    if (op == QLatin1String("clear")) {
+        clearLive(key, units);
+        return true;
+    }
+    if (op != QLatin1String("add"))
+        return false;
+    const quint64 id = idOf(record.value(kIdKey));
+    if (id == 0 || m_live.contains(id))
+        return false;
+    m_lastId = qMax(m_lastId, id);
+    int unitPage = -1;
+    DrawLayer *unit = unitOf(record.value(kKindKey).toInt(), record.value(kDataKey), &unitPage, log);
+    // A record is filed on the page it names; one whose unit names another page was not written here.
+    if (unit == nullptr || unitPage != key.page) {
+        delete unit;
+        return false;
+    }
+    if (auto *drawn = dynamic_cast<DrawUnit *>(unit))
+        drawn->points().squeeze();
+    addLive(id, key, idOf(record.value(kBelowKey)), offset, length, BoardUnits::pointsOf(unit));
+    if (units != nullptr)
+        units->insert(id, unit);
+    else
+        delete unit;
+    return true;
+}
+
+void BoardJournal::addLive(quint64 id, const PageKey &key, quint64 belowId, qint64 offset, qint64 length, int points)
+{
+    std::list<quint64> &order = m_pages[key];
+    auto below = belowId != 0 ? m_live.constFind(belowId) : m_live.constEnd();
+    // Under a unit still on the same page; else on top (in a rewritten file the unit below comes later).
+    const auto at
+        = below != m_live.constEnd() && below->key == key ? order.insert(below->at, id) : order.insert(order.end(), id);
+    m_live.insert(id, Entry {key, at, offset, length, {0, 0}, points});
+    m_liveBytes += length;
+}
+
+void BoardJournal::removeLive(quint64 id, Units *units)
+{
+    const auto entry = m_live.find(id);
+    if (entry == m_live.end())
+        return;
+    auto page = m_pages.find(entry->key);
+    if (page != m_pages.end()) {
+        page->erase(entry->at);
+        if (page->empty())
+            m_pages.erase(page);
+    }
+    if (entry->bound.second != 0)
+        m_bound.remove(entry->bound);
+    m_liveBytes -= entry->length;
+    m_live.erase(entry);
+    if (units != nullptr)
+        delete units->take(id);
+}
+
+void BoardJournal::clearLive(const PageKey &key, Units *units)
+{
+    const std::list<quint64> ids = m_pages.value(key);
+    for (const quint64 id : ids)
+        removeLive(id, units);
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+QByteArray BoardJournal::header() const
+{
+    const QJsonObject head {{kVersionKey, kVersion}, {kClassKey, m_classId}};
+    return QJsonDocument(head).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray BoardJournal::line(const Change &change, quint64 id, quint64 belowId) const
+{
+    QJsonObject record;
+    switch (change.kind) {
+    case Change::Add:
+        record.insert(kOpKey, QStringLiteral("add"));
+        record.insert(kIdKey, double(id));
+        record.insert(kBoardKey, change.name);
+        record.insert(kMaterialKey, change.material);
+        record.insert(kPageKey, change.page);
+        if (belowId != 0)
+            record.insert(kBelowKey, double(belowId));
+        record.insert(kKindKey, change.recordKind);
+        record.insert(
+            kDataKey, change.recordKind == MessageType::WBText ? change.text.toJson() : change.entity.toJson());
+        break;
+    case Change::Clear:
+        record.insert(kOpKey, QStringLiteral("clear"));
+        record.insert(kBoardKey, change.name);
+        record.insert(kMaterialKey, change.material);
+        record.insert(kPageKey, change.page);
+        break;
+    case Change::Remove:
+    case Change::Bind:
+        return QByteArray();
+    }
+    return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool BoardJournal::openForAppend()
+{
+    if (m_file.isOpen())
+        return true;
+    PrivateFile::makeDir(QFileInfo(m_path).absolutePath());
+    m_file.setFileName(m_path);
+    const bool fresh = !QFileInfo::exists(m_path);
+    if (!PrivateFile::open(m_file, QIODevice::ReadWrite)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board not written: %1").arg(m_file.errorString());
+        m_broken = true;
+        return false;
+    }
+    if (fresh || m_file.size() == 0) {
+        const QByteArray head = header();
+        if (m_file.write(head) != head.size()) {
+            m_broken = true;
+            return false;
+        }
+        m_fileBytes = head.size();
+    } else {
+        m_fileBytes = m_file.size();
+    }
+    return true;
+}
+
+bool BoardJournal::append(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    if (m_broken || !openForAppend())
+        return false;
+    if (!m_file.seek(m_fileBytes) || m_file.write(bytes) != bytes.size() || !m_file.flush()) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board not written: %1").arg(m_file.errorString());
+        m_broken = true;
+        return false;
+    }
+    m_fileBytes += bytes.size();
+    return true;
+}
+
+void BoardJournal::apply(const QVector<Change> &changes)
+{
+    if (isFinished() || m_path.isEmpty())
+        return;
+    if (!m_file.isOpen() && !m_broken)
+        openForAppend();
+    QByteArray bytes;
+    for (const Change &change : changes) {
+        const QPair<int, quint64> bound(change.board, change.serial);
+        switch (change.kind) {
+        case Change::Add: {
+            const quint64 id = ++m_lastId;
+            const quint64 below = change.below != 0 ? m_bound.value(qMakePair(change.board, change.below)) : 0;
+            const QByteArray text = line(change, id, below);
+            addLive(id, PageKey {change.name, change.material, change.page}, below, m_fileBytes + bytes.size(),
+                text.size(), 0);
+            m_live[id].bound = bound;
+            m_bound.insert(bound, id);
+            bytes += text;
+            break;
+        }
+        case Change::Bind: {
+            const auto entry = m_live.find(change.id);
+            if (entry != m_live.end()) {
+                entry->bound = bound;
+                m_bound.insert(bound, change.id);
+            }
+            break;
+        }
+        case Change::Remove: {
+            QJsonArray ids;
+            for (const quint64 serial : change.serials) {
+                const quint64 id = m_bound.value(qMakePair(change.board, serial));
+                if (id == 0)
+                    continue;
+                removeLive(id, nullptr);
+                ids.append(double(id));
+            }
+            if (!ids.isEmpty()) {
+                const QJsonObject record {{kOpKey, QStringLiteral("remove")}, {kIdsKey, ids}};
+                bytes += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+            }
+            break;
+        }
+        case Change::Clear: {
+            const PageKey key {change.name, change.material, change.page};
+            if (!m_pages.contains(key))
+                break;
+            clearLive(key, nullptr);
+            bytes += line(change, 0, 0);
+            break;
+        }
+        }
+    }
+    append(bytes);
+    if (m_fileBytes > 2 * (m_liveBytes + header().size()) && m_fileBytes > kCompactFloorBytes)
+        compact();
+}
+
+void BoardJournal::compact()
+{
+    // Nothing dead in it: nothing to gain.
+    if (isFinished() || m_path.isEmpty() || m_broken || !m_file.isOpen()
+        || m_fileBytes <= m_liveBytes + header().size())
+        return;
+    rewrite(nullptr);
+}
+
+bool BoardJournal::rewrite(const QHash<quint64, QByteArray> *texts)
+{
+    if (isFinished())
+        return false;
+    // What the class drew is the user's own: the folder and the file are owner-only.
+    PrivateFile::makeDir(QFileInfo(m_path).absolutePath());
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board not written: %1").arg(out.errorString());
+        return false;
+    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray head = header();
+    out.write(head);
+    qint64 at = head.size();
+    QHash<quint64, QPair<qint64, qint64>> placed;
+    placed.reserve(m_live.size());
+    for (auto page = m_pages.constBegin(); page != m_pages.constEnd(); ++page) {
+        for (const quint64 id : page.value()) {
+            const Entry &entry = m_live[id];
+            QByteArray text;
+            if (texts != nullptr) {
+                text = texts->value(id);
+            } else if (m_file.seek(entry.offset)) {
+                text = m_file.read(entry.length);
+            }
+            if (text.size() != (texts != nullptr ? text.size() : entry.length) || !text.endsWith('\n')) {
+                qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board not rewritten: a record could not "
+                                                       "be read back");
+                out.cancelWriting();
+                return false;
+            }
+            out.write(text);
+            placed.insert(id, qMakePair(at, qint64(text.size())));
+            at += text.size();
+        }
+        // The class may be over meanwhile: nothing is written then.
+        if (isFinished()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board not rewritten: %1").arg(out.errorString());
+        return false;
+    }
+    if (isFinished()) {
+        QFile::remove(m_path);
+        return false;
+    }
+    m_liveBytes = 0;
+    for (auto entry = m_live.begin(); entry != m_live.end(); ++entry) {
+        const QPair<qint64, qint64> where = placed.value(entry.key());
+        entry->offset = where.first;
+        entry->length = where.second;
+        m_liveBytes += where.second;
+    }
+    m_fileBytes = at;
+    m_file.close();
+    m_file.setFileName(m_path);
+    if (!PrivateFile::open(m_file, QIODevice::ReadWrite))
+        m_broken = true;
+    return true;
+}
+
+void BoardJournal::finish()
+{
+    m_finished.storeRelease(1);
+}
