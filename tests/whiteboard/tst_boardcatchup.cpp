@@ -700,6 +700,10 @@ void TestBoardCatchUp::removalsById()
 
     for (const QString &name : {QStringLiteral("M1"), QStringLiteral("O2"), QStringLiteral("O3"), QStringLiteral("O4")})
         m_student->addUnit(0, named(name));
+    // Whoever mirrors the board (the teacher's kept board) is told each unit that went, by its serial.
+    QVector<quint64> told;
+    connect(m_student, &BoardCanvas::signal_unitsRemoved, this,
+        [&told](const QString &, int, const QVector<quint64> &serials) { told += serials; });
     ImMsgInfo info;
     info.uid = kOtherUid;
     SerialRanges serials;
@@ -717,6 +721,7 @@ void TestBoardCatchUp::removalsById()
         m_student->slot_receiveErasureMsg(info, erase);
     }
     QCOMPARE(namesOf(m_student->pageUnits(0)), after);
+    QCOMPARE(told.size(), 4 - after.size());
     // As a member's live unit reaches a board, in the form the program sends it.
     for (const QString &name : arriving) {
         std::unique_ptr<DrawLayer> unit(named(name));
