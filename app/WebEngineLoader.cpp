@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QLibrary>
 #include <QPointer>
 #include <QTimer>
@@ -40,11 +41,15 @@ struct LoaderState
     DrawOffScreenFunction drawOffScreen = nullptr;
     bool hooksInstalled = false;
     bool warmUpStarted = false;
+    bool engineStarted = false;
+    bool signedIn = false;
+    bool viewQueued = false;
     bool warm = false;
     // The plugin mapped on a worker thread while the login window waits, and the quiet moment before it.
     QFuture<bool> mapping;
     bool mappingStarted = false;
     QPointer<QObject> mappingPending;
+    QMetaObject::Connection signInStartConnection;
     QMetaObject::Connection signInConnection;
 };
 
@@ -119,6 +124,8 @@ namespace {
 // come at a moment without input.
 constexpr int kQuietBeforeMapMs = 1500;
 constexpr int kQuietBeforeViewMs = 1500;
+// The engine's start waits this long once its libraries are mapped, so that it runs in a turn of its own.
+constexpr int kOwnTurnMs = 10;
 
 // Runs a step once no key, button or wheel has been pressed for a while; each press starts the wait again.
 class QuietMoment : public QObject
@@ -167,7 +174,7 @@ private:
 void mapInBackground()
 {
     LoaderState &s = state();
-    if (s.attempted)
+    if (s.attempted || s.mappingStarted)
         return;
     const QString path = QDir(WebEngineLoader::pluginDir()).filePath(QLatin1String(WebEngineLoader::kPluginName));
     s.mappingStarted = true;
@@ -200,7 +207,7 @@ bool startEngine()
 {
     LoaderState &s = state();
     const FrozenDetectorMgr::KnownWork work("the web engine's start");
-    // The map begun on a worker is waited for (or run here when the pool has not begun it).
+    // The map begun on a worker is done by now; a page opened meanwhile may have mapped it here.
     if (s.mappingStarted)
         s.mapping.waitForFinished();
     // Nothing more when the load failed: loadOnce warned, and the first page gets no window, as without
@@ -212,6 +219,24 @@ bool startEngine()
     return true;
 }
 
+// The view drawn off screen once the engine runs and the user is signed in: its steps come while she leaves
+// the home window alone.
+void queueOffScreenView()
+{
+    LoaderState &s = state();
+    if (!s.engineStarted || !s.signedIn || s.viewQueued)
+        return;
+    s.viewQueued = true;
+    new QuietMoment(kQuietBeforeViewMs, &drawOffScreen);
+}
+
+void onSignedIn()
+{
+    state().signedIn = true;
+    WebEngineLoader::warmUp();
+    queueOffScreenView();
+}
+
 } // namespace
 
 void WebEngineLoader::warmUp()
@@ -221,8 +246,23 @@ void WebEngineLoader::warmUp()
         return;
     s.warmUpStarted = true;
     delete s.mappingPending;
-    if (startEngine())
-        new QuietMoment(kQuietBeforeViewMs, &drawOffScreen);
+    // The libraries are mapped on a worker (begun now unless the login window's quiet moment began it), and
+    // the engine starts in a turn of its own once they are: neither the click nor the sign-in's own turn,
+    // which makes the home window, holds it too.
+    mapInBackground();
+    auto *mapped = new QFutureWatcher<bool>(QCoreApplication::instance());
+    QObject::connect(mapped, &QFutureWatcher<bool>::finished, mapped, [mapped] {
+        mapped->deleteLater();
+        // A timer, not a zero delay: that would be a posted event, handed out in the same pass as those already
+        // queued (the login's answer among them), with no paint or input between.
+        QTimer::singleShot(kOwnTurnMs, QCoreApplication::instance(), [] {
+            if (!startEngine())
+                return;
+            state().engineStarted = true;
+            queueOffScreenView();
+        });
+    });
+    mapped->setFuture(s.mapping);
 }
 
 void WebEngineLoader::warmUpAtSignIn()
@@ -231,10 +271,14 @@ void WebEngineLoader::warmUpAtSignIn()
     if (!hooksInstalled())
         return;
     LoaderState &s = state();
-    // A rerun of the start order after a restart connects once.
+    // A rerun of the start order after a restart connects once. The engine starts while the login request is
+    // out, or after the sign-in when there was none (a sign-in kept over a restart answers at once).
+    QObject::disconnect(s.signInStartConnection);
     QObject::disconnect(s.signInConnection);
-    s.signInConnection = QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok,
+    s.signInStartConnection = QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_started,
         QCoreApplication::instance(), &WebEngineLoader::warmUp);
+    s.signInConnection = QObject::connect(
+        SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, QCoreApplication::instance(), &onSignedIn);
     if (s.warmUpStarted || s.attempted || s.mappingStarted || s.mappingPending)
         return;
     s.mappingPending = new QuietMoment(kQuietBeforeMapMs, &mapInBackground);

@@ -20,13 +20,14 @@ public:
     // retried: the windows it would open stay unavailable, with a warning.
     static bool loadOnce();
     static bool isLoaded();
-    // At the sign-in, between the login answer and the home window: installs the plugin (mapped on a worker
-    // while the login window waited, else now) and makes the engine's profile and helper processes. That
-    // start holds the GUI thread for a while and cannot be split or moved off it, so it runs where nobody
-    // meets it: the login window has stopped its waiting look and the home window is not there yet. Then,
-    // once the user leaves the home window alone for a moment, a view drawn off screen in short steps sets
-    // up what the first page would otherwise freeze its window for. Once per process; nothing once the
-    // plugin was loaded or tried. The freeze watchdog is told of the engine's start.
+    // At a student's sign-in, once her login request is out (or at the latest once she is signed in): maps the
+    // plugin on a worker unless the login window's quiet moment did, then installs it and makes the engine's
+    // profile and helper processes in a turn of their own. That start holds the GUI thread for a while and
+    // cannot be split or moved off it; while the request is out the login window only waits, and neither the
+    // click nor the sign-in's own turn (which makes the home window) holds it too. Then, once she is signed in
+    // and leaves the home window alone for a moment, a view drawn off screen in short steps sets up what the
+    // first page would otherwise freeze its window for. Once per process; nothing once the plugin was loaded
+    // or tried. The freeze watchdog is told of the engine's start.
     static void warmUp();
     // The student's start order, before her login window shows: her home page offers web pages and her
     // classes H5 courseware. Maps the plugin on a worker once she leaves the login window alone for a moment

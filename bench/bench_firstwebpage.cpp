@@ -1,12 +1,13 @@
 // The first web page of a run: a fresh program shows its login window, the user signs in, rests at the home
 // window, then clicks an entry whose page opens in a content window. Ours readies the web engine as the
-// student's program does (its start order and the sign-in); the baseline is the same program without the
-// warm-up, so the click loads the plugin and makes the engine itself (the path before the warm-up). Both time
-// the click until the page is on screen and the longest the GUI thread went without an event-loop turn
-// meanwhile, that longest turn while the user rested at the home window (sign-in to click: the warm-up's
-// freezes a child meets), and how long the sign-in itself held the GUI thread (the login answer to the home
-// window shown: what the warm-up adds there). The page comes from a local server over plain http. Needs a
-// display: without one the rows say so.
+// student's program does (its start order, the login request going out and the sign-in); the baseline is the
+// same program without the warm-up, so the click loads the plugin and makes the engine itself (the path before
+// the warm-up). Both time the click until the page is on screen and the longest the GUI thread went without an
+// event-loop turn meanwhile, that longest turn while the user rested at the home window (sign-in to click: the
+// warm-up's freezes a child meets), the longest turn from her click on 登录 until the home window is shown (the
+// login window's freeze), and how long the sign-in itself held the GUI thread (the login answer to the home
+// window shown). The login server answers kAnswerMs after the click, a nearby one. The page comes from a local
+// server over plain http. Needs a display: without one the rows say so.
 
 #include "app/WebEngineLoader.h"
 #include "bench/BenchHarness.h"
@@ -39,6 +40,8 @@ constexpr int kGoalShownMs = 2000;
 constexpr int kGoalStallMs = 200;
 // The user at the login window before she signs in (typing her number and password).
 constexpr int kLoginMs = 3000;
+// The login request's answer after the click on 登录: a server nearby, quicker than the engine's start.
+constexpr int kAnswerMs = 30;
 // The user's rest before the click: after the warm-up is done (ours), or as long as a warm-up takes on
 // a quiet machine (the baseline), so both programs have settled alike.
 constexpr int kRestAfterWarmMs = 500;
@@ -147,9 +150,10 @@ private:
     int m_paints = 0;
 };
 
-// Prints "shown <ms> stall <ms> rest <ms> signin <ms> login <ms> answer <ms>": from the click, the longest
-// turn at the home window before it, the sign-in's own turn, the longest turn at the login window and the
-// home window's longest answer to a request made from the click until the page was shown.
+// Prints "shown <ms> stall <ms> rest <ms> signin <ms> login <ms> answer <ms> click <ms>": from the click, the
+// longest turn at the home window before it, the sign-in's own turn, the longest turn at the login window
+// before 登录, the home window's longest answer to a request made from the click until the page was shown, and
+// the longest turn from 登录 until the home window was shown (the sign-in's own turn among them).
 int runClientChild(QApplication &app, const QString &url, bool warm)
 {
     WebEngineLoader::installHooks();
@@ -169,6 +173,8 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
     qint64 loginStall = -1;
     qint64 signIn = -1;
     qint64 signedInAt = -1;
+    qint64 loginClickAt = -1;
+    qint64 clickStall = -1;
     qint64 restStall = -1;
     qint64 clickAt = -1;
     qint64 restUntil = -1;
@@ -191,7 +197,16 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
         if (signedInAt < 0) {
             if (now < kLoginMs)
                 return;
-            loginStall = longestStall;
+            if (loginClickAt < 0) {
+                // 登录: the login request goes out in a turn of its own, as the login window's does.
+                loginStall = longestStall;
+                loginClickAt = now;
+                longestStall = 0;
+                QTimer::singleShot(0, &app, [] { SignalQueueMgr::instance()->signalOnLoginStarted(); });
+                return;
+            }
+            if (now < loginClickAt + kAnswerMs)
+                return;
             // The sign-in, as the login window ends it: the hub's announcement, then the home window.
             SignalQueueMgr::instance()->signalOnLoginOk();
             home = std::make_unique<QWidget>();
@@ -202,6 +217,7 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
             login.close();
             signedInAt = clock.elapsed();
             signIn = signedInAt - now;
+            clickStall = qMax(longestStall, signIn);
             if (!warm)
                 restUntil = signedInAt + kBaselineRestMs;
             lastTurn = signedInAt;
@@ -226,10 +242,10 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
             done = true;
             const qint64 answer = probe->takeLongest();
             probe->stop();
-            std::printf("shown %lld stall %lld rest %lld signin %lld login %lld answer %lld\n",
+            std::printf("shown %lld stall %lld rest %lld signin %lld login %lld answer %lld click %lld\n",
                 static_cast<long long>(now - clickAt), static_cast<long long>(longestStall),
                 static_cast<long long>(restStall), static_cast<long long>(signIn), static_cast<long long>(loginStall),
-                static_cast<long long>(answer));
+                static_cast<long long>(answer), static_cast<long long>(clickStall));
             std::fflush(stdout);
             app.quit();
         }
@@ -249,6 +265,7 @@ struct Child
     qint64 signInMs = -1;
     qint64 loginStallMs = -1;
     qint64 answerMs = -1;
+    qint64 clickStallMs = -1;
 };
 
 Child runChild(const QString &program, const QStringList &arguments)
@@ -263,13 +280,14 @@ Child runChild(const QString &program, const QStringList &arguments)
     // The page server runs on this event loop meanwhile.
     const QList<QByteArray> words = bench::runChildWords(process, program, arguments, kGiveUpMs + 10000);
     Child child;
-    if (words.size() == 12 && words.at(0) == "shown") {
+    if (words.size() == 14 && words.at(0) == "shown") {
         child.shownMs = words.at(1).toLongLong();
         child.stallMs = words.at(3).toLongLong();
         child.restStallMs = words.at(5).toLongLong();
         child.signInMs = words.at(7).toLongLong();
         child.loginStallMs = words.at(9).toLongLong();
         child.answerMs = words.at(11).toLongLong();
+        child.clickStallMs = words.at(13).toLongLong();
     }
     return child;
 }
@@ -303,6 +321,8 @@ int main(int argc, char *argv[])
         "first web page after sign-in: the home window's longest answer to the user while the page opens");
     const QString signInPath
         = QStringLiteral("first web page after sign-in: the sign-in's own turn, login answer to home window shown");
+    const QString clickPath = QStringLiteral(
+        "first web page after sign-in: longest GUI-thread stall from the click on 登录 to the home window shown");
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         bench::printRow(shownPath, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"),
             QStringLiteral("<= %1 ms").arg(kGoalShownMs), QStringLiteral("-"));
@@ -342,6 +362,8 @@ int main(int argc, char *argv[])
     const qint64 answerCold = median(cold, &Child::answerMs);
     const qint64 signIn = median(ours, &Child::signInMs);
     const qint64 signInCold = median(cold, &Child::signInMs);
+    const qint64 click = median(ours, &Child::clickStallMs);
+    const qint64 clickCold = median(cold, &Child::clickStallMs);
     bench::printRow(shownPath, bench::ms(shown), bench::ms(shownCold), bench::ratio(shown, shownCold),
         QStringLiteral("<= %1 ms").arg(kGoalShownMs), met(shown, kGoalShownMs));
     bench::printRow(stallPath, bench::ms(stall), bench::ms(stallCold), bench::ratio(stall, stallCold),
@@ -355,6 +377,10 @@ int main(int argc, char *argv[])
     // What the sign-in itself costs: the login window, its waiting look already stopped, stays that long.
     bench::printRow(signInPath, bench::ms(signIn), bench::ms(signInCold), bench::ratio(signIn, signInCold),
         QStringLiteral("figure"), QStringLiteral("-"));
+    // The login window's freeze after 登录 as she meets it: the engine's start (while the request is out) and
+    // the sign-in's own turn each count, the longer of them is the figure.
+    bench::printRow(clickPath, bench::ms(click), bench::ms(clickCold), bench::ratio(click, clickCold),
+        QStringLiteral("<= %1 ms").arg(kGoalStallMs), met(click, kGoalStallMs));
     const auto list = [&](const std::vector<Child> &children, qint64 Child::*figure) {
         QStringList words;
         for (qint64 value : figures(children, figure))
@@ -362,19 +388,22 @@ int main(int argc, char *argv[])
         return words.join(QLatin1Char(' '));
     };
     const auto runsOf = [&](const std::vector<Child> &children) {
-        return QStringLiteral("%1 / %2 / %3 / %4 / %5 / %6")
+        return QStringLiteral("%1 / %2 / %3 / %4 / %5 / %6 / %7")
             .arg(list(children, &Child::shownMs), list(children, &Child::stallMs), list(children, &Child::restStallMs),
                 list(children, &Child::signInMs), list(children, &Child::loginStallMs),
-                list(children, &Child::answerMs));
+                list(children, &Child::answerMs), list(children, &Child::clickStallMs));
     };
     bench::printDetail(QStringLiteral("first web page: median of %1 fresh programs each; baseline = the same program "
                                       "without the warm-up; page shown = its colour on screen mid-window; "
-                                      "the user signs in after %2 ms at the login window")
+                                      "the user clicks 登录 after %2 ms at the login window, its answer comes "
+                                      "%3 ms later")
                            .arg(runs)
-                           .arg(kLoginMs));
-    bench::printDetail(QStringLiteral(
-        "first web page runs, ms shown / stall / stall at the home window before the click "
-        "/ sign-in / stall at the login window / longest answer while the page opens: warmed %1; cold %2")
-                           .arg(runsOf(ours), runsOf(cold)));
+                           .arg(kLoginMs)
+                           .arg(kAnswerMs));
+    bench::printDetail(
+        QStringLiteral("first web page runs, ms shown / stall / stall at the home window before the click "
+                       "/ sign-in / stall at the login window / longest answer while the page opens "
+                       "/ stall from 登录 to the home window: warmed %1; cold %2")
+            .arg(runsOf(ours), runsOf(cold)));
     return shown < 0 || shownCold < 0 ? 1 : 0;
 }

@@ -39,6 +39,13 @@ for b in "${benches[@]}"; do
         failed=1
     fi
 done
+# scripts/run.sh to the login window, beside the program started by hand (the student's develop build,
+# build-dev, which its first run builds when needed).
+echo "running bench_runscript ..." >&2
+if ! bash "$root/bench/bench_runscript.sh" "$@" >>"$out" 2>/dev/null; then
+    echo "bench_runscript failed" >&2
+    failed=1
+fi
 
 echo
 echo "pelto benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"

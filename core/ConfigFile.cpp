@@ -67,10 +67,17 @@ void ConfigFile::setValue(const QString &key, const QVariant &value, const QStri
 {
     auto store = openStore();
     store->beginGroup(group);
-    store->setValue(key, value);
+    // A value already there is not written again: each write replaces the whole file and waits for the disk,
+    // which a sign-in that keeps the same record and password would do on the GUI thread for nothing.
+    const QVariant stored = store->value(key);
+    const bool same = stored.isValid() && stored == value && stored.toString() == value.toString();
+    if (!same)
+        store->setValue(key, value);
     store->endGroup();
-    store->sync();
-    restrictToOwner(*store);
+    if (!same) {
+        store->sync();
+        restrictToOwner(*store);
+    }
     qInfo().noquote()
         << QStringLiteral("<ConfigFile> setValue [key:%1, value:%2]").arg(key, loggable(group, key, value));
 }
@@ -90,9 +97,13 @@ void ConfigFile::removeValue(const QString &key, const QString &group)
 {
     auto store = openStore();
     store->beginGroup(group);
-    store->remove(key);
+    // Nothing to remove, nothing written (see setValue).
+    const bool there = store->contains(key) || store->childGroups().contains(key);
+    if (there)
+        store->remove(key);
     store->endGroup();
-    store->sync();
+    if (there)
+        store->sync();
 }
 
 QString ConfigFile::possibleId()

@@ -39,6 +39,12 @@ void SignalQueueMgr::signalOnLoginOk()
     emit signal_on_login_ok();
 }
 
+void SignalQueueMgr::signalOnLoginStarted()
+{
+    qInfo("signalOnLoginStarted");
+    emit signal_on_login_started();
+}
+
 void SignalQueueMgr::signalStudentVideoPlay()
 {
     qInfo("signalStudentVideoPlay");

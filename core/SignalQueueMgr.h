@@ -25,6 +25,7 @@ public:
     void signalScreenSharingStart();
     void signalAudioPlay();
     void signalOnLoginOk();
+    void signalOnLoginStarted();
     void signalStudentVideoPlay();
     void signalplayingVideo(bool bPlaying);
     void signalDetectingWidget_open(QWidget *widget);
@@ -67,6 +68,7 @@ signals:
     void signal_onCpuResourceAlarm(uint value); // RTC engines -> teacher class window
     void signal_openHomeTesting(QString id, QString url); // classroom container close -> course page
     void signal_classroomStarted(QString classId); // classroom container -> restart
+    void signal_on_login_started(); // login flow, its request sent -> web engine warm-up
 
 private:
     SignalQueueMgr() = default;

@@ -21,7 +21,10 @@
 # uploaded by the helper daemon land in BUILD_DIR/dev-servers/uploads/.
 # stop: ends the server this script started (its id is kept in BUILD_DIR/dev-servers/).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+case $0 in
+*/*) cd "${0%/*}/.." ;;
+*) cd .. ;;
+esac
 
 command=${1:-}
 shift || true
@@ -81,30 +84,52 @@ bin_dir=$build_dir/bin
 state_dir=$build_dir/dev-servers
 pid_file=$state_dir/apiserver.pid
 
-# Only a process that is our server is ever stopped.
+# Only a process that is our server is ever stopped; it is gone when this returns, so a run that
+# ends leaves nothing of it behind.
 stop_server() {
     [ -f "$pid_file" ] || return 0
-    local pid
+    local pid i
     pid=$(cat "$pid_file")
     if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'pelto-apiserver'; then
         kill "$pid" 2>/dev/null || true
+        for ((i = 0; i < 100; i++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
     fi
     rm -f "$pid_file"
 }
 
-# Sets one top-level key of the ini file (keys above the first section), keeping the others.
-set_key() {
-    local file=$1 key=$2 value=$3
-    if [ -f "$file" ] && grep -q "^$key=" "$file"; then
-        local rest
-        rest=$(grep -v "^$key=" "$file")
-        printf '%s=%s\n%s\n' "$key" "$value" "$rest" | sed '/^$/d' >"$file.new"
-        mv "$file.new" "$file"
-    elif [ -s "$file" ]; then
-        sed -i "1i $key=$value" "$file"
-    else
-        printf '%s=%s\n' "$key" "$value" >"$file"
+# set_keys FILE KEY=VALUE...: sets top-level keys of the ini file (keys above the first section),
+# keeping the other lines; one write for all of them.
+set_keys() {
+    local file=$1 pair line keep
+    shift
+    local lines=("$@")
+    if [ -f "$file" ]; then
+        while IFS= read -r line || [ -n "$line" ]; do
+            keep=1
+            for pair in "$@"; do
+                if [ "${line%%=*}=" = "${pair%%=*}=" ] && [ "${line#*=}" != "$line" ]; then
+                    keep=""
+                fi
+            done
+            if [ -n "$keep" ] && [ -n "$line" ]; then
+                lines+=("$line")
+            fi
+        done <"$file"
     fi
+    printf '%s\n' "${lines[@]}" >"$file.new"
+    mv "$file.new" "$file"
+}
+
+# A pause without a process of its own: a read that times out on a pipe this shell holds both ends of.
+pause() {
+    [ -n "${pause_fd:-}" ] || exec {pause_fd}<> <(:)
+    read -r -t "$1" -u "$pause_fd" _ || true
 }
 
 make_certificates() {
@@ -144,13 +169,17 @@ start)
     }
     mkdir -p "$state_dir"
     stop_server
-    tls=$(cd "$state_dir" && pwd)/tls
+    case $state_dir in
+    /*) state_path=$state_dir ;;
+    *) state_path=$PWD/$state_dir ;;
+    esac
+    tls=$state_path/tls
     make_certificates "$tls"
 
     out=$state_dir/apiserver.out
     log=$state_dir/apiserver.log
     : >"$out"
-    args=(--port 0 --cert "$tls/server-cert.pem" --key "$tls/server-key.pem" --data-dir "$(cd "$state_dir" && pwd)")
+    args=(--port 0 --cert "$tls/server-cert.pem" --key "$tls/server-key.pem" --data-dir "$state_path")
     if [ -n "$mqtt_uri" ]; then
         args+=(--mqtt "$mqtt_uri")
     fi
@@ -177,15 +206,19 @@ start)
         fi
     fi
     "$server" "${args[@]}" >"$out" 2>"$log" &
-    echo $! >"$pid_file"
+    server_pid=$!
+    echo "$server_pid" >"$pid_file"
+    # Its first line on stdout names the port; looked at every 10 ms, for 10 s at most.
     port=""
-    for _ in $(seq 1 100); do
-        port=$(sed -n 's/^listening 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
+    for ((i = 0; i < 1000; i++)); do
+        while IFS= read -r line; do
+            if [[ $line =~ ^listening\ 127\.0\.0\.1:([0-9]+)$ ]]; then
+                port=${BASH_REMATCH[1]}
+            fi
+        done <"$out"
         [ -n "$port" ] && break
-        if ! kill -0 "$(cat "$pid_file")" 2>/dev/null; then
-            break
-        fi
-        sleep 0.05
+        kill -0 "$server_pid" 2>/dev/null || break
+        pause 0.01
     done
     if [ -z "$port" ]; then
         echo "the local API server did not start; its log:" >&2
@@ -194,14 +227,12 @@ start)
         exit 1
     fi
 
-    dev_config=$bin_dir/dev_config.ini
-    set_key "$dev_config" api_server "https://127.0.0.1:$port"
-    set_key "$dev_config" ca_certificates "$tls/ca.pem"
-    # The settings window's network test probes this host for its local node.
-    set_key "$dev_config" public_host 127.0.0.1
+    # The settings window's network test probes public_host for its local node.
+    keys=("api_server=https://127.0.0.1:$port" "ca_certificates=$tls/ca.pem" public_host=127.0.0.1)
     if [ -n "$mqtt_uri" ]; then
-        set_key "$dev_config" mqtt "$mqtt_uri"
+        keys+=("mqtt=$mqtt_uri")
     fi
+    set_keys "$bin_dir/dev_config.ini" "${keys[@]}"
     echo "local API server: https://127.0.0.1:$port (log: $log)"
     echo "sample logins: student 15500000001 / pelto-mia-1 (SMS code 246810), teacher olsen / pelto-olsen-1 (a -DPELTO_ROLE=teacher build)"
     ;;

@@ -1,23 +1,45 @@
 # A client beside another one on this machine: scripts/run.sh starts the second class member and the
 # client of a run that joined another run's servers this way. Sourced; bash only.
 
+# The first process of a PID namespace (its init) gets no signal it has no handler for, from inside the
+# namespace or from outside, not even its own raise(): a client standing there could not be ended by a
+# plain TERM once its handler was gone, nor end itself with one, and only a KILL stopped it, which
+# unshare reports as "sigprocmask unblock failed". So this shell stands first: in a session of its own
+# (a Ctrl-C in the terminal reaches the run, which asks the client once, not the client and the run
+# both), it passes a TERM, INT or HUP on to the client as a TERM, reaps what is left to it (a helper the
+# client started detached), and ends with the client's status.
+read -r -d '' isolated_init <<'INIT' || true
+client=""
+trap '[ -z "$client" ] || kill -TERM "$client" 2>/dev/null' TERM INT HUP
+"$@" &
+client=$!
+while kill -0 "$client" 2>/dev/null; do
+    wait "$client"
+done
+wait "$client"
+INIT
+
 # stop_isolated PID: ends a client started by start_isolated.
 stop_isolated() {
-    local pid=$1 client _
+    local pid=$1 init client _
     [ -n "$pid" ] || return 0
-    # unshare ignores SIGTERM while it waits for its child: the client itself (the first process of
-    # its PID namespace, which a signal it has no handler for does not reach) is asked to end, then
-    # made to.
-    client=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null) || client=""
-    if [ -n "$client" ]; then
-        kill $client 2>/dev/null || true
-        for _ in $(seq 1 50); do
+    # unshare keeps TERM blocked while it waits for its child, the shell above: that shell is asked and
+    # asks the client. A client still there after a while is made to end; the shell never is, as
+    # unshare would report its KILL as a failure of its own.
+    init=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null) || init=""
+    if [ -n "$init" ]; then
+        kill $init 2>/dev/null || true
+        for _ in $(seq 1 100); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
-        kill -KILL $client 2>/dev/null || true
+        if kill -0 "$pid" 2>/dev/null; then
+            client=$(cat "/proc/$init/task/$init/children" 2>/dev/null) || client=""
+            if [ -n "$client" ]; then
+                kill -KILL $client 2>/dev/null || true
+            fi
+        fi
     fi
-    kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
 # start_isolated BIN_DIR ROOT [GEOMETRY]: starts BIN_DIR/pelto beside another client of this machine,
@@ -45,7 +67,7 @@ start_isolated() {
     mkdir -p "$isolated_root"/{config,data,cache,runtime}
     chmod 700 "$isolated_root/runtime"
     pid_ns=(unshare --pid --fork --mount-proc --kill-child)
-    if [ "$(id -u)" -ne 0 ]; then
+    if [ "$EUID" -ne 0 ]; then
         pid_ns=(unshare --user --map-root-user --pid --fork --mount-proc --kill-child)
     fi
     # The display is reached as before (the same HOME and XAUTHORITY); inside a user namespace the
@@ -53,12 +75,12 @@ start_isolated() {
     # A Wayland display is found in the runtime folder, which changes: name its socket by its path.
     wayland=${WAYLAND_DISPLAY:-}
     if [ -n "$wayland" ] && [ "${wayland#/}" = "$wayland" ]; then
-        wayland=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$wayland
+        wayland=${XDG_RUNTIME_DIR:-/run/user/$EUID}/$wayland
     fi
     env ${wayland:+WAYLAND_DISPLAY="$wayland"} XDG_CONFIG_HOME="$isolated_root/config" \
         XDG_DATA_HOME="$isolated_root/data" XDG_CACHE_HOME="$isolated_root/cache" \
         XDG_RUNTIME_DIR="$isolated_root/runtime" XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" \
-        QTWEBENGINE_DISABLE_SANDBOX=1 "${pid_ns[@]}" -- "$(cd "$bin" && pwd -P)/pelto" \
-        ${geometry:+-qwindowgeometry "$geometry"} &
+        QTWEBENGINE_DISABLE_SANDBOX=1 "${pid_ns[@]}" -- setsid bash -c "$isolated_init" isolated-client \
+        "$(cd "$bin" && pwd -P)/pelto" ${geometry:+-qwindowgeometry "$geometry"} &
     isolated_pid=$!
 }

@@ -5,29 +5,68 @@
 #
 # The record lives in a folder of the user's own: "servers" holds the serving run's process id and,
 # once its servers are up, their addresses; "joined/<pid>" marks a run that uses them. A record whose
-# run is gone counts as absent.
+# run is gone counts as absent. Without XDG_RUNTIME_DIR the folder is under the shared temporary
+# folder at a name anyone can guess, so it is used only when it is a real folder of this user that no
+# one else may enter: a record planted there could hand a run another user's servers, and a link
+# could make a run write over a file.
 
-runreg_dir=${PELTO_RUN_REGISTRY:-${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/pelto-runs-$(id -u)}
+runreg_dir=${PELTO_RUN_REGISTRY:-${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/pelto-runs-$EUID}
+
+# runreg_open: makes the folder, owner only, or checks the one there; says why on stderr and fails
+# when it is not this user's own.
+runreg_open() {
+    local info kind owner mode why=""
+    [ -e "$runreg_dir" ] || [ -L "$runreg_dir" ] || mkdir -m 700 "$runreg_dir" 2>/dev/null || true
+    # stat looks at a link itself, not at what it points to.
+    info=$(stat -c '%F:%u:%a' "$runreg_dir" 2>/dev/null) || info=""
+    kind=${info%%:*}
+    owner=${info#*:}
+    owner=${owner%%:*}
+    mode=${info##*:}
+    if [ -z "$info" ]; then
+        why="cannot be made"
+    elif [ "$kind" = "symbolic link" ]; then
+        why="is a symbolic link"
+    elif [ "$kind" != directory ]; then
+        why="is not a folder"
+    elif [ "$owner" != "$EUID" ]; then
+        why="belongs to user $owner, not to this user ($EUID)"
+    elif (((8#$mode & 8#077) != 0 || (8#$mode & 8#700) != 8#700)); then
+        why="has mode $mode, not 700 (this user's only)"
+    fi
+    if [ -n "$why" ]; then
+        echo "the local runs' registry $runreg_dir $why: this run does not use it and starts nothing;" \
+            "remove it, or set XDG_RUNTIME_DIR to a folder of your own" >&2
+        return 1
+    fi
+    [ -d "$runreg_dir/joined" ] || mkdir "$runreg_dir/joined"
+}
 
 # Whether process PID is a run of this script family (a shell running run.sh).
 runreg_is_run() {
-    local pid=$1
+    local pid=$1 words=()
     [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'run\.sh'
+    mapfile -d '' words 2>/dev/null <"/proc/$pid/cmdline" || return 1
+    [[ " ${words[*]} " == *run.sh* ]]
 }
 
 # runreg_value KEY: the value of KEY in the record, empty when absent.
 runreg_value() {
+    local line
     [ -f "$runreg_dir/servers" ] || return 0
-    sed -n "s/^$1=//p" "$runreg_dir/servers" | head -n 1
+    while IFS= read -r line; do
+        if [ "${line%%=*}" = "$1" ] && [ "$line" != "$1" ]; then
+            printf '%s\n' "${line#*=}"
+            return 0
+        fi
+    done <"$runreg_dir/servers"
 }
 
 # runreg_claim ROLE BUILD_DIR: prints "serve" when this run ($$ of the caller, passed as RUN_PID) is
 # to serve, "join" when a live run serves already. The look and the claim are one step under a lock.
 runreg_claim() {
     local role=$1 build=$2 run_pid=${RUN_PID:-$$} lock answer
-    mkdir -p "$runreg_dir/joined"
-    chmod 700 "$runreg_dir"
+    runreg_open || return 1
     exec {lock}>"$runreg_dir/lock"
     flock "$lock"
     if runreg_is_run "$(runreg_value pid)" && [ "$(runreg_value pid)" != "$run_pid" ]; then
@@ -44,10 +83,12 @@ runreg_claim() {
 
 # runreg_publish KEY=VALUE...: the serving run adds its servers' addresses and marks them ready.
 runreg_publish() {
-    local run_pid=${RUN_PID:-$$} pair
+    local run_pid=${RUN_PID:-$$} pair line
     [ "$(runreg_value pid)" = "$run_pid" ] || return 0
     {
-        grep -v '^ready=' "$runreg_dir/servers"
+        while IFS= read -r line; do
+            [ "${line#ready=}" != "$line" ] || printf '%s\n' "$line"
+        done <"$runreg_dir/servers"
         for pair in "$@"; do
             echo "$pair"
         done
@@ -83,17 +124,30 @@ runreg_live_joiners() {
 }
 
 # runreg_release: a joining run takes its mark away; the serving run waits for the runs that joined
-# it (their clients use its servers), then takes the record away. Never touches another run's record.
+# it (their clients use its servers), then takes the record away, so its servers may go: the look
+# for joined runs and the record's end are one step under the lock, and no run joins between them.
+# runreg_stop_waiting set (by a signal handler of the caller) ends the wait at once. Never touches
+# another run's record.
 runreg_release() {
-    local run_pid=${RUN_PID:-$$} said=""
+    local run_pid=${RUN_PID:-$$} said="" lock joiners
     rm -f "$runreg_dir/joined/$run_pid"
     [ "$(runreg_value pid)" = "$run_pid" ] || return 0
-    while [ -n "$(runreg_live_joiners)" ]; do
+    while :; do
+        exec {lock}>"$runreg_dir/lock"
+        flock "$lock"
+        joiners=$(runreg_live_joiners)
+        if [ -z "$joiners" ] || [ -n "${runreg_stop_waiting:-}" ]; then
+            rm -f "$runreg_dir/servers"
+            exec {lock}>&-
+            [ -z "$joiners" ] || echo "the servers stop now; the run(s) that joined them lose them: ${joiners//$'\n'/ }" >&2
+            return 0
+        fi
+        exec {lock}>&-
         if [ -z "$said" ]; then
-            echo "the servers stay up for the run(s) that joined them: $(runreg_live_joiners | tr '\n' ' ')" >&2
+            echo "the servers stay up for the run(s) that joined them: ${joiners//$'\n'/ }" \
+                "(they stop when those end; Ctrl-C stops them now)" >&2
             said=1
         fi
-        sleep 1
+        sleep 1 || true # a Ctrl-C kills the sleep; the next look sees it
     done
-    rm -f "$runreg_dir/servers"
 }

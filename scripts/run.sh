@@ -3,7 +3,10 @@
 # server on loopback, lays out an install root in the build folder and starts the client through
 # its launcher. Extra arguments go to CMake, e.g. -DPELTO_ROLE=teacher.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+case $0 in
+*/*) cd "${0%/*}/.." ;;
+*) cd .. ;;
+esac
 
 # The client is a window program: say so before anything is built or started.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -48,7 +51,7 @@ if [ "${PELTO_LIVE_MEDIA:-}" = 1 ] && [ -z "${PELTO_IN_MEDIA_NET:-}" ]; then
     }
     ns=(unshare -n)
     userns=""
-    if [ "$(id -u)" -ne 0 ]; then
+    if [ "$EUID" -ne 0 ]; then
         ns=(unshare -r -n)
         userns=1
     fi
@@ -69,7 +72,7 @@ fi
 . scripts/run-registry.sh
 . scripts/isolated-client.sh
 build_path=$(cd "$build_dir" && pwd -P)
-run_mode=$(runreg_claim "$role" "$build_path")
+run_mode=$(runreg_claim "$role" "$build_path") || exit 1
 if [ "$run_mode" = join ]; then
     host_pid=$(runreg_value pid)
     host_role=$(runreg_value role)
@@ -85,19 +88,32 @@ if [ "$run_mode" = join ]; then
     echo "another local run (pid $host_pid, the $host_role's) serves on this machine: this $role client joins its" \
         "broker $(runreg_value mqtt) and API server $(runreg_value api_server), which stay that run's"
     dev_config="$build_dir/bin/dev_config.ini"
+    wrote_config=""
     if [ "$(runreg_value build_dir)" != "$build_path" ]; then
+        wrote_config=1
         for key in api_server ca_certificates public_host mqtt; do
             sed -i "/^$key=/d" "$dev_config" 2>/dev/null || true
             [ -s "$dev_config" ] && sed -i "1i $key=$(runreg_value "$key")" "$dev_config" \
                 || printf '%s=%s\n' "$key" "$(runreg_value "$key")" >"$dev_config"
         done
     fi
-    if [ "$(id -u)" -eq 0 ]; then
+    if [ "$EUID" -eq 0 ]; then
         export QTWEBENGINE_DISABLE_SANDBOX=1
     fi
     export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
     joined_pid=""
-    trap 'stop_isolated "$joined_pid"; runreg_release' EXIT
+    # The broker line written above holds for this run only, as the serving run's does.
+    end_joined_run() {
+        stop_isolated "$joined_pid"
+        if [ -n "$wrote_config" ] && [ -f "$dev_config" ]; then
+            sed -i '/^mqtt=/d' "$dev_config"
+        fi
+        runreg_release
+    }
+    trap end_joined_run EXIT
+    # A Ctrl-C or a TERM ends this run through its EXIT trap, which asks the client to end.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     start_isolated "$build_dir/bin" "$build_path/joined-client" "${PELTO_CLIENT_GEOMETRY:-}"
     joined_pid=$isolated_pid
     echo "$role client: $build_dir/bin/pelto (data root $isolated_root)"
@@ -108,6 +124,11 @@ if [ "$run_mode" = join ]; then
     fi
     exit 0
 fi
+
+# The install layout (below) is laid out beside the servers' start.
+install_root=$build_path/install-root
+cmake --install "$build_dir" --prefix "$install_root" >/dev/null &
+install_pid=$!
 
 # --- A private mosquitto on a free loopback port (never the system service on 1883) ---------
 mosquitto_bin=$(command -v mosquitto || true)
@@ -121,20 +142,87 @@ fi
 
 broker_dir=$(mktemp -d "${TMPDIR:-/tmp}/pelto-mosquitto-XXXXXX")
 broker_pid=""
-stop_broker() {
+stop_broker_process() {
     if [ -n "$broker_pid" ]; then
         kill "$broker_pid" 2>/dev/null || true
         wait "$broker_pid" 2>/dev/null || true
         broker_pid=""
     fi
+}
+stop_broker() {
+    stop_broker_process
     rm -rf "$broker_dir"
 }
-trap 'stop_broker; runreg_release' EXIT
+# A develop build takes its broker from dev_config.ini beside the program (key "mqtt", written
+# below). The line holds for this run only: it is removed at the end, so no later start reaches a
+# broker that is gone.
+build_env=$(sed -n 's/^PELTO_ENV:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+dev_config="$build_dir/bin/dev_config.ini"
+forget_broker() {
+    local config
+    [ "$build_env" = "develop" ] || return 0
+    # The copy in the install root's version folders too (see the install layout below).
+    for config in "$dev_config" "$build_dir"/install-root/*/dev_config.ini; do
+        if [ -f "$config" ]; then
+            sed -i '/^mqtt=/d;/^open_class=/d;/^student_main_window=/d' "$config"
+        fi
+    done
+}
+media_pid=""
+stop_media() {
+    if [ -n "$media_pid" ]; then
+        kill "$media_pid" 2>/dev/null || true
+        wait "$media_pid" 2>/dev/null || true
+        media_pid=""
+    fi
+}
+api_server_started=""
+second_pid=""
+second_root=""
+second_root_is_temporary=""
+second_config=""
+stop_second() {
+    stop_isolated "$second_pid"
+    second_pid=""
+    if [ -n "$second_config" ] && [ -f "$second_config" ]; then
+        sed -i '/^mqtt=/d;/^open_class=/d' "$second_config"
+    fi
+    if [ -n "$second_root_is_temporary" ]; then
+        rm -rf "$second_root"
+    fi
+    if [ -n "${PELTO_RTC_MEETING:-}" ]; then
+        rm -rf "$PELTO_RTC_MEETING"
+    fi
+}
+# The end of a serving run: its own clients first; then, while runs that joined its servers still
+# run, it waits for them (scripts/run-registry.sh); only then its servers go. A Ctrl-C or a TERM
+# during that wait ends the wait, not the run, so the servers are still stopped.
+end_serving_run() {
+    trap 'runreg_stop_waiting=1' INT TERM
+    stop_second
+    runreg_release
+    if [ -n "$api_server_started" ]; then
+        scripts/dev-servers.sh stop "$build_dir"
+    fi
+    stop_media
+    forget_broker
+    stop_broker
+}
+trap end_serving_run EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# The waits below look often and cheaply: a start on a busy machine is mostly its processes, so they
+# use no process of their own (a pause is a read that times out on a pipe this shell holds both ends
+# of; the programs it starts get it closed).
+exec {pause_fd}<> <(:)
+pause() {
+    read -r -t "$1" -u "$pause_fd" _ || true
+}
 port_accepts() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+    local probe
+    { exec {probe}<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
+    exec {probe}>&-
 }
 
 # The broker knows nobody at first: the API server writes a user's sessions (hashes of the session
@@ -150,8 +238,18 @@ if [ ! -f "$broker_plugin" ]; then
     echo "the broker plugin $broker_plugin is missing: build first (scripts/build.sh)" >&2
     exit 1
 fi
-broker_plugin=$(cd "$(dirname "$broker_plugin")" && pwd)/$(basename "$broker_plugin")
-tls_dir=$(scripts/dev-servers.sh certificates "$build_dir")
+case $broker_plugin in
+/*) ;;
+*) broker_plugin=$PWD/$broker_plugin ;;
+esac
+# The private CA and the server's certificate (scripts/dev-servers.sh makes them once).
+case $build_dir in
+/*) tls_dir=$build_dir/dev-servers/tls ;;
+*) tls_dir=$PWD/$build_dir/dev-servers/tls ;;
+esac
+if [ ! -f "$tls_dir/ca.pem" ] || [ ! -f "$tls_dir/server-cert.pem" ] || [ ! -f "$tls_dir/server-key.pem" ]; then
+    tls_dir=$(scripts/dev-servers.sh certificates "$build_dir")
+fi
 : >"$broker_dir/passwords"
 : >"$broker_dir/acl"
 : >"$broker_dir/bindings"
@@ -180,12 +278,15 @@ EOF
     # As root it would change to a user that cannot read the private key and the password file in
     # these private folders; it is a throw-away loopback process of this run (in a user namespace
     # there is no other user anyway).
-    if [ -n "${PELTO_MEDIA_USERNS:-}" ] || [ "$(id -u)" -eq 0 ]; then
+    if [ -n "${PELTO_MEDIA_USERNS:-}" ] || [ "$EUID" -eq 0 ]; then
         echo "user root" >>"$broker_dir/mosquitto.conf"
     fi
-    "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" &
+    # In a session of its own, as the API server ignores it: a Ctrl-C in this terminal ends this run,
+    # which keeps the broker for the runs that joined it, instead of the broker itself.
+    setsid "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" {pause_fd}>&- &
     broker_pid=$!
-    for _ in $(seq 1 100); do
+    local i
+    for ((i = 0; i < 500; i++)); do
         if ! kill -0 "$broker_pid" 2>/dev/null; then
             wait "$broker_pid" 2>/dev/null || true
             broker_pid=""
@@ -194,8 +295,9 @@ EOF
         if port_accepts "$port"; then
             return 0
         fi
-        sleep 0.05
+        pause 0.01
     done
+    stop_broker_process
     return 1
 }
 
@@ -215,48 +317,16 @@ if [ -z "$mqtt_port" ]; then
     cat "$broker_dir/mosquitto.log" >&2 || true
     exit 1
 fi
+exec {pause_fd}>&-
+# The API server hands PELTO_MQTT_URI out as the login answer's broker list, and dev-servers.sh
+# writes it into dev_config.ini (key "mqtt") with the API server's own keys.
 export PELTO_MQTT_URI="ssl://127.0.0.1:$mqtt_port"
 echo "local MQTT broker: $PELTO_MQTT_URI"
-
-# --- Hand the broker to the program ----------------------------------------------------------
-# A develop build takes its broker from dev_config.ini beside the program (key "mqtt"). The line
-# holds for this run only: it is removed on exit, so no later start reaches a broker that is gone.
-build_env=$(sed -n 's/^PELTO_ENV:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
-dev_config="$build_dir/bin/dev_config.ini"
-forget_broker() {
-    local config
-    [ "$build_env" = "develop" ] || return 0
-    # The copy in the install root's version folders too (see the install layout below).
-    for config in "$dev_config" "$build_dir"/install-root/*/dev_config.ini; do
-        if [ -f "$config" ]; then
-            sed -i '/^mqtt=/d;/^open_class=/d;/^student_main_window=/d' "$config"
-        fi
-    done
-}
-trap 'forget_broker; stop_broker; runreg_release' EXIT
-if [ "$build_env" = "develop" ]; then
-    if [ -f "$dev_config" ] && grep -q '^mqtt=' "$dev_config"; then
-        sed -i "s|^mqtt=.*|mqtt=$PELTO_MQTT_URI|" "$dev_config"
-    elif [ -s "$dev_config" ]; then
-        # Keys above the first section are top-level keys.
-        sed -i "1i mqtt=$PELTO_MQTT_URI" "$dev_config"
-    else
-        printf 'mqtt=%s\n' "$PELTO_MQTT_URI" >"$dev_config"
-    fi
-fi
 
 # --- The local media server (live media only) --------------------------------------------------
 # Its configuration is made per run (HTTP and ICE on the private address only, the video room
 # plugin only, admin interface off, a fresh admin secret and room-creation key); the API server
 # opens a room with a pin of this run for every class and hands both out in the class information.
-media_pid=""
-stop_media() {
-    if [ -n "$media_pid" ]; then
-        kill "$media_pid" 2>/dev/null || true
-        wait "$media_pid" 2>/dev/null || true
-        media_pid=""
-    fi
-}
 media_args=()
 if [ -n "${PELTO_IN_MEDIA_NET:-}" ]; then
     media_dir=$broker_dir/media
@@ -281,17 +351,21 @@ fi
 # --- The local API server ---------------------------------------------------------------------
 # It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
 # and ca_certificates into dev_config.ini. Stopped with the broker.
-trap 'scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker; runreg_release' EXIT
+api_server_started=1
 scripts/dev-servers.sh start "$build_dir" "${media_args[@]}" --broker-dir "$broker_dir" --broker-pid "$broker_pid"
 # Runs that start beside this one join these servers, unless they are in a private network.
 joinable=1
 if [ -n "${PELTO_IN_MEDIA_NET:-}" ] || [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     joinable=0
 fi
-runreg_publish "joinable=$joinable" "mqtt=$PELTO_MQTT_URI" \
-    "api_server=$(sed -n 's/^api_server=//p' "$dev_config")" \
-    "ca_certificates=$(sed -n 's/^ca_certificates=//p' "$dev_config")" \
-    "public_host=$(sed -n 's/^public_host=//p' "$dev_config")"
+api_server="" ca_certificates="" public_host=""
+while IFS='=' read -r key value; do
+    case $key in
+    api_server | ca_certificates | public_host) printf -v "$key" '%s' "$value" ;;
+    esac
+done <"$dev_config"
+runreg_publish "joinable=$joinable" "mqtt=$PELTO_MQTT_URI" "api_server=$api_server" \
+    "ca_certificates=$ca_certificates" "public_host=$public_host"
 unset PELTO_MEDIA_ROOM_KEY
 
 # PELTO_OPEN_CLASS=<class id> makes the develop client enter that class right after login
@@ -330,11 +404,13 @@ if [ -z "${PELTO_IN_MEDIA_NET:-}" ]; then
 fi
 
 # --- The install layout of a user's machine --------------------------------------------------
-# <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s.
-# A develop pelto reads dev_config.ini beside itself, so the one written above goes along.
-install_root=$build_dir/install-root
-cmake --install "$build_dir" --prefix "$install_root" >/dev/null
-install_root=$(cd "$install_root" && pwd -P)
+# <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s; it
+# was laid out while the servers started. A develop pelto reads dev_config.ini beside itself, so the
+# one written above goes along.
+if ! wait "$install_pid"; then
+    echo "the install into $install_root failed" >&2
+    exit 1
+fi
 for version_dir in "$install_root"/*/; do
     if [ -f "$version_dir/deploy.s" ] && [ -f "$build_dir/bin/dev_config.ini" ]; then
         cp "$build_dir/bin/dev_config.ini" "$version_dir/dev_config.ini"
@@ -358,7 +434,7 @@ copy_dev_config() {
     done
 }
 # The web engine's renderer refuses its sandbox under root; other users keep it.
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$EUID" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 # PELTO_CLIENT_GEOMETRY and PELTO_SECOND_CLIENT_GEOMETRY (Qt's window geometry, e.g. +80+60, or -80+60
@@ -378,23 +454,6 @@ follow_start "$install_root" "$broker_dir" "$install_root/Kestrane" "${client_ar
 # Those folders last from run to run in that build folder ("second-client"), so its settings (the
 # first device check done, the devices chosen) stay as a user's do; only the runtime folder, sockets
 # of a run that is over, starts empty. A run beside one that still uses them gets folders of its own.
-second_pid=""
-second_root=""
-second_root_is_temporary=""
-second_config=""
-stop_second() {
-    stop_isolated "$second_pid"
-    second_pid=""
-    if [ -n "$second_config" ] && [ -f "$second_config" ]; then
-        sed -i '/^mqtt=/d;/^open_class=/d' "$second_config"
-    fi
-    if [ -n "$second_root_is_temporary" ]; then
-        rm -rf "$second_root"
-    fi
-    if [ -n "${PELTO_RTC_MEETING:-}" ]; then
-        rm -rf "$PELTO_RTC_MEETING"
-    fi
-}
 if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     second=$PELTO_SECOND_CLIENT/bin
     if [ ! -x "$second/pelto" ]; then
@@ -404,7 +463,6 @@ if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     else
         second_config=$second/dev_config.ini
         grep -E '^(api_server|ca_certificates|mqtt|open_class)=' "$dev_config" >"$second_config"
-        trap 'stop_second; scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker; runreg_release' EXIT
         start_isolated "$second" "$(cd "$PELTO_SECOND_CLIENT" && pwd -P)/second-client" "${PELTO_SECOND_CLIENT_GEOMETRY:-}"
         second_pid=$isolated_pid
         second_root=$isolated_root

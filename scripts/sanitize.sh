@@ -3,9 +3,16 @@
 # in a build folder of its own, run headless, then every fuzz target for a short bounded time on its
 # corpus. Extra arguments go to CMake. PELTO_FUZZ_SECONDS sets the time per fuzz target (default 5),
 # PELTO_JOBS the parallel build and test jobs (default: all cores).
+# --build-only stops after the build, --tests-only runs the tests and fuzzing of a folder built before (CI
+# builds it beside the first pass's tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/phase.sh
+steps=all
+case ${1:-} in
+--build-only) steps=build && shift ;;
+--tests-only) steps=tests && shift ;;
+esac
 phase "install packages" scripts/install-deps.sh
 build_dir=${PELTO_SANITIZE_BUILD_DIR:-build-asan}
 jobs=${PELTO_JOBS:-$(nproc)}
@@ -13,11 +20,14 @@ jobs=${PELTO_JOBS:-$(nproc)}
 # -O1 with line tables: a third quicker to build than the release flags, and every report still
 # names its source line. As in the first pass, the client library is compiled a batch of sources at a
 # time and the tests' own code without optimisation.
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DPELTO_FUZZ=ON \
-    -DPELTO_UNITY_BUILD=${PELTO_UNITY_BUILD:-ON} "-DPELTO_TEST_CODE_FLAGS=${PELTO_TEST_CODE_FLAGS--O0}" \
-    -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} "$@"
-phase "sanitizer build" cmake --build "$build_dir" -j"$jobs"
+if [ $steps != tests ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DPELTO_FUZZ=ON \
+        -DPELTO_UNITY_BUILD=${PELTO_UNITY_BUILD:-ON} "-DPELTO_TEST_CODE_FLAGS=${PELTO_TEST_CODE_FLAGS--O0}" \
+        -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} "$@"
+    phase "sanitizer build" cmake --build "$build_dir" -j"$jobs"
+fi
+[ $steps != build ] || exit 0
 
 # Any report fails the test that caused it. The live-media end-to-end test (label e2e) runs GStreamer
 # and the media server in child processes whose libraries keep their own pools; it runs in the

@@ -17,12 +17,30 @@ jobs=$(nproc)
 
 # Each source of the client library compiled on its own (scripts/check-sources-alone.sh): the batches and the
 # precompiled headers of the build above would hide a missing include. It runs beside the tests, which mostly
-# wait on sockets and timers, at a lower priority, and its output follows theirs.
+# wait on sockets and timers, at a lower priority, and its output follows theirs. PELTO_SOURCES_ALONE=later
+# leaves it to the caller (CI runs it beside the sanitizer tests, reading this build folder).
+# PELTO_BESIDE_TESTS names a command that runs beside the tests too, below them in priority (CI's sanitizer
+# build); its output follows theirs and its failure fails the run.
 alone_log=$build_dir/sources-alone.log
-nice -n 10 scripts/check-sources-alone.sh "$build_dir" >"$alone_log" 2>&1 &
-alone_pid=$!
-alone_start=$SECONDS
-trap 'kill "$alone_pid" 2>/dev/null || true' EXIT
+beside_log=$build_dir/beside-tests.log
+alone_pid=""
+beside_pid=""
+stop_beside() {
+    [ -z "$alone_pid" ] || kill "$alone_pid" 2>/dev/null || true
+    [ -z "$beside_pid" ] || kill -- -"$beside_pid" 2>/dev/null || true
+}
+trap stop_beside EXIT
+beside_start=$SECONDS
+if [ "${PELTO_SOURCES_ALONE:-}" != later ]; then
+    nice -n 10 scripts/check-sources-alone.sh "$build_dir" >"$alone_log" 2>&1 &
+    alone_pid=$!
+fi
+if [ -n "${PELTO_BESIDE_TESTS:-}" ]; then
+    # A session of its own, so that a failed run ends it whole. (A command line with its arguments: split.)
+    # shellcheck disable=SC2086
+    setsid nice -n 10 ${PELTO_BESIDE_TESTS} >"$beside_log" 2>&1 &
+    beside_pid=$!
+fi
 
 # Most tests run on the offscreen platform; the few that need a real display carry the label xvfb and
 # each starts an X server of its own (tests/support/own-display.sh).
@@ -32,12 +50,28 @@ xvfb_tests=$(ctest --test-dir "$build_dir" -N -L xvfb)
 if grep -q 'Test *#' <<<"$xvfb_tests"; then
     phase "tests (xvfb)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
 fi
-alone_status=0
-wait "$alone_pid" || alone_status=$?
-trap - EXIT
-grep -v "^\[[0-9]*/[0-9]*\] alone " "$alone_log" || true
-echo "[phase] sources alone (beside the tests, until both ended): $((SECONDS - alone_start)) s"
-if [ "$alone_status" != 0 ]; then
-    echo "a source of the client library does not compile on its own (above)" >&2
-    exit "$alone_status"
+status=0
+if [ -n "$beside_pid" ]; then
+    beside_status=0
+    wait "$beside_pid" || beside_status=$?
+    beside_pid=""
+    cat "$beside_log"
+    echo "[phase] beside the tests ($PELTO_BESIDE_TESTS), until it ended: $((SECONDS - beside_start)) s"
+    if [ "$beside_status" != 0 ]; then
+        echo "what ran beside the tests failed (above)" >&2
+        status=$beside_status
+    fi
 fi
+if [ -n "$alone_pid" ]; then
+    alone_status=0
+    wait "$alone_pid" || alone_status=$?
+    alone_pid=""
+    grep -v "^\[[0-9]*/[0-9]*\] alone " "$alone_log" || true
+    echo "[phase] sources alone (beside the tests, until both ended): $((SECONDS - beside_start)) s"
+    if [ "$alone_status" != 0 ]; then
+        echo "a source of the client library does not compile on its own (above)" >&2
+        status=$alone_status
+    fi
+fi
+trap - EXIT
+exit "$status"

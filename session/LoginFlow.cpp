@@ -5,6 +5,7 @@
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
 #include "core/LogMask.h"
+#include "core/SignalQueueMgr.h"
 #include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
@@ -125,6 +126,8 @@ void LoginFlow::track(EntityNetworkReplyHolder *request, Kind kind)
         ActionLog::instance()->actionNormal(QStringLiteral("login_start"), QStringLiteral("{slot_onWebLoginStart}"));
         writeEvent(QStringLiteral("\"event_id\":204,\"event_name\":\"user_login_start\""));
         emit signal_started();
+        // What readies itself for the user while her answer is on its way (the web engine's start).
+        SignalQueueMgr::instance()->signalOnLoginStarted();
     });
     connect(request, &EntityNetworkReplyHolder::signal_onFinish, this, [] { qDebug("slot_onWebLoginFinish"); });
     connect(request, &EntityNetworkReplyHolder::signal_onSuccess, this, &LoginFlow::onSuccess);

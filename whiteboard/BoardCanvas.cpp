@@ -433,7 +433,7 @@ void BoardCanvas::mergePage(const QString &teacher, int page, const BoardManifes
         // Too long for a message: every unit of the authors it lacks some of is asked for, and kept once here.
         for (auto it = answer.lacks.begin(); it != answer.lacks.end(); ++it) {
             it.value() = SerialRanges();
-            it.value().add(1, quint64(1) << 53);
+            it.value().add(1, UnitId::kMostSerial);
         }
         if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars)
             answer.removed.clear();

@@ -9,9 +9,9 @@
 
 namespace {
 
-// Serials are whole numbers a JSON reader keeps exact, should one ever carry them as numbers.
-constexpr quint64 kMostSerial = quint64(1) << 53;
-constexpr int kMostPart = 65535;
+constexpr quint64 kMostSerial = UnitId::kMostSerial;
+// A part is one of a stroke's segments: a stroke has at most a few hundred.
+constexpr int kMostPart = 2046;
 // Serials made in one millisecond of the wall clock before the next millisecond's serials begin.
 constexpr quint64 kSerialsPerMs = 1000;
 

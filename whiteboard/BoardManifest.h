@@ -13,6 +13,10 @@
 // Serial 0 is no id (a unit from a member that does not name its units).
 struct UnitId
 {
+    // Serials are whole numbers a JSON reader keeps exact, and a unit keeps its id in one word with its part; the
+    // wall clock reaches this in the year 2112.
+    static constexpr quint64 kMostSerial = quint64(1) << 52;
+
     quint64 serial = 0;
     // -1 for a whole unit.
     int part = -1;
@@ -22,7 +26,7 @@ struct UnitId
 
     // "<serial>" or "<serial>.<part>"; empty for no id.
     QString toText() const;
-    // A text of that form, digits only, serial 1..2^53 and part 0..65535; anything else is no id.
+    // A text of that form, digits only, serial 1..kMostSerial and part 0..2046; anything else is no id.
     static UnitId fromText(const QString &text);
     // The next serial of the units this program's user makes: never one it gave before, nor one an earlier run of
     // the program gave (it follows the wall clock, a thousand a millisecond).

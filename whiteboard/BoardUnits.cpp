@@ -60,8 +60,8 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
     QList<DrawLayer *> &units = m_pages[page];
     units.insert(index < 0 || index > units.size() ? units.size() : index, unit);
     m_emptied.remove(page);
-    m_serialOf.insert(unit, ++m_lastSerial);
-    m_bySerial.insert(m_lastSerial, unit);
+    unit->setBoardSerial(++m_lastSerial);
+    m_bySerial.push_back({m_lastSerial, unit});
     m_points[page][*owner] += pointsOf(unit);
     indexId(page, unit);
     return true;
@@ -69,8 +69,32 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
 
 void BoardUnits::indexId(int page, DrawLayer *unit)
 {
-    if (unit->unitId().isSet())
-        m_ids[page][IdKey {unit->ownerId(), unit->unitId().serial}].append(unit);
+    const quint64 serial = unit->unitId().serial;
+    if (serial == 0)
+        return;
+    std::vector<Named> &named = m_ids[page];
+    const auto at = std::upper_bound(
+        named.begin(), named.end(), serial, [](quint64 wanted, const Named &entry) { return wanted < entry.serial; });
+    named.insert(at, {serial, unit});
+}
+
+void BoardUnits::unindexId(int page, const DrawLayer *unit)
+{
+    const quint64 serial = unit->unitId().serial;
+    const auto pageIds = m_ids.find(page);
+    if (serial == 0 || pageIds == m_ids.end())
+        return;
+    std::vector<Named> &named = pageIds.value();
+    auto at = std::lower_bound(
+        named.begin(), named.end(), serial, [](const Named &entry, quint64 wanted) { return entry.serial < wanted; });
+    for (; at != named.end() && at->serial == serial; ++at) {
+        if (at->unit == unit) {
+            named.erase(at);
+            break;
+        }
+    }
+    if (named.empty())
+        m_ids.erase(pageIds);
 }
 
 int BoardUnits::pointsOf(const DrawLayer *unit)
@@ -103,22 +127,57 @@ void BoardUnits::countRemoved(int page, const DrawLayer *unit)
         it->erase(owner);
 }
 
-void BoardUnits::forget(int page, const DrawLayer *unit)
+void BoardUnits::forgetSerials(std::vector<quint64> gone)
 {
-    m_bySerial.remove(m_serialOf.take(unit));
-    if (!unit->unitId().isSet())
+    // A few are looked up one by one; many go in one pass over the list, which also squeezes out its holes.
+    if (gone.size() * 32 < m_bySerial.size()) {
+        for (const quint64 serial : gone) {
+            const auto at = filedAt(serial);
+            if (at != m_bySerial.cend())
+                forgetFiled(at);
+        }
         return;
-    const auto pageIds = m_ids.find(page);
-    if (pageIds == m_ids.end())
+    }
+    std::sort(gone.begin(), gone.end());
+    auto next = gone.cbegin();
+    const auto kept = std::remove_if(m_bySerial.begin(), m_bySerial.end(), [&](const Filed &filed) {
+        while (next != gone.cend() && *next < filed.serial)
+            ++next;
+        return filed.unit == nullptr || (next != gone.cend() && *next == filed.serial);
+    });
+    m_bySerial.erase(kept, m_bySerial.end());
+    m_holes = 0;
+}
+
+std::vector<BoardUnits::Filed>::const_iterator BoardUnits::filedAt(quint64 serial) const
+{
+    const auto at = std::lower_bound(m_bySerial.cbegin(), m_bySerial.cend(), serial,
+        [](const Filed &filed, quint64 wanted) { return filed.serial < wanted; });
+    return at != m_bySerial.cend() && at->serial == serial && at->unit != nullptr ? at : m_bySerial.cend();
+}
+
+const DrawLayer *BoardUnits::unit(quint64 serial) const
+{
+    const auto at = filedAt(serial);
+    return at == m_bySerial.cend() ? nullptr : at->unit;
+}
+
+void BoardUnits::forget(const DrawLayer *unit)
+{
+    const auto at = filedAt(unit->boardSerial());
+    if (at != m_bySerial.cend() && at->unit == unit)
+        forgetFiled(at);
+}
+
+void BoardUnits::forgetFiled(std::vector<Filed>::const_iterator at)
+{
+    m_bySerial[std::size_t(at - m_bySerial.cbegin())].unit = nullptr;
+    if (++m_holes <= m_bySerial.size() / 2)
         return;
-    const auto units = pageIds->find(IdKey {unit->ownerId(), unit->unitId().serial});
-    if (units == pageIds->end())
-        return;
-    units->removeOne(const_cast<DrawLayer *>(unit));
-    if (units->isEmpty())
-        pageIds->erase(units);
-    if (pageIds->isEmpty())
-        m_ids.erase(pageIds);
+    m_bySerial.erase(
+        std::remove_if(m_bySerial.begin(), m_bySerial.end(), [](const Filed &filed) { return filed.unit == nullptr; }),
+        m_bySerial.end());
+    m_holes = 0;
 }
 
 void BoardUnits::noteRemoved(int page, const DrawLayer *unit)
@@ -165,18 +224,18 @@ void BoardUnits::rememberRemoved(int page, const AuthorRanges &removed)
 
 bool BoardUnits::holds(int page, const QString &author, const UnitId &id) const
 {
-    if (!id.isSet())
-        return false;
     const auto pageIds = m_ids.constFind(page);
-    if (pageIds == m_ids.constEnd())
+    if (!id.isSet() || pageIds == m_ids.constEnd())
         return false;
-    const auto units = pageIds->constFind(IdKey {author, id.serial});
-    if (units == pageIds->constEnd())
-        return false;
-    return std::any_of(units->cbegin(), units->cend(), [&id](const DrawLayer *unit) {
-        const int part = unit->unitId().part;
-        return id.part < 0 || part < 0 || part == id.part;
-    });
+    const std::vector<Named> &named = pageIds.value();
+    auto at = std::lower_bound(named.cbegin(), named.cend(), id.serial,
+        [](const Named &entry, quint64 wanted) { return entry.serial < wanted; });
+    for (; at != named.cend() && at->serial == id.serial; ++at) {
+        const int part = at->unit->unitId().part;
+        if (at->unit->ownerId() == author && (id.part < 0 || part < 0 || part == id.part))
+            return true;
+    }
+    return false;
 }
 
 bool BoardUnits::isRemoved(int page, const QString &author, quint64 serial) const
@@ -194,16 +253,9 @@ AuthorRanges BoardUnits::heldIds(int page) const
     const auto pageIds = m_ids.constFind(page);
     if (pageIds == m_ids.constEnd())
         return out;
-    // In ascending order each serial extends the last range or starts one after it.
-    QHash<QString, QVector<quint64>> serials;
-    for (auto it = pageIds->cbegin(); it != pageIds->cend(); ++it)
-        serials[it.key().author].append(it.key().serial);
-    for (auto it = serials.begin(); it != serials.end(); ++it) {
-        std::sort(it->begin(), it->end());
-        SerialRanges &ranges = out[it.key()];
-        for (const quint64 serial : qAsConst(it.value()))
-            ranges.add(serial);
-    }
+    // In ascending order each serial extends an author's last range or starts one after it.
+    for (const Named &entry : pageIds.value())
+        out[entry.unit->ownerId()].add(entry.serial);
     return out;
 }
 
@@ -219,10 +271,11 @@ template<typename Take> bool BoardUnits::removeWhere(int page, Take take, QVecto
         DrawLayer *unit = units.at(i);
         if (take(unit)) {
             if (removed)
-                removed->append(m_serialOf.value(unit));
+                removed->append(unit->boardSerial());
             countRemoved(page, unit);
             noteRemoved(page, unit);
-            forget(page, unit);
+            unindexId(page, unit);
+            forget(unit);
             delete unit;
         } else {
             units[kept++] = unit;
@@ -251,10 +304,13 @@ QList<DrawLayer *> BoardUnits::unitsNamed(int page, const QString &author, const
         const auto pageIds = m_ids.constFind(page);
         if (pageIds == m_ids.constEnd())
             return out;
+        const std::vector<Named> &index = pageIds.value();
         for (const auto &range : serials.ranges()) {
-            for (quint64 serial = range.first; serial <= range.second; ++serial) {
-                for (DrawLayer *unit : pageIds->value(IdKey {author, serial}))
-                    out.append(unit);
+            auto at = std::lower_bound(index.cbegin(), index.cend(), range.first,
+                [](const Named &entry, quint64 wanted) { return entry.serial < wanted; });
+            for (; at != index.cend() && at->serial <= range.second; ++at) {
+                if (at->unit->ownerId() == author)
+                    out.append(at->unit);
             }
         }
         return out;
@@ -282,7 +338,8 @@ bool BoardUnits::removeIds(int page, const QString &author, const SerialRanges &
         units.removeAt(at);
         countRemoved(page, unit);
         noteRemoved(page, unit);
-        forget(page, unit);
+        unindexId(page, unit);
+        forget(unit);
         delete unit;
     }
     if (units.isEmpty()) {
@@ -327,6 +384,12 @@ QList<int> BoardUnits::heldPages() const
     return pages;
 }
 
+quint64 BoardUnits::serialOf(const DrawLayer *unit) const
+{
+    // A unit of another list, or one not filed, has none here.
+    return unit != nullptr && this->unit(unit->boardSerial()) == unit ? unit->boardSerial() : 0;
+}
+
 QVector<quint64> BoardUnits::serials(int page) const
 {
     QVector<quint64> out;
@@ -335,7 +398,7 @@ QVector<quint64> BoardUnits::serials(int page) const
         return out;
     out.reserve(it->size());
     for (const DrawLayer *unit : *it)
-        out.append(m_serialOf.value(unit));
+        out.append(unit->boardSerial());
     return out;
 }
 
@@ -343,7 +406,7 @@ QVector<quint64> BoardUnits::lastStrokeSerials(const QString &uid, int page) con
 {
     QVector<quint64> out;
     for (const DrawLayer *unit : lastStroke(uid, page))
-        out.append(m_serialOf.value(unit));
+        out.append(unit->boardSerial());
     return out;
 }
 
@@ -379,11 +442,12 @@ bool BoardUnits::clearPage(int page)
         return false;
     for (const DrawLayer *unit : qAsConst(it.value())) {
         noteRemoved(page, unit);
-        forget(page, unit);
+        forget(unit);
     }
     deleteUnits(it.value());
     m_pages.erase(it);
     m_points.remove(page);
+    m_ids.remove(page);
     return true;
 }
 
@@ -393,13 +457,32 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
-    for (const DrawLayer *unit : qAsConst(it.value())) {
+    const auto pageIds = m_ids.find(page);
+    if (pageIds != m_ids.end()) {
+        std::vector<Named> &named = pageIds.value();
+        named.erase(std::remove_if(named.begin(), named.end(),
+                        [&uid](const Named &entry) { return entry.unit->ownerId() == uid; }),
+            named.end());
+        if (named.empty())
+            m_ids.erase(pageIds);
+    }
+    // One pass over the page's units (each a visit to memory far apart at a full page): the member's go, their
+    // serials noted, the others keep their order.
+    std::vector<quint64> gone;
+    QList<DrawLayer *> &units = it.value();
+    int kept = 0;
+    for (int i = 0; i < units.size(); ++i) {
+        DrawLayer *unit = units.at(i);
         if (unit->ownerId() == uid) {
+            gone.push_back(unit->boardSerial());
             noteRemoved(page, unit);
-            forget(page, unit);
+            delete unit;
+        } else {
+            units[kept++] = unit;
         }
     }
-    deleteUserUnits(it.value(), uid);
+    units.erase(units.begin() + kept, units.end());
+    forgetSerials(std::move(gone));
     if (it.value().isEmpty()) {
         m_pages.erase(it);
         m_emptied.insert(page);
@@ -429,7 +512,8 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
         DrawLayer *unit = units.takeAt(i);
         countRemoved(page, unit);
         noteRemoved(page, unit);
-        forget(page, unit);
+        unindexId(page, unit);
+        forget(unit);
         delete unit;
     }
     return true;
@@ -455,8 +539,8 @@ void BoardUnits::clear()
     m_points.clear();
     m_ownerIds.clear();
     m_emptied.clear();
-    m_serialOf.clear();
     m_bySerial.clear();
+    m_holes = 0;
     m_ids.clear();
     m_removed.clear();
     m_lastRemoved.clear();

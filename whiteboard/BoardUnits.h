@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 class DrawLayer;
 
 class BoardUnits
@@ -48,8 +50,8 @@ public:
     // without holding a pointer that its removal would leave dangling.
     QVector<quint64> serials(int page) const;
     // The unit of the serial while it is filed; null once it was removed.
-    const DrawLayer *unit(quint64 serial) const { return m_bySerial.value(serial); }
-    quint64 serialOf(const DrawLayer *unit) const { return m_serialOf.value(unit); }
+    const DrawLayer *unit(quint64 serial) const;
+    quint64 serialOf(const DrawLayer *unit) const;
     // The serials of the units removeLastStroke() would take, in paint order.
     QVector<quint64> lastStrokeSerials(const QString &uid, int page) const;
     // The index range [first, last] of the member's last stroke in units; false when there is none.
@@ -85,7 +87,7 @@ public:
     // was told the class removed.
     AuthorRanges removedIds(int page) const { return m_removed.value(page); }
     void rememberRemoved(int page, const AuthorRanges &removed);
-    // The ids the last removal (clearPage(), clearUserUnits(), removeLastStroke(), removeIds(), keepOnly()) took,
+    // The ids the last removal (clearPage(), clearUserUnits(), removeLastStroke(), removeIds(), dropRemoved()) took,
     // by author.
     const AuthorRanges &lastRemoved() const { return m_lastRemoved; }
     // The author's units of the page whose serials are among those given: a few serials (an undo's) are looked up,
@@ -101,24 +103,22 @@ public:
     QList<const DrawLayer *> unitsBeyond(int page, const QString &author, const SerialRanges &serials) const;
 
 private:
-    struct IdKey
+    // A unit with an id, as the page's index of ids holds it (ascending serials; the author is the unit's).
+    struct Named
     {
-        QString author;
-        quint64 serial = 0;
-        bool operator==(const IdKey &other) const { return serial == other.serial && author == other.author; }
+        quint64 serial;
+        DrawLayer *unit;
     };
-    friend uint qHash(const IdKey &key, uint seed) { return qHash(key.author, seed) ^ qHash(key.serial, seed); }
-
     void indexId(int page, DrawLayer *unit);
+    void unindexId(int page, const DrawLayer *unit);
     // Takes the units of the page for which take() holds away, in one pass keeping the others' order.
     template<typename Take> bool removeWhere(int page, Take take, QVector<quint64> *removed = nullptr);
     void noteRemoved(int page, const DrawLayer *unit);
     // The author's removals remembered for the page, made when within the bounds; null past them.
     SerialRanges *removalMemory(int page, const QString &author);
-
     void countRemoved(int page, const DrawLayer *unit);
-    // Drops the serial and id of a unit of the page about to be deleted.
-    void forget(int page, const DrawLayer *unit);
+    // Drops the serial of a unit about to be deleted.
+    void forget(const DrawLayer *unit);
 
     QMap<int, QList<DrawLayer *>> m_pages;
     // Per page, the points of each member's units there.
@@ -126,11 +126,25 @@ private:
     QSet<QString> m_ownerIds; // one copy per member who drew
     // Pages emptied here, which hold no entry in m_pages any more.
     QSet<int> m_emptied;
-    QHash<const DrawLayer *, quint64> m_serialOf;
-    QHash<quint64, DrawLayer *> m_bySerial;
+    // The filed units by serial, ascending: serials are handed out in increasing order, so filing appends. A
+    // removed unit leaves a hole (null) until the holes outnumber the units, when they are squeezed out. The unit
+    // keeps its own serial. (A hash table each way cost every unit two nodes, and an erase of many units two
+    // lookups in tables far larger than the caches for each.)
+    struct Filed
+    {
+        quint64 serial;
+        DrawLayer *unit;
+    };
+    std::vector<Filed> m_bySerial;
+    std::size_t m_holes = 0;
+    std::vector<Filed>::const_iterator filedAt(quint64 serial) const;
+    void forgetFiled(std::vector<Filed>::const_iterator at);
+    // Drops the serials of units deleted or about to be, any number at once; reads none of the units.
+    void forgetSerials(std::vector<quint64> gone);
     quint64 m_lastSerial = 0;
-    // Per page, the units filed under each author's serial (a whole unit, or the parts of one sent in segments).
-    QMap<int, QHash<IdKey, QVector<DrawLayer *>>> m_ids;
+    // Per page, the units that have an id by their serial, ascending: serials follow the wall clock whoever drew, so
+    // a unit arriving is filed near the end. No node a unit: a class holds hundreds of thousands.
+    QMap<int, std::vector<Named>> m_ids;
     QMap<int, AuthorRanges> m_removed;
     AuthorRanges m_lastRemoved;
 };

@@ -66,15 +66,23 @@ public:
     // (a shape sent as its outline); -1 when they count the unit itself.
     int sentPoints() const { return m_sentPoints; }
     void setSentPoints(int points) { m_sentPoints = points; }
+    // The serial the board's unit list filed the unit under (BoardUnits); 0 before it was filed.
+    quint64 boardSerial() const { return m_boardSerial; }
+    void setBoardSerial(quint64 serial) { m_boardSerial = serial; }
     // The unit's id among its author's units, the same on every board of the class; unset for a unit from a
-    // member that does not name its units.
-    UnitId unitId() const { return m_unitId; }
-    void setUnitId(const UnitId &id) { m_unitId = id; }
+    // member that does not name its units. Kept packed in one word: a board holds hundreds of thousands.
+    UnitId unitId() const
+    {
+        return UnitId {m_unitId >> kPartBits, int(m_unitId & ((quint64(1) << kPartBits) - 1)) - 1};
+    }
+    void setUnitId(const UnitId &id) { m_unitId = id.isSet() ? (id.serial << kPartBits) | quint64(id.part + 1) : 0; }
 
 protected:
     QRect m_rect;
     QColor m_color;
     QString m_ownerId;
     int m_sentPoints = -1;
-    UnitId m_unitId;
+    quint64 m_boardSerial = 0;
+    static constexpr int kPartBits = 11;
+    quint64 m_unitId = 0;
 };

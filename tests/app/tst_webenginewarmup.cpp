@@ -1,8 +1,9 @@
 // The web engine's warm-up around a student's sign-in: the plugin mapped on a worker while the login window
-// waits, the engine with its helper processes made at the sign-in itself (before the home window, the freeze
-// watchdog told), then hidden views drawn while the home window is left alone, the first page's own among
-// them; the first page then loads in that one, and the end of the program ends the helpers. A program of its
-// own: the plugin and the engine are made once per process.
+// waits, the engine with its helper processes made in a turn of its own while the login request is out (never
+// in the click's or the sign-in's own turn; the freeze watchdog told), then hidden views drawn once she is
+// signed in and leaves the home window alone, the first page's own among them; the first page then loads in
+// that one, and the end of the program ends the helpers. A program of its own: the plugin and the engine are
+// made once per process.
 #include "app/ChildProcesses.h"
 #include "app/WebEngineLoader.h"
 #include "core/SignalQueueMgr.h"
@@ -93,15 +94,18 @@ void TestWebEngineWarmUp::signInWarmsUpAndTheFirstPageLoads()
     QVERIFY(!WebEngineLoader::isLoaded());
 
     pelto::test::MessageCapture log;
-    SignalQueueMgr::instance()->signalOnLoginOk();
-    // At the sign-in itself: the engine and its helper processes, the watchdog told of that work.
-    QVERIFY(WebEngineLoader::isLoaded());
+    // The login request is out: the engine starts, in a turn of its own.
+    SignalQueueMgr::instance()->signalOnLoginStarted();
+    QVERIFY(!WebEngineLoader::isLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isLoaded(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("known long work on the main thread done: the web engine's start, ")), kWaitMs);
+    QVERIFY(log.hasMessage(QtInfoMsg, QStringLiteral("known long work on the main thread: the web engine's start")));
     const QList<qint64> helpers = ChildProcesses::descendantsOf(QCoreApplication::applicationPid());
     QVERIFY(!helpers.isEmpty());
-    QVERIFY(log.hasMessage(QtInfoMsg, QStringLiteral("known long work on the main thread: the web engine's start")));
-    QVERIFY(log.contains(QStringLiteral("known long work on the main thread done: the web engine's start, ")));
-    // The views drawn off screen come later, once the home window is left alone: a small one that does not
-    // stay, then the first page's own, which waits for that page.
+    // The sign-in's own turn starts nothing more; the views drawn off screen come later, once the home window is
+    // left alone: a small one that does not stay, then the first page's own, which waits for that page.
+    SignalQueueMgr::instance()->signalOnLoginOk();
     QVERIFY(!WebEngineLoader::isWarm());
     QCOMPARE(hiddenWindows(), QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isWarm(), kWaitMs);

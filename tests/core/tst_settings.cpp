@@ -9,6 +9,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList s_captured;
@@ -48,6 +51,7 @@ private slots:
     void configFileDefaultsAndGroups();
     void configFileScopesOfTwoInstallRoots();
     void configFileIsOwnerOnlyAndHidesSecrets();
+    void configFileWritesOnlyWhatChanged();
 
 private:
     QTemporaryDir m_tmp;
@@ -246,6 +250,49 @@ void TestSettings::configFileIsOwnerOnlyAndHidesSecrets()
     const QFile::Permissions perms = QFile::permissions(ConfigFile::storeFilePath());
     QCOMPARE(
         perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+}
+
+void TestSettings::configFileWritesOnlyWhatChanged()
+{
+    // Every write puts a new file in place of the old one. A second name for the file as it is now tells whether
+    // it was replaced since (and keeps its inode from being handed to the new one).
+    const QByteArray path = QFile::encodeName(ConfigFile::storeFilePath());
+    const QByteArray kept = path + ".kept";
+    const auto replacedSinceKept = [&] {
+        struct stat now
+        {
+        };
+        struct stat before
+        {
+        };
+        return ::stat(path.constData(), &now) != 0 || ::stat(kept.constData(), &before) != 0
+            || now.st_ino != before.st_ino;
+    };
+    const auto keep = [&] {
+        ::unlink(kept.constData());
+        return ::link(path.constData(), kept.constData()) == 0;
+    };
+    ConfigFile::setValue(ConfigKeys::kLoginRecord, QStringLiteral(R"({"user":"u"})"), ConfigKeys::kGroupUser);
+    ConfigFile::setValue(ConfigKeys::kLatestMsgTime, 1588302000, QStringLiteral("helpdesk/42"));
+    QVERIFY(keep());
+    ConfigFile::setValue(ConfigKeys::kLoginRecord, QStringLiteral(R"({"user":"u"})"), ConfigKeys::kGroupUser);
+    ConfigFile::setValue(ConfigKeys::kLatestMsgTime, 1588302000, QStringLiteral("helpdesk/42"));
+    ConfigFile::removeValue(QStringLiteral("missing"), ConfigKeys::kGroupUser);
+    QVERIFY(!replacedSinceKept());
+
+    ConfigFile::setValue(ConfigKeys::kLoginRecord, QStringLiteral(R"({"user":"v"})"), ConfigKeys::kGroupUser);
+    QVERIFY(replacedSinceKept());
+    QCOMPARE(ConfigFile::getValue(ConfigKeys::kLoginRecord, QString(), ConfigKeys::kGroupUser).toString(),
+        QStringLiteral(R"({"user":"v"})"));
+    QVERIFY(keep());
+    ConfigFile::removeValue(ConfigKeys::kLatestMsgTime, QStringLiteral("helpdesk/42"));
+    QVERIFY(replacedSinceKept());
+    QVERIFY(ConfigFile::getValue(ConfigKeys::kLatestMsgTime, QVariant(), QStringLiteral("helpdesk/42")).isNull());
+    // A whole group goes as one key does.
+    ConfigFile::setValue(QStringLiteral("a"), 1, QStringLiteral("nested/inner"));
+    ConfigFile::removeValue(QStringLiteral("inner"), QStringLiteral("nested"));
+    QVERIFY(ConfigFile::getValue(QStringLiteral("a"), QVariant(), QStringLiteral("nested/inner")).isNull());
+    ::unlink(kept.constData());
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestSettings)

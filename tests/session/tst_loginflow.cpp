@@ -1,5 +1,6 @@
 #include "core/ConfigFile.h"
 #include "core/GlobalDataMgr.h"
+#include "core/SignalQueueMgr.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "session/LoginFlow.h"
@@ -268,8 +269,11 @@ void TestLoginFlow::cancelEndsInAbort()
     QSignalSpy started(flow.get(), &LoginFlow::signal_started);
     QSignalSpy aborted(flow.get(), &LoginFlow::signal_aborted);
     QSignalSpy succeeded(flow.get(), &LoginFlow::signal_succeeded);
+    QSignalSpy announced(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_started);
     flow->loginWithDigest(QStringLiteral("ilse"), kDigest);
     QVERIFY(started.wait(5000));
+    // What readies itself while the answer is on its way hears of the request once it is out.
+    QCOMPARE(announced.count(), 1);
     flow->cancel();
     QTRY_COMPARE(aborted.count(), 1);
     QVERIFY(!flow->currentRequest());

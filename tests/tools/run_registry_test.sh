@@ -93,4 +93,71 @@ fake_pids+=("$not_a_run")
 sed -i "s/^pid=.*/pid=$not_a_run/" "$PELTO_RUN_REGISTRY/servers"
 fake_run
 [ "$(claim "$fake" student /b/student)" = serve ] || fail "a process that is no run was joined"
+
+# Told to stop waiting (a second Ctrl-C), the serving run's end takes the record away at once and says
+# that the runs that joined lose the servers.
+RUN_PID=$fake runreg_release
+fake_run
+host=$fake
+[ "$(claim "$host" student /b/student)" = serve ] || fail "no serving run, yet no serve"
+fake_run
+guest=$fake
+[ "$(claim "$guest" teacher /b/teacher)" = join ] || fail "the run beside it does not join"
+(runreg_stop_waiting=1 RUN_PID=$host runreg_release 2>"$work/stop.err"; touch "$work/stopped") &
+stopper=$!
+fake_pids+=("$stopper")
+for _ in $(seq 1 300); do
+    [ -e "$work/stopped" ] && break
+    sleep 0.1
+done
+[ -e "$work/stopped" ] || fail "a stopped wait went on"
+grep -q "stop now" "$work/stop.err" && grep -q "$guest" "$work/stop.err" || fail "a stopped wait did not say so"
+[ ! -e "$PELTO_RUN_REGISTRY/servers" ] || fail "the record stayed after a stopped wait"
+
+# The folder must be this user's own, and no one else's to enter: a planted link (to a folder or to a
+# file), another user's folder, one that others may enter and a file are refused with a line naming
+# it, and nothing in or behind them is written. One made afresh is owner only whatever the umask.
+mkdir -m 700 "$work/victim"
+echo keep >"$work/victim/lock"
+echo keep >"$work/victim-file"
+ln -s "$work/victim" "$work/link-to-folder"
+ln -s "$work/victim-file" "$work/link-to-file"
+if [ "$(id -u)" -eq 0 ]; then
+    mkdir -m 700 "$work/others"
+    chown 65534:65534 "$work/others"
+    others=$work/others
+else
+    others=/ # root's
+fi
+mkdir -m 755 "$work/readable"
+mkdir -m 770 "$work/group"
+mkdir -m 777 "$work/open"
+: >"$work/a-file"
+fake_run
+claimer=$fake
+while read -r name folder words; do
+    status=0
+    (runreg_dir=$folder RUN_PID=$claimer runreg_claim student /b/student) >"$work/claim.out" 2>"$work/claim.err" \
+        || status=$?
+    [ "$status" -ne 0 ] || fail "$name: claimed"
+    [ ! -s "$work/claim.out" ] || fail "$name: answered $(cat "$work/claim.out")"
+    grep -q -- "$folder $words" "$work/claim.err" || fail "$name: said $(cat "$work/claim.err")"
+    [ ! -e "$folder/servers" ] && [ ! -e "$folder/joined" ] || fail "$name: written in"
+done <<CASES
+planted_link_to_a_folder $work/link-to-folder is a symbolic link
+planted_link_to_a_file $work/link-to-file is a symbolic link
+another_users_folder $others belongs to user
+readable_by_others $work/readable has mode 755
+open_to_the_group $work/group has mode 770
+open_to_all $work/open has mode 777
+a_file $work/a-file is not a folder
+CASES
+[ "$(cat "$work/victim/lock")" = keep ] && [ "$(cat "$work/victim-file")" = keep ] || fail "a file behind a link was written"
+[ "$(stat -c %a "$work/victim")" = 700 ] || fail "a folder behind a link was changed"
+(
+    umask 000
+    runreg_dir=$work/fresh
+    [ "$(RUN_PID=$claimer runreg_claim student /b/student)" = serve ] || fail "a fresh folder was refused"
+) || exit 1
+[ "$(stat -c '%a %u' "$work/fresh")" = "700 $(id -u)" ] || fail "a fresh folder is $(stat -c '%a %u' "$work/fresh")"
 echo "1 passed, 0 failed"

@@ -2,6 +2,7 @@
 // manifest, read back as written and refused when malformed, so that a flood or a forged text costs nothing.
 #include "tests/support/TestMain.h"
 #include "whiteboard/BoardManifest.h"
+#include "whiteboard/DrawCurveUnit.h"
 
 #include <QtTest>
 
@@ -41,13 +42,14 @@ void TestBoardManifest::unitIds_data()
     QTest::addColumn<int>("part");
     QTest::newRow("whole") << "1734489600123004" << quint64(1734489600123004) << -1;
     QTest::newRow("part") << "17.3" << quint64(17) << 3;
-    QTest::newRow("largest") << "9007199254740992" << quint64(9007199254740992) << -1;
-    QTest::newRow("beyond exact doubles") << "9007199254740993" << quint64(0) << -1;
+    QTest::newRow("largest") << "4503599627370496" << quint64(4503599627370496) << -1;
+    QTest::newRow("beyond the largest") << "4503599627370497" << quint64(0) << -1;
     QTest::newRow("zero") << "0" << quint64(0) << -1;
     QTest::newRow("leading zero") << "017" << quint64(0) << -1;
     QTest::newRow("sign") << "-17" << quint64(0) << -1;
     QTest::newRow("two dots") << "17.3.1" << quint64(0) << -1;
-    QTest::newRow("part too big") << "17.65536" << quint64(0) << -1;
+    QTest::newRow("largest part") << "17.2046" << quint64(17) << 2046;
+    QTest::newRow("part too big") << "17.2047" << quint64(0) << -1;
     QTest::newRow("not ASCII digits") << QStringLiteral("1\u0661") << quint64(0) << -1;
     QTest::newRow("empty") << "" << quint64(0) << -1;
 }
@@ -61,6 +63,11 @@ void TestBoardManifest::unitIds()
     QCOMPARE(id.serial, serial);
     QCOMPARE(id.part, part);
     QCOMPARE(id.toText(), serial == 0 ? QString() : text);
+    // A unit keeps it as it was read.
+    DrawCurveUnit unit(3, Qt::red, QStringLiteral("1001"), false);
+    unit.setUnitId(id);
+    QCOMPARE(unit.unitId().serial, serial);
+    QCOMPARE(unit.unitId().part, serial == 0 ? -1 : part);
 }
 
 void TestBoardManifest::serialRanges_data()
@@ -113,7 +120,7 @@ void TestBoardManifest::malformedTextsAreRefused_data()
     QTest::newRow("no serials") << "1001:";
     QTest::newRow("no colon") << "10015";
     QTest::newRow("a gap of 0") << "1001:5,0";
-    QTest::newRow("beyond exact doubles") << "1001:9007199254740992+1";
+    QTest::newRow("beyond the largest serial") << "1001:4503599627370496+1";
     QTest::newRow("sign") << "1001:-5";
     QTest::newRow("longer than any page's") << "1001:" + QString(BoardManifest::kMostChars, QLatin1Char('1'));
 }

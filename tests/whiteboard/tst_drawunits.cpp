@@ -77,6 +77,7 @@ private slots:
     void textIsNeverTallerThanTheBoard();
     void drawsWithOffset();
     void boardKeepsUnitsAtTheirSize();
+    void serialsFollowTheUnitsFiled();
 };
 
 void TestDrawUnits::conversion_data()
@@ -409,6 +410,42 @@ void TestDrawUnits::boardKeepsUnitsAtTheirSize()
         QCOMPARE(layer->ownerId(), QStringLiteral("7"));
         QCOMPARE(layer->ownerId().constData(), units.first()->ownerId().constData());
     }
+}
+
+void TestDrawUnits::serialsFollowTheUnitsFiled()
+{
+    // A unit is found by its serial while it is filed, never after, and never in another board's list.
+    const auto curve = [](const QString &owner) {
+        auto *unit = new DrawCurveUnit(2, Qt::red, owner, false);
+        unit->begin(0, 0, 1000, 1000);
+        unit->addPoint(10, 10, 1000, 1000);
+        return unit;
+    };
+    BoardUnits board;
+    BoardUnits other;
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(board.add(0, curve(i % 2 ? QStringLiteral("8") : QStringLiteral("7"))));
+    QVERIFY(other.add(0, curve(QStringLiteral("7"))));
+    const QVector<quint64> serials = board.serials(0);
+    QCOMPARE(serials.size(), 6);
+    for (int i = 0; i < serials.size(); ++i) {
+        QVERIFY(serials.at(i) != 0);
+        QCOMPARE(serials.count(serials.at(i)), 1);
+        QCOMPARE(board.unit(serials.at(i)), board.units(0).at(i));
+        QCOMPARE(board.serialOf(board.units(0).at(i)), serials.at(i));
+    }
+    QCOMPARE(board.serialOf(other.units(0).first()), quint64(0));
+
+    QVERIFY(board.clearUserUnits(QStringLiteral("8"), 0));
+    for (int i = 0; i < serials.size(); ++i)
+        QCOMPARE(board.unit(serials.at(i)) != nullptr, i % 2 == 0);
+    const QVector<quint64> last = board.lastStrokeSerials(QStringLiteral("7"), 0);
+    QCOMPARE(last, QVector<quint64> {serials.at(4)});
+    QVERIFY(board.removeLastStroke(QStringLiteral("7"), 0));
+    QCOMPARE(board.unit(serials.at(4)), nullptr);
+    QCOMPARE(board.serials(0), (QVector<quint64> {serials.at(0), serials.at(2)}));
+    board.clear();
+    QCOMPARE(board.unit(serials.at(0)), nullptr);
 }
 
 PELTO_QTEST_MAIN(TestDrawUnits)
