@@ -202,21 +202,10 @@ void TestBrokerRestart::apiServerRestart()
     QVERIFY(finished.wait(kAnswerMs));
     QVERIFY(reply->readAll().contains("\"errorCode\":200"));
     reply->deleteLater();
-    // The broker has read the files with Leo: the service, Leo and, while their sessions live, the teacher and Mia.
-    const QString bound = QStringLiteral("pelto: %1 users bound").arg(sessionsLost ? 2 : 4);
-    QTRY_VERIFY_WITH_TIMEOUT(m_servers.brokerLog().mid(mark).contains(bound), kComeBackMs);
-
-    if (sessionsLost) {
-        // Both sessions are gone: each program closes its class, and neither names another device.
-        for (Member *member : {teacher, mia}) {
-            QTRY_VERIFY_WITH_TIMEOUT(member->logged(QStringLiteral("slot_onSessionEnded")), kComeBackMs);
-            QVERIFY(!member->state(QStringLiteral("ended")).value(QStringLiteral("classWindowOpen")).toBool(true));
-            QVERIFY(!member->logged(QStringLiteral("slot_onKicked")));
-        }
-        QVERIFY(mia->stop());
-        QVERIFY(teacher->stop());
-        return;
-    }
+    // The broker has read the files with Leo: the service, Leo, the teacher and Mia. A server that lost its session
+    // table keeps the sessions the broker's files still let in, so the class is not ended by its restart.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_servers.brokerLog().mid(mark).contains(QStringLiteral("pelto: 4 users bound")), kComeBackMs);
 
     // The class goes on: lines sent now arrive on the other side, both ways, and nobody was taken out.
     const QJsonObject fromMia = mia->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
