@@ -1,6 +1,7 @@
 #include "whiteboard/BoardCatchUp.h"
 
 #include "core/Clock.h"
+#include "protocol/DrawUnitData.h"
 #include "protocol/ErasureData.h"
 #include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
@@ -28,12 +29,11 @@ struct UnitMessages
     int points = 0;
 };
 
-// Each message names the unit's author: the members' boards file it as the author's when the class's teacher
-// sends it.
-UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page, bool wholeUnits)
+// Each message names the unit's author (the members' boards file it as the author's when the class's teacher
+// sends it), unless it is empty: the sender's own unit.
+UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page, bool wholeUnits, const QString &author)
 {
     UnitMessages out;
-    const QString author = layer.ownerId();
     if (const auto *text = dynamic_cast<const TextUnit *>(&layer)) {
         out.isText = true;
         out.text = BoardMessages::makeTextData(*text, page);
@@ -55,6 +55,7 @@ UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page,
     for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, BoardMessages::kSegmentPoints)) {
         out.segments.append(BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page));
         out.segments.last().author = author;
+        out.segments.last().unit = BoardMessages::segmentId(*unit, int(out.segments.size()) - 1);
         out.points += int(segment.size());
     }
     return out;
@@ -62,7 +63,7 @@ UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page,
 
 QString member(const QString &uid)
 {
-    return BoardMessages::logField(uid);
+    return uid.isEmpty() ? QStringLiteral("the class (own units sent again)") : BoardMessages::logField(uid);
 }
 
 } // namespace
@@ -74,6 +75,9 @@ BoardCatchUp::BoardCatchUp(Board board, QObject *parent)
     m_pace.setSingleShot(true);
     m_pace.setInterval(kPaceMs);
     connect(&m_pace, &QTimer::timeout, this, &BoardCatchUp::step);
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &BoardCatchUp::step);
 }
 
 void BoardCatchUp::start(const QString &uid)
@@ -89,13 +93,8 @@ void BoardCatchUp::start(const QString &uid)
     Run run;
     run.uid = uid;
     run.pages = m_board.units->heldPages();
-    if (run.pages.isEmpty()) {
-        // Erasing what the member has would wipe a board this one does not know.
-        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: nothing sent, this board holds "
-                                            "no page")
-                                 .arg(member(uid));
-        return;
-    }
+    // A board that holds no page greets the member all the same: a member whose board merges sends the class its
+    // own units then, which this board lacks. An older board is sent nothing more, so nothing of it is wiped.
     const int shown = m_board.shownPage();
     if (run.pages.removeOne(shown))
         run.pages.prepend(shown);
@@ -105,10 +104,15 @@ void BoardCatchUp::start(const QString &uid)
                                     .arg(m_runs.size());
         m_runs.removeFirst();
     }
-    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: %2 pages, page %3 first")
-                             .arg(member(uid))
-                             .arg(run.pages.size())
-                             .arg(run.pages.first() + 1);
+    if (run.pages.isEmpty()) {
+        qInfo().noquote()
+            << QStringLiteral("<WhiteBoard> board catch-up of %1: this board holds no page").arg(member(uid));
+    } else {
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: %2 pages, page %3 first")
+                                 .arg(member(uid))
+                                 .arg(run.pages.size())
+                                 .arg(run.pages.first() + 1);
+    }
     m_runs.append(run);
     // The first units go at once, in the same turn as the page the member is told.
     step();
@@ -118,6 +122,69 @@ void BoardCatchUp::stopAll()
 {
     m_runs.clear();
     m_pace.stop();
+    m_soon.stop();
+}
+
+BoardCatchUp::Run *BoardCatchUp::runOf(const QString &uid)
+{
+    for (Run &run : m_runs) {
+        if (run.uid == uid && run.mode != Mode::Resend)
+            return &run;
+    }
+    return nullptr;
+}
+
+void BoardCatchUp::greeted(const QString &uid)
+{
+    Run *run = runOf(uid);
+    if (!run || run->mode != Mode::Greeting || !run->greetingSent)
+        return;
+    run->mode = Mode::Merge;
+    run->answerDue = 0;
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: its board merges").arg(member(uid));
+    m_soon.start();
+}
+
+void BoardCatchUp::answered(const QString &uid, int page, const AuthorRanges &lacks)
+{
+    Run *run = runOf(uid);
+    if (!run || run->mode != Mode::Merge || run->page != page || run->answerDue == 0)
+        return;
+    run->queue.clear();
+    run->next = 0;
+    for (const quint64 serial : m_board.units->serials(page)) {
+        const DrawLayer *unit = m_board.units->unit(serial);
+        const UnitId id = unit ? unit->unitId() : UnitId();
+        // A unit without an id cannot be named: the member's board dropped its own copies of such units.
+        if (unit && (!id.isSet() || lacks.value(unit->ownerId()).contains(id.serial)))
+            run->queue.append(serial);
+    }
+    run->answerDue = 0;
+    m_soon.start();
+}
+
+void BoardCatchUp::resend(int page, const QVector<quint64> &serials)
+{
+    if (serials.isEmpty() || !m_board.units)
+        return;
+    for (Run &run : m_runs) {
+        if (run.mode == Mode::Resend && run.page == page) {
+            for (const quint64 serial : serials) {
+                if (!run.queue.contains(serial))
+                    run.queue.append(serial);
+            }
+            return;
+        }
+    }
+    Run run;
+    run.mode = Mode::Resend;
+    run.page = page;
+    run.queue = serials;
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> own units of page %1 sent to the class again: %2 units")
+                             .arg(page + 1)
+                             .arg(serials.size());
+    m_runs.append(run);
+    m_soon.start();
 }
 
 bool BoardCatchUp::isRunning(const QString &uid) const
@@ -143,7 +210,8 @@ void BoardCatchUp::strokeRemoving(const QString &author, int page, const QVector
     if (stroke.isEmpty())
         return;
     for (Run &run : m_runs) {
-        if (run.page != page)
+        // A merging board takes back the units the removal names, whatever it got.
+        if (run.page != page || run.mode != Mode::Plain)
             continue;
         const auto in = [&stroke](const quint64 serial) { return stroke.contains(serial); };
         // A stroke the member holds (part of it at least) or got live goes there as here.
@@ -184,23 +252,90 @@ void BoardCatchUp::step()
         m_pace.start();
 }
 
+void BoardCatchUp::sendGreeting(Run &run, const ClassOutbox &outbox) const
+{
+    BoardManifest::Content greeting;
+    greeting.kind = BoardManifest::Content::Greeting;
+    for (const int page : m_board.units->heldPages())
+        greeting.pages.append(page + 1);
+    const BoardMessages::Page where = m_board.page(m_board.shownPage());
+    ErasureData erase;
+    erase.classid = where.classId;
+    erase.mtlid = where.materialId;
+    // Page 0: no board has it, so an older board erases nothing.
+    erase.toPage = 0;
+    erase.manifest = BoardManifest::toText(greeting);
+    outbox.toMember(run.uid, erase, MessageType::WBErasure);
+}
+
 void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox) const
 {
     run.page = run.pages.takeFirst();
-    // The units filed from now on reach the member as they are drawn: only those up to now are sent.
-    run.queue = m_board.units->serials(run.page);
     run.next = 0;
     run.sent.clear();
     run.pageUnits = 0;
     run.pagePoints = 0;
     const BoardMessages::Page page = m_board.page(run.page);
-    // The class's teacher erasing a page empties it on every board, whoever drew there: the member's board
-    // keeps no unit of it that this board does not have, nor gets one twice.
+    BoardManifest::Content manifest;
+    manifest.kind = BoardManifest::Content::Page;
+    manifest.held = m_board.units->heldIds(run.page);
+    manifest.removed = m_board.units->removedIds(run.page);
+    QString manifestText = BoardManifest::toText(manifest);
+    // A manifest too long for a message: the page goes as an erase and every unit, as to an older board.
+    if (manifestText.size() > BoardManifest::kMostSentChars)
+        manifestText.clear();
+    if (run.mode == Mode::Merge && !manifestText.isEmpty()) {
+        // The units go once the member said which it lacks.
+        run.queue.clear();
+        run.answerDue = Clock::program().monotonicMs() + kAnswerMs;
+    } else {
+        // The units filed from now on reach the member as they are drawn: only those up to now are sent.
+        run.queue = m_board.units->serials(run.page);
+    }
+    // To an older board, the class's teacher erasing a page empties it on every board, whoever drew there: the
+    // member's board keeps no unit of it that this board does not have, nor gets one twice. A board that reads the
+    // manifest merges instead.
     ErasureData erase;
     erase.classid = page.classId;
     erase.mtlid = page.materialId;
     erase.toPage = run.page + 1;
+    erase.manifest = manifestText;
     outbox.toMember(run.uid, erase, MessageType::WBErasure);
+}
+
+bool BoardCatchUp::awaitAnswer(Run &run, const ClassOutbox &outbox, bool *done)
+{
+    *done = false;
+    const qint64 now = Clock::program().monotonicMs();
+    if (run.mode == Mode::Greeting) {
+        if (!run.greetingSent) {
+            // Marked before it goes: the answer may come back within the send.
+            run.greetingSent = true;
+            run.answerDue = now + kAnswerMs;
+            sendGreeting(run, outbox);
+            return true;
+        }
+        if (now < run.answerDue)
+            return true;
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: no answer to its greeting, its "
+                                            "pages go whole")
+                                 .arg(member(run.uid));
+        run.mode = Mode::Plain;
+        run.answerDue = 0;
+        return false;
+    }
+    if (run.answerDue == 0)
+        return false;
+    if (now < run.answerDue)
+        return true;
+    // The answer was lost: the page goes whole, and the member's board leaves out what it holds.
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: no answer about page %2, it goes whole")
+                             .arg(member(run.uid))
+                             .arg(run.page + 1);
+    run.queue = m_board.units->serials(run.page);
+    run.next = 0;
+    run.answerDue = 0;
+    return false;
 }
 
 bool BoardCatchUp::advance(Run &run)
@@ -211,13 +346,19 @@ bool BoardCatchUp::advance(Run &run)
                                  .arg(member(run.uid));
         return true;
     }
+    bool done = false;
+    if (awaitAnswer(run, *outbox, &done))
+        return done;
     const QString own = m_board.ownUid();
     const bool wholeUnits = m_board.wholeUnits();
+    const bool toClass = run.mode == Mode::Resend;
     for (;;) {
         if (run.page < 0) {
             if (run.pages.isEmpty())
                 break;
             beginPage(run, *outbox);
+            if (run.answerDue != 0)
+                return false;
         }
         const BoardMessages::Page page = m_board.page(run.page);
         while (run.next < run.queue.size()) {
@@ -234,17 +375,23 @@ bool BoardCatchUp::advance(Run &run)
             // member, since this board took them so, and the member's board counts them by their author. Only the
             // pace is this sender's. A unit bigger than the reserve leaves for the hand waits for a full reserve
             // instead of for ever.
-            const UnitMessages messages = messagesOf(*unit, page, wholeUnits);
+            const UnitMessages messages = messagesOf(*unit, page, wholeUnits, toClass ? QString() : unit->ownerId());
             const int keep = qMin(kKeptForHand, StrokeAllowance::kReservePoints - messages.points);
             if (m_board.allowance->admitKeeping(own, messages.points, keep, Clock::program().monotonicMs())
                 != StrokeAllowance::Admitted)
                 return false;
+            const auto send = [&](const auto &payload, int type) {
+                if (toClass)
+                    outbox->toClass(payload, type);
+                else
+                    outbox->toMember(run.uid, payload, type);
+            };
             if (messages.isText)
-                outbox->toMember(run.uid, messages.text, MessageType::WBText);
+                send(messages.text, MessageType::WBText);
             else if (messages.whole)
-                outbox->toMember(run.uid, messages.entity, MessageType::WBDraw_New);
+                send(messages.entity, MessageType::WBDraw_New);
             for (const DrawUnitData &segment : messages.segments)
-                outbox->toMember(run.uid, segment, MessageType::WBDraw);
+                send(segment, MessageType::WBDraw);
             run.sent.append(serial);
             run.pagePoints += messages.points;
             ++run.pageUnits;
