@@ -17,6 +17,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}
 benches=(bench_messages bench_video bench_mqtt bench_flood bench_whiteboard bench_chat bench_pdf bench_startup bench_memory bench_livemedia bench_webpage bench_logout)
 benches+=(bench_idflood)
 benches+=(bench_presence)
+benches+=(bench_boardrejoin)
 benches+=(bench_firstwebpage)
 benches+=(bench_catchup)
 benches+=(bench_boardundo)

@@ -74,6 +74,15 @@ void ClassTransportUpkeep::connectMqtt()
     connect(mqtt, &MqttImSdk::signal_connectionLost, this, &U::mqttConnectionLost, Qt::UniqueConnection);
     connect(mqtt, &MqttImSdk::signal_joinChannelSuccess, this, &U::mqttChannelJoined, Qt::UniqueConnection);
     connect(mqtt, &MqttImSdk::signal_joinChannelFailure, this, &U::mqttJoinFailure, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_linkInDoubt, this, &U::mqttLinkInDoubt, Qt::UniqueConnection);
+}
+
+void ClassTransportUpkeep::mqttLinkInDoubt()
+{
+    // The transport finds out why the broker ended the connection and reports how it ended; the class is cut off
+    // meanwhile, and nothing reconnects before that report.
+    if (!m_reEnterPending)
+        setClassLinkDown(true);
 }
 
 void ClassTransportUpkeep::mqttChannelJoined()
@@ -166,10 +175,9 @@ void ClassTransportUpkeep::mqttLoginFailure(int errCode, const QString &errMsg)
         qInfo() << "<reEnterClassroom> no reconnect while re-entering";
         return;
     }
-    // Refused by the broker or held back after its refusals, the class is cut off as after a lost connection,
-    // the first connect of the class included.
-    if (MqttImSdk::isRefusedOrHeldBack(errCode))
-        setClassLinkDown(true);
+    // Refused by the broker, held back after its refusals, or no broker reached: the class is cut off as after a
+    // lost connection, the first connect of the class included.
+    setClassLinkDown(true);
     // A shipped build that may use none of the login answer's brokers would retry in vain every few
     // seconds: the user is told instead, once.
     if (apiEnvType() != 0 && !MqttBroker::anyAllowed(GlobalDataMgr::instance()->mqttAddrList())) {
@@ -200,11 +208,7 @@ void ClassTransportUpkeep::reEnterClass()
     m_mqttReconnect.stop();
     setClassLinkDown(false);
     qInfo() << "<reEnterClassroom> start logout mqtt";
-    MqttImSdk *mqtt = m_session.mqtt();
-    if (mqtt->isInChannel())
-        mqtt->leaveChannel();
-    if (mqtt->isConnected())
-        mqtt->logout();
+    m_session.mqtt()->leaveClass();
 }
 
 // ---- RTM ---------------------------------------------------------------------------------------
@@ -470,9 +474,5 @@ void ClassTransportUpkeep::logoutAll()
         rtmLogin(false, QString());
     tencentImLogin(false, QString());
     stopRetries();
-    MqttImSdk *mqtt = m_session.mqtt();
-    if (mqtt->isInChannel())
-        mqtt->leaveChannel();
-    if (mqtt->isConnected())
-        mqtt->logout();
+    m_session.mqtt()->leaveClass();
 }

@@ -56,6 +56,8 @@ public:
     void mqttChannelJoined();
     // A topic of the class refused or not asked for: handled like a lost connection.
     void mqttJoinFailure(int errCode, const QString &errMsg);
+    // The broker ended the connection in a way the transport looks into before it says whether it is lost.
+    void mqttLinkInDoubt();
     // Logs MQTT out; once it is out the session asks for the class to be made again (reEnterRequested).
     void reEnterClass();
     void rtmLoginSuccess(quint32 uid);

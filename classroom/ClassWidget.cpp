@@ -66,6 +66,8 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     m_networkBanner = new NetworkDisconnect(this);
     connect(session.transportUpkeep(), &ClassTransportUpkeep::classLinkChanged, m_networkBanner,
         &NetworkDisconnect::setClassLinkUp);
+    // A class whose link went down before its window was made shows it from the start.
+    m_networkBanner->setClassLinkUp(session.transportUpkeep()->isClassLinkUp());
     ui->setupUi(this);
 
     ui->pushButtonUpdateClass->hide();

@@ -51,11 +51,13 @@ struct DrawUnitData
     // Who drew the unit, when the class's teacher passes on another member's unit (a catch-up); absent on
     // the wire otherwise, and then the unit is its sender's.
     QString author {};
+    // The segment's serial among its author's units and its place in the stroke ("<serial>.<part>", UnitId).
+    QString unit {};
 
     PELTO_PAYLOAD_FIELDS(DrawUnitData, field("objecttype", &DrawUnitData::objecttype),
         field("atPage", &DrawUnitData::atPage), field("classid", &DrawUnitData::classid),
         field("mtlid", &DrawUnitData::mtlid), field("objectdetail", &DrawUnitData::objectdetail),
-        optionalText("author", &DrawUnitData::author))
+        optionalText("author", &DrawUnitData::author), optionalText("unit", &DrawUnitData::unit))
 };
 
 Q_DECLARE_METATYPE(DrawUnitData)

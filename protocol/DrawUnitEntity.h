@@ -28,12 +28,16 @@ struct DrawUnitEntity
     // Who drew the unit, when the class's teacher passes on another member's unit (a catch-up); absent on
     // the wire otherwise, and then the unit is its sender's.
     QString author {};
+    // The unit's serial among its author's units (UnitId), so that every board knows it again whoever passes it
+    // on; absent from members that do not name their units.
+    QString unit {};
 
     PELTO_PAYLOAD_FIELDS(DrawUnitEntity, field("classid", &DrawUnitEntity::classid),
         field("mtlid", &DrawUnitEntity::mtlid), field("page", &DrawUnitEntity::page),
         field("size", &DrawUnitEntity::size), field("color", &DrawUnitEntity::color),
         field("type", &DrawUnitEntity::type), field("ptArray", &DrawUnitEntity::ptArray),
-        field("isFill", &DrawUnitEntity::isFill), optionalText("author", &DrawUnitEntity::author))
+        field("isFill", &DrawUnitEntity::isFill), optionalText("author", &DrawUnitEntity::author),
+        optionalText("unit", &DrawUnitEntity::unit))
 };
 
 Q_DECLARE_METATYPE(DrawUnitEntity)

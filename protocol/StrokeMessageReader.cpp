@@ -205,7 +205,8 @@ bool readObject(Scanner &in, const char *const (&keys)[N], unsigned &seen, ReadV
     return in.take('}');
 }
 
-const char *const kDataKeys[] = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill", "author"};
+const char *const kDataKeys[]
+    = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill", "author", "unit"};
 
 bool readData(Scanner &in, DrawUnitEntity &stroke)
 {
@@ -228,8 +229,10 @@ bool readData(Scanner &in, DrawUnitEntity &stroke)
             return in.wholeList(stroke.ptArray);
         case 7:
             return in.whole(stroke.isFill);
-        default:
+        case 8:
             return in.text(stroke.author);
+        default:
+            return in.text(stroke.unit);
         }
     });
 }

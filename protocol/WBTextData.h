@@ -21,11 +21,13 @@ struct WBTextData
     // Who wrote the text, when the class's teacher passes on another member's text (a catch-up); absent on
     // the wire otherwise, and then the text is its sender's.
     QString author {};
+    // The text's serial among its author's units (UnitId).
+    QString unit {};
 
     PELTO_PAYLOAD_FIELDS(WBTextData, field("classid", &WBTextData::classid), field("page", &WBTextData::page),
         field("color", &WBTextData::color), field("rect", &WBTextData::rect), field("fontName", &WBTextData::fontName),
         field("fontSize", &WBTextData::fontSize), field("text", &WBTextData::text),
-        optionalText("author", &WBTextData::author))
+        optionalText("author", &WBTextData::author), optionalText("unit", &WBTextData::unit))
 };
 
 Q_DECLARE_METATYPE(WBTextData)

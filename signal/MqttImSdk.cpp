@@ -6,36 +6,24 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/Clock.h"
-#include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
-#include "core/LogMask.h"
-#include "core/TextCut.h"
-#include "net/EntityNetworkReplyHolder.h"
-#include "net/StudentApis.h"
-#include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/ImMsg.h"
-#include "protocol/ImMsgHeader.h"
-#include "protocol/JoinChannelEntity.h"
-#include "protocol/LeaveChannelEntity.h"
 #include "protocol/MsgPacker.h"
-#include "session/GlobalCurrentUser.h"
 
-#include <QDateTime>
 #include <QDebug>
 
 #include <MQTTAsync.h>
 
 namespace {
 
-// Classroom message types this transport builds or reads.
-const int kMsgTypeJoinChannel = 111;
-const int kMsgTypeLeaveChannel = 112;
-const int kMsgTypeUserJoin = 113;
-const int kMsgTypeConfigHeartBeat = 630;
-
 const int kQos = 1;
 const int kWillQos = 0;
+// A broker that keeps a session out: its refusal of the connect that confirms a standing session.
+bool keepsOut(int reasonCode)
+{
+    return reasonCode == MQTTREASONCODE_BAD_USER_NAME_OR_PASSWORD || reasonCode == MQTTREASONCODE_NOT_AUTHORIZED;
+}
 // The library's code for a request it could not even start (no client, no broker).
 const int kRefusedCode = MQTTASYNC_FAILURE;
 
@@ -79,6 +67,15 @@ MqttImSdk::MqttImSdk()
     qRegisterMetaType<ImMsgParsing::ParsedMsg>();
     connectFirstStage();
     connect(&m_arrivals, &MqttArrivalTurns::signal_stateLost, this, &MqttImSdk::catchUpAfterLoss);
+    connect(&m_sendDriver, &MqttSendDriver::sent, this, &MqttImSdk::signal_sendMsgSuccess);
+    connect(&m_sendDriver, &MqttSendDriver::failed, this, &MqttImSdk::signal_sendMsgFailure);
+    // A logout waits for what was sent before it, and no longer than kLogoutSendWaitMs.
+    connect(&m_sendDriver, &MqttSendDriver::drained, this, [this] {
+        if (!m_logoutWhenSent)
+            return;
+        m_logoutWhenSent = false;
+        disconnectNow();
+    });
     m_logoutWait.setSingleShot(true);
     m_logoutWait.setInterval(kLogoutSendWaitMs);
     connect(&m_logoutWait, &QTimer::timeout, this, [this] {
@@ -86,16 +83,17 @@ MqttImSdk::MqttImSdk()
             return;
         qWarning().noquote() << QStringLiteral("connectMqtt: logout after %1 ms with %2 publishes not answered")
                                     .arg(kLogoutSendWaitMs)
-                                    .arg(m_sends.waiting() + m_sends.inFlight());
+                                    .arg(m_sendDriver.waiting() + m_sendDriver.inFlight());
         m_logoutWhenSent = false;
         disconnectNow();
     });
+    connect(&m_sessionCheck, &MqttSessionCheck::answered, this, &MqttImSdk::onSessionChecked);
 }
 
 MqttImSdk::~MqttImSdk()
 {
     // Nobody is left to hear about the sends that did not go.
-    m_sends.abandon();
+    m_sendDriver.forget();
     destroyClient();
 }
 
@@ -165,6 +163,7 @@ void MqttImSdk::init(const QString &uid)
     m_isLoginInFuture = false;
     m_isDoingLogin = false;
     forgetPresence();
+    forgetWhyEnded();
 
     if (const MQTTAsync_nameValue *info = MQTTAsync_getVersionInfo(); info && info->name) {
         qInfo().noquote() << QStringLiteral("[MQTT Client Library version] name:%1, value:%2")
@@ -222,6 +221,7 @@ void MqttImSdk::init(const QString &uid)
         }
     }
     m_client = std::move(client);
+    m_sendDriver.setClient(m_client->handle, m_client->key);
 
     connectFirstStage();
 }
@@ -350,16 +350,16 @@ void MqttImSdk::logout()
 {
     // The class is left or entered anew: the next login is tried at once.
     m_refusals = 0;
+    forgetWhyEnded();
     qInfo().noquote() << QStringLiteral("connectMqtt: start logout, ");
     ActionLog::instance()->actionNormal(QStringLiteral("mqtt_logout_start"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
 
-    if (m_client && m_client->handle && (m_sends.waiting() > 0 || m_sends.inFlight() > 0)
-        && MQTTAsync_isConnected(m_client->handle)) {
+    if (m_client && m_client->handle && !m_sendDriver.isDrained() && MQTTAsync_isConnected(m_client->handle)) {
         // What was sent before (the class's leave among it) goes first; a login meanwhile waits for the logout.
-        qInfo().noquote()
-            << QStringLiteral("connectMqtt: logout waits for %1 publishes").arg(m_sends.waiting() + m_sends.inFlight());
+        qInfo().noquote() << QStringLiteral("connectMqtt: logout waits for %1 publishes")
+                                 .arg(m_sendDriver.waiting() + m_sendDriver.inFlight());
         m_isDoingLogout = true;
         m_logoutWhenSent = true;
         m_logoutWait.start();
@@ -377,7 +377,7 @@ void MqttImSdk::disconnectNow()
     int rc = kRefusedCode;
     if (m_client && m_client->handle) {
         // Whatever still waits goes to the library, which sends what it can before the disconnect.
-        sendWaiting(true);
+        m_sendDriver.handOverAll();
         MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer5;
         options.timeout = 1;
         options.onSuccess5 = &MqttCallbackBridge::onDisconnectSuccess;
@@ -395,14 +395,6 @@ void MqttImSdk::disconnectNow()
     }
 }
 
-void MqttImSdk::disconnectWhenSent()
-{
-    if (m_logoutWhenSent && m_sends.waiting() == 0 && m_sends.inFlight() == 0) {
-        m_logoutWhenSent = false;
-        disconnectNow();
-    }
-}
-
 QString MqttImSdk::clientId() const
 {
     return m_client ? QString::fromUtf8(m_client->clientId) : QString();
@@ -412,6 +404,7 @@ void MqttImSdk::destroyClient()
 {
     qInfo().noquote() << QStringLiteral("newMqtt:destory mqtt client!");
     ++m_clientGeneration;
+    forgetWhyEnded();
     releaseClient();
 }
 
@@ -423,7 +416,7 @@ void MqttImSdk::shutDown()
         qInfo().noquote() << QStringLiteral("newMqtt: leave class %1 before shut-down").arg(m_classId);
         // Past whatever still waits its turn: the program ends now.
         int libraryToken = 0;
-        if (handOver(channelTopic().toUtf8(), packLeave().toUtf8(), &libraryToken) == MQTTASYNC_SUCCESS)
+        if (m_sendDriver.handOverNow(channelTopic().toUtf8(), packLeave().toUtf8(), &libraryToken))
             MQTTAsync_waitForCompletion(m_client->handle, libraryToken, kLeaveWaitMs);
     }
     destroyClient();
@@ -433,7 +426,8 @@ void MqttImSdk::releaseClient()
 {
     m_logoutWhenSent = false;
     m_logoutWait.stop();
-    abandonSends(QStringLiteral("the client was released"));
+    m_sendDriver.abandon(QStringLiteral("the client was released"));
+    m_sendDriver.setClient(nullptr, 0);
     if (!m_client)
         return;
     std::unique_ptr<Client> client = std::move(m_client);
@@ -455,6 +449,7 @@ bool MqttImSdk::isConnected()
 void MqttImSdk::slot_loginSuccess()
 {
     m_isDoingLogin = false;
+    confirmedLogin();
     qInfo().noquote() << QStringLiteral(
                              "connectMqtt: onLoginSuccess, isDoingLogout:%1, isLoginInFuture:%2, isDoingLogin:%3")
                              .arg(flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin))
@@ -509,6 +504,8 @@ static_assert(MQTTREASONCODE_UNSPECIFIED_ERROR == 0x80, "a broker's refusals sta
 
 void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
 {
+    if (confirmedRefusal(errCode, errMsg))
+        return;
     if (errCode == kConnectHeldBack) {
         // Nothing reached a broker: the broker stays, and no failure is recorded beyond the line loginImpl wrote.
         m_isDoingLogout = false;
@@ -545,7 +542,7 @@ void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
 
 void MqttImSdk::slot_logoutSuccess()
 {
-    abandonSends(QStringLiteral("logged out"));
+    m_sendDriver.abandon(QStringLiteral("logged out"));
     qInfo().noquote() << QStringLiteral("connectMqtt: onLogoutSuccess, uid:%1,isDoingLogout:%2,isLoginInFuture:%3")
                              .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture))
             + thisText();
@@ -580,9 +577,8 @@ void MqttImSdk::slot_logoutFailure(int errCode, const QString &errMsg)
 
 void MqttImSdk::slot_connectionLost(const QString &lostCause)
 {
-    abandonSends(QStringLiteral("the connection was lost"));
-    // A logout that waited for its publishes is over too.
-    disconnectWhenSent();
+    // What was in flight or waiting did not go; a logout that waited for it is over too.
+    m_sendDriver.abandon(QStringLiteral("the connection was lost"));
     qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
     ActionLog::instance()->actionError(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
@@ -597,7 +593,7 @@ void MqttImSdk::slot_connectionLost(const QString &lostCause)
 
 void MqttImSdk::slot_disconnected(int reasonCode)
 {
-    abandonSends(QStringLiteral("the broker ended the connection"));
+    m_sendDriver.abandon(QStringLiteral("the broker ended the connection"));
     // The broker's word that this session is no longer the account's: another connection took it over, or the
     // broker ended it (a newer sign-in replaced it, or the session ended).
     if (reasonCode == MQTTREASONCODE_SESSION_TAKEN_OVER) {
@@ -631,35 +627,76 @@ void MqttImSdk::askWhyEnded()
                                            "asking the API server whether the session still lives")
                                 .arg(m_uid)
             + thisText();
-    const quint64 generation = m_clientGeneration;
-    EntityNetworkReplyHolder *reply = StudentApis::instance()->getClassInfo(this, m_classId);
-    if (!reply) {
-        slot_connectionLost(QStringLiteral("ended by the broker; the API server could not be asked"));
-        return;
+    // The class is cut off while the answer comes (it may take the API server's whole time-out).
+    emit signal_linkInDoubt();
+    m_sessionCheck.ask(m_classId);
+}
+
+void MqttImSdk::onSessionChecked(MqttSessionCheck::Verdict verdict, const QString &detail)
+{
+    switch (verdict) {
+    case MqttSessionCheck::Verdict::Ended:
+        reportSessionEnded();
+        break;
+    case MqttSessionCheck::Verdict::Stands:
+        connectAgainToConfirm();
+        break;
+    case MqttSessionCheck::Verdict::Unknown:
+        slot_connectionLost(
+            QStringLiteral("ended by the broker; the API server's answer proves nothing of the session (%1)")
+                .arg(detail));
+        break;
     }
-    reply->setAutoDelete(true);
-    connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, [this, generation] {
-        if (generation == m_clientGeneration)
-            reportKicked(QStringLiteral(
-                "the broker ended the connection, and the session still lives: another sign-in took its place"));
-    });
-    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, [this, generation](const BaseEntity &answer) {
-        if (generation != m_clientGeneration)
-            return;
-        // The server's "please log in": the session is gone. Any other answer of the server: it still knows the
-        // session. No answer (a network error, a time-out, an empty or foreign page): nothing is known.
-        constexpr int kNoSession = 401;
-        constexpr int kEmptyAnswer = 5000;
-        constexpr int kTimedOut = 4;
-        if (answer.errorCode == kNoSession)
-            reportSessionEnded();
-        else if (answer.errorCode > kTimedOut && answer.errorCode != kEmptyAnswer)
-            reportKicked(QStringLiteral(
-                "the broker ended the connection, and the session still lives: another sign-in took its place"));
-        else
-            slot_connectionLost(
-                QStringLiteral("ended by the broker; the API server did not answer (%1)").arg(answer.errorCode));
-    });
+}
+
+void MqttImSdk::connectAgainToConfirm()
+{
+    // The same session over a fresh client, as the class window's reconnect makes it: a broker holding another
+    // device's newer connection of the account keeps this session out for as long as that one lasts.
+    qWarning().noquote() << QStringLiteral("newMqtt: the session still lives; asking the broker whether a newer "
+                                           "connection of the account keeps it out, uid:%1")
+                                .arg(m_uid)
+            + thisText();
+    destroyClient();
+    init(m_uid);
+    m_confirmingTakeover = true;
+    loginImpl();
+}
+
+void MqttImSdk::confirmedLogin()
+{
+    if (!m_confirmingTakeover)
+        return;
+    m_confirmingTakeover = false;
+    qWarning().noquote() << QStringLiteral("newMqtt: the broker let the session in again: no other device holds "
+                                           "the account, the class goes on, uid:%1")
+                                .arg(m_uid)
+            + thisText();
+}
+
+bool MqttImSdk::confirmedRefusal(int errCode, const QString &errMsg)
+{
+    if (!m_confirmingTakeover)
+        return false;
+    m_confirmingTakeover = false;
+    m_isDoingLogout = false;
+    m_isLoginInFuture = false;
+    m_isDoingLogin = false;
+    if (keepsOut(errCode)) {
+        reportKicked(QStringLiteral("the broker ended the connection, and keeps its session out although the API "
+                                    "server still knows it: another sign-in took its place (reason 0x%1)")
+                         .arg(errCode, 2, 16, QLatin1Char('0')));
+    } else {
+        slot_connectionLost(
+            QStringLiteral("ended by the broker; the connect that followed failed: %1 (%2)").arg(errMsg).arg(errCode));
+    }
+    return true;
+}
+
+void MqttImSdk::forgetWhyEnded()
+{
+    m_sessionCheck.cancel();
+    m_confirmingTakeover = false;
 }
 
 void MqttImSdk::reportSessionEnded()
@@ -674,34 +711,6 @@ void MqttImSdk::reportSessionEnded()
 void MqttImSdk::slot_messageDelivered(int token)
 {
     Q_UNUSED(token)
-}
-
-// ---- topics, presence, sends and arrivals ----
-
-QString MqttImSdk::channelTopic() const
-{
-    return MqttBroker::channelTopic(m_classId);
-}
-
-QString MqttImSdk::p2pTopic() const
-{
-    return MqttBroker::peerTopic(m_uid, m_classId);
-}
-
-QString MqttImSdk::packJoin(int type)
-{
-    JoinChannelEntity entity;
-    entity.classid = m_classId;
-    entity.supportAnimation = 1;
-    entity.award_version = 3;
-    return packer()->packMsg(entity, type, m_uid);
-}
-
-QString MqttImSdk::packLeave()
-{
-    LeaveChannelEntity entity;
-    entity.classid = m_classId;
-    return packer()->packMsg(entity, kMsgTypeLeaveChannel, m_uid);
 }
 
 int MqttImSdk::requestTopic(const QString &topic, bool channel, bool subscribe)
@@ -728,399 +737,4 @@ int MqttImSdk::requestTopic(const QString &topic, bool channel, bool subscribe)
     if (rc != MQTTASYNC_SUCCESS)
         Bridge::dropRequest(options.context);
     return rc;
-}
-
-void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
-{
-    m_classId = classId;
-    m_uid = uid;
-    m_arrivals.inbox().setOwnId(uid);
-    m_classLeft = false;
-    qInfo().noquote() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
-
-    // A request the library refused at once fails the join as the broker's refusal would, after this call returns.
-    for (const QString &topic : {p2pTopic(), channelTopic()}) {
-        const int rc = requestTopic(topic, topic == channelTopic(), true);
-        if (rc != MQTTASYNC_SUCCESS) {
-            qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
-            emit signalJoinChannelFailure(topic, rc, errorText(rc));
-        }
-    }
-
-    qInfo().noquote() << QStringLiteral("end joinChannel, classId:%1, uid:%2").arg(classId, uid);
-}
-
-void MqttImSdk::slot_joinChannelSuccess(const QString &topic)
-{
-    qInfo().noquote() << QStringLiteral("join channel success, classId:%1, topic:%2").arg(m_classId, topic);
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("mqtt_joinchannel_success"), QStringLiteral("{channelid:%1, topic:%2}").arg(m_classId, topic));
-    setTopicJoined(topic, true);
-    if (topic == channelTopic())
-        sendMqttMsg(channelTopic(), packJoin(kMsgTypeJoinChannel));
-    emit signal_joinChannelSuccess(m_classId);
-}
-
-void MqttImSdk::slot_joinChannelFailure(const QString &topic, int errCode, const QString &errMsg)
-{
-    qCritical().noquote() << QStringLiteral("join channel failure, classId:%1, topic:%2").arg(m_classId, topic);
-    ActionLog::instance()->actionError(QStringLiteral("mqtt_joinchannel_failure"),
-        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
-            .arg(m_classId, QString::number(errCode), errMsg, topic));
-    emit signal_joinChannelFailure(errCode, errMsg);
-}
-
-void MqttImSdk::setTopicJoined(const QString &topic, bool value)
-{
-    if (topic == channelTopic())
-        m_isChannelJoined = value;
-    else if (topic == p2pTopic())
-        m_isP2pJoined = value;
-}
-
-bool MqttImSdk::isInChannel()
-{
-    const bool inChannel = m_isChannelJoined && m_isP2pJoined;
-    qInfo().noquote() << QStringLiteral("isInChannel:%1").arg(int(inChannel));
-    return inChannel;
-}
-
-void MqttImSdk::leaveChannel()
-{
-    qInfo().noquote() << QStringLiteral("start leaveChannel");
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
-    sendMqttMsg(channelTopic(), packLeave());
-    // Answers still waiting belong to the class being left, and so does whatever arrives until the
-    // unsubscribes and the logout are through: a class window opened meanwhile must not take it for its own
-    // class and answer it over a connection about to close.
-    forgetPresence();
-    m_classLeft = true;
-
-    int rc = requestTopic(channelTopic(), true, false);
-    if (rc != MQTTASYNC_SUCCESS)
-        qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
-    rc = requestTopic(p2pTopic(), false, false);
-    if (rc != MQTTASYNC_SUCCESS)
-        qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
-}
-
-void MqttImSdk::slot_leaveChannelSuccess(const QString &topic)
-{
-    qInfo().noquote() << QStringLiteral("leave channel success, classId:%1, topic:%2").arg(m_classId, topic);
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("mqtt_exitchannel_success"), QStringLiteral("{channelid:%1,topic:%2}").arg(m_classId, topic));
-    setTopicJoined(topic, false);
-}
-
-void MqttImSdk::slot_leaveChannelFailure(const QString &topic, int errCode, const QString &errMsg)
-{
-    qCritical().noquote() << QStringLiteral("leave channel failure, classId:%1, topic:%2").arg(m_classId, topic);
-    ActionLog::instance()->actionError(QStringLiteral("mqtt_exitchannel_failure"),
-        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
-            .arg(m_classId, QString::number(errCode), errMsg, topic));
-}
-
-int MqttImSdk::handOver(const QByteArray &topic, const QByteArray &payload, int *libraryToken)
-{
-    MQTTAsync_message message = MQTTAsync_message_initializer;
-    message.struct_version = 0;
-    message.payloadlen = payload.size();
-    // The library copies the payload before the call returns.
-    message.payload = const_cast<char *>(payload.constData());
-    message.qos = kQos;
-    message.retained = 0;
-    message.dup = 0;
-    message.msgid = 0;
-
-    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.struct_version = 1;
-    options.onSuccess5 = &MqttCallbackBridge::onPublishSuccess;
-    options.onFailure5 = &MqttCallbackBridge::onPublishFailure;
-    options.token = 0;
-
-    int rc = kRefusedCode;
-    if (m_client && m_client->handle) {
-        options.context = reinterpret_cast<void *>(m_client->key);
-        rc = MQTTAsync_sendMessage(m_client->handle, topic.constData(), &message, &options);
-    }
-    *libraryToken = options.token;
-    return rc;
-}
-
-int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
-{
-    // Sent at once while nothing waits and the window has room; the library's refusal is then the caller's answer.
-    const bool atOnce = m_sends.hasRoom();
-    const int token = m_sends.push(topic.toUtf8(), text.toUtf8());
-    if (token < 0) {
-        if (m_sendLog.admit(QStringLiteral("queue full"), QString())) {
-            qWarning().noquote() << QStringLiteral("<SendMqttMsg> send refused: %1 publishes (%2 bytes) wait for the "
-                                                   "broker already")
-                                        .arg(m_sends.waiting())
-                                        .arg(m_sends.waitingBytes());
-        }
-        return -1;
-    }
-    if (atOnce) {
-        const std::optional<MqttSendQueue::Publish> publish = m_sends.takeNext();
-        int libraryToken = 0;
-        const int rc = handOver(publish->topic, publish->payload, &libraryToken);
-        if (rc != MQTTASYNC_SUCCESS) {
-            qCritical().noquote()
-                << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2").arg(token).arg(rc);
-            return -1;
-        }
-        m_sends.handed(token, libraryToken);
-    }
-    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:0, respToken:%1%2, msgContent:%3")
-                             .arg(QString::number(token),
-                                 atOnce ? QString() : QStringLiteral(" (waits behind %1)").arg(m_sends.waiting() - 1),
-                                 maskedExcerpt(text, kSentTextLogChars));
-    return token;
-}
-
-void MqttImSdk::sendWaiting(bool all)
-{
-    while (std::optional<MqttSendQueue::Publish> publish = m_sends.takeNext(all)) {
-        int libraryToken = 0;
-        const int rc = handOver(publish->topic, publish->payload, &libraryToken);
-        if (rc == MQTTASYNC_SUCCESS) {
-            m_sends.handed(publish->token, libraryToken);
-            continue;
-        }
-        qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
-                                     .arg(publish->token)
-                                     .arg(rc);
-        emit signal_sendMsgFailure(publish->token, rc, errorText(rc));
-    }
-}
-
-void MqttImSdk::abandonSends(const QString &why)
-{
-    const QVector<int> tokens = m_sends.abandon();
-    if (tokens.isEmpty())
-        return;
-    qWarning().noquote() << QStringLiteral("<SendMqttMsg> %1 publishes not sent: %2").arg(tokens.size()).arg(why);
-    const QString text = errorText(MQTTASYNC_DISCONNECTED);
-    for (const int token : tokens)
-        emit signal_sendMsgFailure(token, MQTTASYNC_DISCONNECTED, text);
-}
-
-int MqttImSdk::sendChannelMsg(const QString &text)
-{
-    return sendMqttMsg(channelTopic(), text);
-}
-
-int MqttImSdk::sendPeerMsg(const QString &dstUid, const QString &text)
-{
-    return sendMqttMsg(MqttBroker::peerTopic(dstUid, m_classId), text);
-}
-
-int MqttImSdk::sendServerMsg(const QString &text)
-{
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2")
-                             .arg(MqttBroker::serverTopic(), maskedExcerpt(text, kSentTextLogChars));
-    return sendMqttMsg(MqttBroker::serverTopic(), text);
-}
-
-int MqttImSdk::sendRtcChangeMsg(const QString &text)
-{
-    const QString topic = MqttBroker::rtcChangeTopic(m_uid);
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(topic, maskedExcerpt(text, kSentTextLogChars));
-    return sendMqttMsg(topic, text);
-}
-
-int MqttImSdk::sendTchClassDuration(int duration)
-{
-    ClassDurationHeartbeat heartbeat;
-    heartbeat.user_id = m_uid;
-    heartbeat.class_id = m_classId;
-    heartbeat.timestamp = QString::number(DottingLog::instance()->timeOffset() + QDateTime::currentMSecsSinceEpoch());
-    heartbeat.source = isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
-    heartbeat.duration = duration;
-    const QString text = packer()->packMsg(heartbeat, kMsgTypeConfigHeartBeat, m_uid);
-    qInfo().noquote() << QStringLiteral(
-        "MqttImSdk::sendTchClassDuration heartbeat user_id:%1, class_id:%2, timestamp:%3, source:%4, duration:%5")
-                             .arg(heartbeat.user_id, heartbeat.class_id, heartbeat.timestamp, heartbeat.source,
-                                 QString::number(duration));
-    return sendMqttMsg(MqttBroker::heartbeatTopic(), text);
-}
-
-void MqttImSdk::slot_sendMsgSuccess(int libraryToken)
-{
-    // An answer about a publish given up with its connection was reported then.
-    const int token = m_sends.finished(libraryToken);
-    if (token != 0) {
-        qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
-        emit signal_sendMsgSuccess(token);
-    }
-    sendWaiting();
-    disconnectWhenSent();
-}
-
-void MqttImSdk::slot_sendMsgFailure(int libraryToken, int errCode, const QString &errMsg)
-{
-    const int token = m_sends.finished(libraryToken);
-    if (token == 0) {
-        sendWaiting();
-        disconnectWhenSent();
-        return;
-    }
-    qCritical().noquote()
-        << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(QString::number(errCode), errMsg);
-    if (errCode >= MQTTREASONCODE_UNSPECIFIED_ERROR) {
-        qCritical().noquote() << QStringLiteral("<SendMqttMsg> the broker refused message token:%1, reason 0x%2 (%3)")
-                                     .arg(token)
-                                     .arg(errCode, 2, 16, QLatin1Char('0'))
-                                     .arg(errMsg);
-    }
-    ActionLog::instance()->actionError(QStringLiteral("mqtt_message_send_failure"),
-        QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId, QString::number(errCode), errMsg));
-    emit signal_sendMsgFailure(token, errCode, errMsg);
-    sendWaiting();
-    disconnectWhenSent();
-}
-
-void MqttImSdk::queueArrival(const QString &topic, const QString &text)
-{
-    m_arrivals.push(topic, text);
-}
-
-void MqttImSdk::countOversizedArrival()
-{
-    m_arrivals.countOversized();
-}
-
-void MqttImSdk::setClassSenders(
-    const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids)
-{
-    m_arrivals.inbox().setClass(teacherUid, memberUids, serviceUids);
-}
-
-void MqttImSdk::clearClassSenders()
-{
-    m_arrivals.inbox().clearClass();
-}
-
-void MqttImSdk::setCatchUpQuietMs(int ms)
-{
-    m_arrivals.setCatchUpQuietMs(ms);
-}
-
-void MqttImSdk::catchUpAfterLoss()
-{
-    // Out of class, the next join announces this client anyway.
-    if (m_isChannelJoined)
-        sendMqttMsg(channelTopic(), packJoin(kMsgTypeJoinChannel));
-    emit signal_arrivalsLost();
-}
-
-void MqttImSdk::handleArrival(const MqttInbox::Arrival &arrival)
-{
-    if (m_arrivalLog.admit(QStringLiteral("topic"), arrival.topic))
-        qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(arrival.topic);
-    handleText(arrival.text, arrival.parsed);
-}
-
-void MqttImSdk::slot_messageArrived(const QString &strMsg)
-{
-    handleText(strMsg, ImMsgParsing::parseMsg(strMsg));
-}
-
-void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed)
-{
-    if (m_classLeft) {
-        if (m_arrivalLog.admit(QStringLiteral("after leaving"), QString()))
-            qInfo().noquote() << QStringLiteral("a message arrived after the class was left; not handled");
-        return;
-    }
-    const ImMsgHeader &info = parsed.header;
-    if (parsed.error != 0 && m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
-        qCritical().noquote() << QString::asprintf(
-            "parse json error:%d, json:%s", parsed.error, maskedExcerpt(strMsg).toUtf8().constData());
-    }
-
-    // Our own messages come back on the subscribed channel topic.
-    if (!info.sender.isEmpty() && info.sender == GlobalCurrentUser::uid())
-        return;
-
-    switch (info.type) {
-    case kMsgTypeJoinChannel:
-        if (!isSafeTopicLevel(info.sender)) {
-            if (m_arrivalLog.admit(QStringLiteral("unusable presence"), QString()))
-                qWarning().noquote() << QStringLiteral("presence from an unusable sender id, not answered");
-        } else {
-            onAnnounced(info.sender);
-        }
-        break;
-    case kMsgTypeLeaveChannel:
-        if (m_arrivalLog.admit(QStringLiteral("leave"), info.sender))
-            qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
-        onLeft(info.sender);
-        emit signal_channelUserLeaved(info.sender);
-        break;
-    case kMsgTypeUserJoin:
-        slot_channelUserJoined(info.sender);
-        break;
-    default:
-        break;
-    }
-    emit signal_messageArrived(strMsg, parsed);
-}
-
-void MqttImSdk::forgetPresence()
-{
-    m_presenceReplies.clear();
-}
-
-void MqttImSdk::onAnnounced(const QString &uid)
-{
-    // Answered at most once an interval; one announcing itself again inside it is answered at the interval's
-    // end (a new connection of the member, a second device or a return whose leave never came, knows nobody until
-    // it is answered), and that answer's line counts what it stands for. Only when the table of members answered
-    // lately is full (so many ids within an interval are invented ones) is an announcement dropped unanswered.
-    if (m_presenceReplies.request(uid) || m_presenceReplies.isWaiting(uid))
-        return;
-    if (m_arrivalLog.admit(QStringLiteral("presence not answered"), QString()))
-        qWarning().noquote() << QStringLiteral("presence of %1 not answered: %2 members were answered within the "
-                                               "last %3 ms, as many as are kept")
-                                    .arg(leftWhole(uid, 32))
-                                    .arg(kMaxPresenceMembers)
-                                    .arg(kPresenceIntervalMs);
-}
-
-void MqttImSdk::onLeft(const QString &uid)
-{
-    // Gone again before its answer went out: its next announcement asks again.
-    m_presenceReplies.cancel(uid);
-}
-
-void MqttImSdk::answerPresence(const QString &uid)
-{
-    // One line an answer, not one an announcement.
-    if (const int folded = m_presenceReplies.foldedIntoRun(); folded > 0)
-        qInfo().noquote() << QStringLiteral("presence of %1 answered: %2 of its announcements since its last answer "
-                                            "waited for this one")
-                                 .arg(leftWhole(uid, 32))
-                                 .arg(folded);
-    sendMqttMsg(MqttBroker::peerTopic(uid, m_classId), packJoin(kMsgTypeUserJoin));
-    // The class sends what a newcomer gets as the member is shown again, in one go.
-    emit signal_channelUserAnnounced(uid);
-    slot_channelUserJoined(uid);
-}
-
-void MqttImSdk::slot_channelUserJoined(const QString &uid)
-{
-    if (m_arrivalLog.admit(QStringLiteral("join"), uid))
-        qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
-    emit signal_channelUserJoined(uid);
-}
-
-void MqttImSdk::slot_channelUserLeaved(const QString &uid)
-{
-    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(uid);
-    emit signal_channelUserLeaved(uid);
 }

@@ -6,7 +6,8 @@
 #include "protocol/ImMsg.h"
 #include "signal/MemberPacer.h"
 #include "signal/MqttArrivalTurns.h"
-#include "signal/MqttSendQueue.h"
+#include "signal/MqttSendDriver.h"
+#include "signal/MqttSessionCheck.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -28,10 +29,12 @@ class MsgPacker;
 // connecting again and taking the broker back, but as signal_onKicked, on the broker's word only: an MQTT 5
 // DISCONNECT of the live connection with "session taken over" or "administrative action". The broker says
 // "administrative action" both when another sign-in's connection replaced this one and when the API server ended
-// the session (a log-out, its idle end, the oldest of too many of the account): the transport then asks the API
-// server with the session's cookie. A session that still answers was replaced by another device
-// (signal_onKicked); one the server answers "please log in" (401) was ended there (signal_sessionEnded); no
-// answer at all proves neither, and the connection counts as lost. A refused connect proves nothing of the
+// the session (a log-out, its idle end, the oldest of too many of the account): the class's link is then in doubt
+// (signal_linkInDoubt) while the transport asks the API server with the session's cookie. One the server answers
+// "please log in" (401) was ended there (signal_sessionEnded). One it answers with the class's information still
+// stands, and the broker is asked once more with it: a broker that keeps it out holds another device's newer
+// connection (signal_onKicked); one that lets it in held none, and the class goes on (signal_loginSuccess). Any
+// other answer, or none, proves neither, and the connection counts as lost. A refused connect proves nothing of the
 // kind (a broker that has not read its users yet, a lagging second broker, a failed password check): it is a
 // failed login, the next broker of the list is tried, and after a round of refusals the next connects wait
 // longer (backing off up to kMaxRefusalBackOffMs), until a broker lets the session in again.
@@ -58,6 +61,10 @@ public:
 
     void joinChannel(const QString &classId, const QString &uid);
     void leaveChannel();
+    // Leaves the class cleanly: the leave message and the topics' unsubscribes while in the class, then the logout,
+    // which waits for what was sent before it (at most kLogoutSendWaitMs) while connected. While the transport finds
+    // out why the broker ended the class's connection, a fresh client takes that one's place instead.
+    void leaveClass();
     bool isInChannel();
     // The same, without a log line: both class topics are joined.
     bool inClass() const { return m_isChannelJoined && m_isP2pJoined; }
@@ -98,7 +105,7 @@ public:
     // How long a logout waits for the broker to take what was sent before it (milliseconds).
     static constexpr int kLogoutSendWaitMs = 2000;
     // Publishes sent and not yet handed to the library.
-    int waitingPublishes() const { return m_sends.waiting(); }
+    int waitingPublishes() const { return m_sendDriver.waiting(); }
     static constexpr qint64 kMaxInboxChars = 4 * 1024 * 1024;
     // Arrivals handled in one turn of the event loop at most.
     static constexpr int kArrivalsPerTurn = 100;
@@ -106,6 +113,8 @@ public:
     // messages are never dropped for others, and senders outside the class share one part.
     void setClassSenders(const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids);
     void clearClassSenders();
+    // The publishes' driver, for tests: its drained signal.
+    MqttSendDriver &sendDriver() { return m_sendDriver; }
     // The inbox, for tests and benchmarks: what waits, and how many arrivals reached it so far.
     const MqttInbox &inbox() const { return m_arrivals.inbox(); }
     // Tests shorten the quiet time before a catch-up.
@@ -156,6 +165,10 @@ signals:
     void signal_onKicked();
     // The API server ended this login's session; the broker no longer lets it in, and nothing reconnects.
     void signal_sessionEnded();
+    // The broker ended the connection with "administrative action": the class's link is down while the transport
+    // finds out why, and one of signal_onKicked, signal_sessionEnded, signal_connectionLost or signal_loginSuccess
+    // follows; nothing reconnects meanwhile.
+    void signal_linkInDoubt();
     // The text with its parse, made once on the library's thread; connected directly, the receiver reads it in place.
     void signal_messageArrived(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
     void signal_sendMsgSuccess(int token);
@@ -197,16 +210,8 @@ private:
 
     void loginImpl();
     void releaseClient();
-    // Gives the publish to the library; its answer, and the library's token when it took it.
-    int handOver(const QByteArray &topic, const QByteArray &payload, int *libraryToken);
-    // Hands the waiting publishes over while the window has room, or all of them (a logout: the library sends
-    // what it holds before it disconnects).
-    void sendWaiting(bool all = false);
-    // The connection is gone: what was in flight or waiting did not go, and is reported so.
-    void abandonSends(const QString &why);
     // The logout's disconnect, once what was sent before it has gone (or the wait for it is over).
     void disconnectNow();
-    void disconnectWhenSent();
     void connectFirstStage();
     void setTopicJoined(const QString &topic, bool value);
     // Subscribes or unsubscribes the class channel topic or the own peer topic; the library's result.
@@ -228,6 +233,15 @@ private:
     void reportKicked(const QString &why);
     // After an "administrative action": whether the API server still knows the session decides what it was.
     void askWhyEnded();
+    void onSessionChecked(MqttSessionCheck::Verdict verdict, const QString &detail);
+    // The session stands: the broker is asked once more with it.
+    void connectAgainToConfirm();
+    // The outcome of that connect: a success is logged and goes on as any login's; a failure is handled here
+    // (true), and a failure of any other connect is not (false).
+    void confirmedLogin();
+    bool confirmedRefusal(int errCode, const QString &errMsg);
+    // A question about the connection's end, or the connect confirming its answer, stops being heard.
+    void forgetWhyEnded();
     void reportSessionEnded();
     // A broker refused the connect: counted, and the next connect held back.
     void noteRefusal(int reasonCode);
@@ -258,8 +272,10 @@ private:
     // The inbox the library's threads fill and the GUI thread empties.
     MqttArrivalTurns m_arrivals;
     LogSummary m_arrivalLog {QStringLiteral("MQTT arrivals")};
-    MqttSendQueue m_sends {kInFlightWindow, kMaxQueuedPublishes, kMaxQueuedPublishBytes};
-    LogSummary m_sendLog {QStringLiteral("MQTT sends"), QtWarningMsg};
+    MqttSendDriver m_sendDriver {kInFlightWindow, kMaxQueuedPublishes, kMaxQueuedPublishBytes};
+    MqttSessionCheck m_sessionCheck;
+    // The connect that asks the broker whether another device's connection keeps the standing session out.
+    bool m_confirmingTakeover = false;
     // A logout waiting for the publishes sent before it, at most kLogoutSendWaitMs.
     bool m_logoutWhenSent = false;
     QTimer m_logoutWait;

@@ -36,6 +36,8 @@ public:
     // The library's answer for one of its tokens frees a place in the window: our token, or 0 when the library token
     // is not one in flight (an answer about an earlier connection's publish).
     int finished(int libraryToken);
+    // Whether the library token is one of a publish in flight.
+    bool carries(int libraryToken) const { return m_inFlight.contains(libraryToken); }
     // The connection is gone: the tokens of every publish in flight or waiting, oldest first; the queue is empty after.
     QVector<int> abandon();
 

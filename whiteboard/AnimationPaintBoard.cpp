@@ -101,6 +101,7 @@ void AnimationPaintBoard::undo(int page)
     UndoDrawData data;
     data.classid = m_classId;
     data.toPage = page + 1;
+    data.units = lastRemovedSerials(uid);
     m_outbox->toClass(data, MessageType::WBUndo);
 }
 
@@ -108,12 +109,8 @@ void AnimationPaintBoard::undo(int page)
 
 void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData, int senderType)
 {
-    const int page = BoardMessages::pageIndex(erasureData.toPage);
-    if (senderType == UserList::kTeacherType)
-        clearPage(page);
-    else
-        clearUserUnits(info.uid, page);
-    if (m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
+    receiveErasure(info, erasureData, senderType == UserList::kTeacherType);
+    if (erasureData.manifest.isEmpty() && m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(erasureData.toPage)
                                  .arg(BoardMessages::logField(erasureData.classid));
@@ -122,8 +119,8 @@ void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Er
 
 void AnimationPaintBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData, int)
 {
-    // Whoever sent it, only the sender's own stroke goes.
-    removeLastStroke(info.uid, BoardMessages::pageIndex(undoData.toPage));
+    // Whoever sent it, only the sender's own units go.
+    receiveUndo(info, undoData);
     if (m_messageLog.admit(QStringLiteral("undone"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(undoData.toPage)

@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
 
@@ -245,6 +246,228 @@ void BoardCanvas::removeLastStroke(const QString &uid, int page)
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
+template<typename Take> void BoardCanvas::passedOnUnitsTaken(int page, Take take)
+{
+    const auto index = m_passedOnIndex.find(page);
+    if (index == m_passedOnIndex.end())
+        return;
+    const QList<DrawLayer *> units = m_pageUnits.units(page);
+    int before = 0;
+    for (int i = 0; i < qMin(*index, int(units.size())); ++i)
+        before += take(units.at(i)) ? 1 : 0;
+    *index -= before;
+}
+
+void BoardCanvas::removeIds(const QString &author, int page, const SerialRanges &serials)
+{
+    const auto taken = [&](const DrawLayer *unit) {
+        return unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial);
+    };
+    const QList<DrawLayer *> going = m_pageUnits.unitsNamed(page, author, serials);
+    // Removed wherever it is: a unit named here that this board gets later stays away.
+    const AuthorRanges named {{author, serials}};
+    if (going.isEmpty()) {
+        m_pageUnits.rememberRemoved(page, named);
+        return;
+    }
+    // Where they lie in the paint order, looked for from the end, where a stroke taken back lies.
+    const QList<DrawLayer *> &units = m_pageUnits.units(page);
+    QVector<int> indexes;
+    QVector<quint64> goingSerials;
+    for (const DrawLayer *unit : going) {
+        indexes.append(int(units.lastIndexOf(const_cast<DrawLayer *>(unit))));
+        goingSerials.append(m_pageUnits.serialOf(unit));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    const int first = indexes.first();
+    const bool together = indexes.last() - first + 1 == indexes.size();
+    const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
+    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), going) : QRect();
+    // A member still being caught up on the page as an older board is takes back her last stroke there instead.
+    if (!m_catchUp->isIdle())
+        m_catchUp->strokeRemoving(author, page, goingSerials);
+    passedOnUnitsTaken(page, taken);
+    m_pageUnits.removeIds(page, author, serials);
+    m_pageUnits.rememberRemoved(page, named);
+    // Only where a stroke lay is painted again, at the next paint, when its units lay one after another.
+    if (shown && together && m_cache.unitsRemoved(first, int(indexes.size()), area))
+        update(area);
+    else
+        pageChanged(page);
+    emit signal_unitsRemoved(m_materialId, page, goingSerials);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+void BoardCanvas::unitsTaken(int page, const QVector<quint64> &serials)
+{
+    pageChanged(page);
+    emit signal_unitsRemoved(m_materialId, page, serials);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+QString BoardCanvas::lastRemovedText() const
+{
+    // A list too long for a message goes without it: the members' boards erase all the same.
+    const QString text = BoardManifest::rangesText(m_pageUnits.lastRemoved());
+    return text.size() <= BoardManifest::kMostSentChars ? text : QString();
+}
+
+QString BoardCanvas::lastRemovedSerials(const QString &uid) const
+{
+    const QString text = m_pageUnits.lastRemoved().value(uid).toText();
+    return text.size() <= BoardManifest::kMostSentChars ? text : QString();
+}
+
+void BoardCanvas::receiveErasure(const ImMsgInfo &info, const ErasureData &data, bool fromTeacher)
+{
+    const int page = BoardMessages::pageIndex(data.toPage);
+    if (!data.manifest.isEmpty()) {
+        takeManifest(info, page, data, fromTeacher);
+        return;
+    }
+    AuthorRanges named;
+    if (!data.removed.isEmpty() && !BoardManifest::readRanges(data.removed, named)
+        && m_messageLog.admit(QStringLiteral("removed unread"), info.uid)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> 303 from %1: its list of removed units is not read")
+                                    .arg(BoardMessages::logField(info.uid));
+    }
+    if (fromTeacher) {
+        clearPage(page);
+    } else {
+        clearUserUnits(info.uid, page);
+        // A member removes her own units only.
+        const SerialRanges own = named.value(info.uid);
+        named.clear();
+        if (!own.isEmpty())
+            named.insert(info.uid, own);
+    }
+    m_pageUnits.rememberRemoved(page, named);
+}
+
+void BoardCanvas::receiveUndo(const ImMsgInfo &info, const UndoDrawData &data)
+{
+    const int page = BoardMessages::pageIndex(data.toPage);
+    SerialRanges named;
+    if (!data.units.isEmpty() && data.units.size() <= BoardManifest::kMostChars && named.readText(data.units)
+        && !named.isEmpty()) {
+        removeIds(info.uid, page, named);
+        return;
+    }
+    removeLastStroke(info.uid, page);
+}
+
+QString BoardCanvas::teacherUid() const
+{
+    return m_userList ? m_userList->getTeacher().uid : QString();
+}
+
+void BoardCanvas::takeManifest(const ImMsgInfo &info, int page, const ErasureData &data, bool fromTeacher)
+{
+    using BoardManifest::Content;
+    const Content content = BoardManifest::fromText(data.manifest);
+    const QString teacher = teacherUid();
+    const bool teachersBoard = !teacher.isEmpty() && ownUid() == teacher;
+    if (fromTeacher && info.uid == teacher && !teachersBoard) {
+        if (content.kind == Content::Greeting) {
+            Content hello;
+            hello.kind = Content::GreetingAnswer;
+            answerTeacher(teacher, -1, hello);
+            // The pages the teacher does not know get this member's own units from it.
+            for (const int held : m_pageUnits.heldPages()) {
+                if (!content.pages.contains(held + 1))
+                    resendOwn(held, SerialRanges());
+            }
+            return;
+        }
+        if (content.kind == Content::Page && page >= 0) {
+            mergePage(teacher, page, content);
+            return;
+        }
+    } else if (teachersBoard && !fromTeacher && m_userList->contains(info.uid)) {
+        if (content.kind == Content::GreetingAnswer) {
+            m_catchUp->greeted(info.uid);
+            return;
+        }
+        if (content.kind == Content::PageAnswer && page >= 0) {
+            // What the member removed of her own while this board did not hear it; nobody else's.
+            const SerialRanges own = content.removed.value(info.uid);
+            if (!own.isEmpty())
+                removeIds(info.uid, page, own);
+            m_catchUp->answered(info.uid, page, content.lacks);
+            return;
+        }
+    }
+    if (m_messageLog.admit(QStringLiteral("manifest ignored"), info.uid)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> 303 from %1 on page %2: a catch-up's manifest that is "
+                                               "not for this board, ignored")
+                                    .arg(BoardMessages::logField(info.uid))
+                                    .arg(data.toPage);
+    }
+}
+
+void BoardCanvas::mergePage(const QString &teacher, int page, const BoardManifest::Content &content)
+{
+    // In place: what the class removed goes, and the units without an id, which the teacher sends again as an
+    // erase would have them; everything else stays as it is shown.
+    m_pageUnits.rememberRemoved(page, content.removed);
+    m_passedOnIndex.remove(page);
+    QVector<quint64> dropped;
+    if (m_pageUnits.dropRemoved(page, true, &dropped))
+        unitsTaken(page, dropped);
+    const QString own = ownUid();
+    const AuthorRanges held = m_pageUnits.heldIds(page);
+    const AuthorRanges removed = m_pageUnits.removedIds(page);
+    BoardManifest::Content answer;
+    answer.kind = BoardManifest::Content::PageAnswer;
+    for (auto it = content.held.cbegin(); it != content.held.cend(); ++it) {
+        const SerialRanges lacks = it.value().without(held.value(it.key())).without(removed.value(it.key()));
+        if (!lacks.isEmpty())
+            answer.lacks.insert(it.key(), lacks);
+    }
+    const SerialRanges ownRemoved = removed.value(own).without(content.removed.value(own));
+    if (!ownRemoved.isEmpty())
+        answer.removed.insert(own, ownRemoved);
+    if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars) {
+        // Too long for a message: every unit of the authors it lacks some of is asked for, and kept once here.
+        for (auto it = answer.lacks.begin(); it != answer.lacks.end(); ++it) {
+            it.value() = SerialRanges();
+            it.value().add(1, UnitId::kMostSerial);
+        }
+        if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars)
+            answer.removed.clear();
+    }
+    answerTeacher(teacher, page, answer);
+    resendOwn(page, content.held.value(own));
+    if (m_messageLog.admit(QStringLiteral("merged"), teacher)) {
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> page %1 merged with the teacher's: %2 units here")
+                                 .arg(page + 1)
+                                 .arg(m_pageUnits.units(page).size());
+    }
+}
+
+void BoardCanvas::answerTeacher(const QString &teacher, int page, const BoardManifest::Content &answer)
+{
+    if (!sendsToClass())
+        return;
+    ErasureData data;
+    data.classid = m_classId;
+    data.mtlid = m_materialId;
+    data.toPage = page + 1;
+    data.manifest = BoardManifest::toText(answer);
+    m_outbox->toMember(teacher, data, MessageType::WBErasure);
+}
+
+void BoardCanvas::resendOwn(int page, const SerialRanges &held)
+{
+    if (!sendsToClass())
+        return;
+    QVector<quint64> serials;
+    for (const DrawLayer *unit : m_pageUnits.unitsBeyond(page, ownUid(), held))
+        serials.append(m_pageUnits.serialOf(unit));
+    if (!serials.isEmpty())
+        m_catchUp->resend(page, serials);
+}
+
 void BoardCanvas::pageChanged(int page)
 {
     if (page == m_currentPage)
@@ -450,6 +673,7 @@ void BoardCanvas::fileOwnUnit(DrawUnit *unit)
     }
     // The members' boards count what they get: a shape sent as its outline holds more points there than here.
     unit->setSentPoints(std::accumulate(sent.begin(), sent.end(), 0));
+    unit->setUnitId(UnitId {UnitId::nextOwnSerial(), -1});
     addUnit(m_currentPage, unit);
     sendStroke(unit);
 }
@@ -561,6 +785,7 @@ void BoardCanvas::commitTextInput()
         TextUnit *unit = DrawingRules::textUnitFromBox(m_textBox, m_penColor, ownUid(),
             int(float(m_baseFontSize) * m_scalePercent / 100.0f), m_surfaceOffset, m_surfaceSize);
         if (admitOwn(unit->ownerId(), {BoardUnits::pointsOf(unit)}, QStringLiteral("text"))) {
+            unit->setUnitId(UnitId {UnitId::nextOwnSerial(), -1});
             addUnit(m_currentPage, unit);
             emit signal_sendInputTextMsg(BoardMessages::makeTextData(*unit, boardPage()));
             update();
@@ -607,8 +832,9 @@ void BoardCanvas::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
     const DrawUnitEntity header = BoardMessages::strokeHeader(*unit, page);
     int segments = 0;
     for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, maxPoints)) {
-        emit signal_sendDrawMsg(
-            BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page));
+        DrawUnitData data = BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page);
+        data.unit = BoardMessages::segmentId(*unit, segments);
+        emit signal_sendDrawMsg(data);
         ++segments;
     }
     qInfo().noquote() << QStringLiteral("<WhiteBoard> draw msg(%1 page, %2 points) devide into %3 segment.")
@@ -706,6 +932,20 @@ void BoardCanvas::receiveUnit(const ImMsgInfo &info, const Data &data, int type,
     DrawLayer *unit = rebuild(info.uid, data, &page, &m_messageLog);
     if (unit && passedOn)
         unit->shareOwnerId(data.author);
+    // A unit this board holds already (sent again by its author, or passed on by the teacher), or one the class
+    // removed, is not filed again.
+    const UnitId id = unit ? unit->unitId() : UnitId();
+    if (id.isSet()
+        && (m_pageUnits.holds(page, unit->ownerId(), id) || m_pageUnits.isRemoved(page, unit->ownerId(), id.serial))) {
+        if (m_messageLog.admit(QStringLiteral("known"), info.uid)) {
+            qInfo().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 on page %3: a unit held or removed here")
+                                     .arg(type)
+                                     .arg(BoardMessages::logField(info.uid))
+                                     .arg(wirePage);
+        }
+        delete unit;
+        return;
+    }
     if (unit && !admitReceived(info.uid, passedOn ? data.author : info.uid, unit, page, type)) {
         delete unit;
         return;

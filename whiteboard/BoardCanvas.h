@@ -5,6 +5,7 @@
 
 #include "core/LogSummary.h"
 #include "protocol/ErasureData.h"
+#include "protocol/UndoDrawData.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/BoardPaintCache.h"
 #include "whiteboard/BoardUnits.h"
@@ -112,6 +113,26 @@ public:
     void holdCatchUps(bool held);
     const BoardCatchUp &catchUps() const { return *m_catchUp; }
 
+    // ---- removals, by the units' ids where the sender names them ----
+
+    // A received 303 (the caller has checked its class and sender): the class's teacher's erase empties the page, a
+    // member's takes her own units; either way the units it names stay removed here. A 303 carrying a catch-up's
+    // manifest erases nothing: from the class's teacher, this board merges the page with hers (drops what the
+    // class removed, keeps what she lacks, asks her for what it lacks, and sends the class again its own units she
+    // lacks); to the teacher's board, it is a member's answer to her catch-up.
+    void receiveErasure(const ImMsgInfo &info, const ErasureData &data, bool fromTeacher);
+    // A received 306: the sender's units it names, or, when it names none, her last stroke of the page.
+    void receiveUndo(const ImMsgInfo &info, const UndoDrawData &data);
+    // The author's units of the page among the serials.
+    void removeIds(const QString &author, int page, const SerialRanges &serials);
+    // What this board's last removal took: every author's ids (a 303's `removed`), or the serials of one
+    // author's (a 306's `units`).
+    QString lastRemovedText() const;
+    QString lastRemovedSerials(const QString &uid) const;
+    // What the class removed from a page as this board knows it, and more of it to remember (a kept board's).
+    AuthorRanges removedIds(int page) const { return m_pageUnits.removedIds(page); }
+    void rememberRemoved(int page, const AuthorRanges &removed) { m_pageUnits.rememberRemoved(page, removed); }
+
 signals:
     // 300, 305 and 304 for the class; the board's owner sends them.
     void signal_sendDrawMsg(const DrawUnitData &data);
@@ -216,6 +237,19 @@ private:
     // Units of the page are taken away from [first, first + count) of its paint order: the passed-on units'
     // index of the page moves back by those before it.
     void passedOnUnitsRemoved(int page, int first, int count);
+    // The units of the page before the passed-on units' index are about to be taken where take() holds.
+    template<typename Take> void passedOnUnitsTaken(int page, Take take);
+    // The class's teacher's uid; empty outside a class.
+    QString teacherUid() const;
+    void takeManifest(const ImMsgInfo &info, int page, const ErasureData &data, bool fromTeacher);
+    void mergePage(const QString &teacher, int page, const BoardManifest::Content &content);
+    // A 303 of the catch-up's exchange to the class's teacher alone.
+    void answerTeacher(const QString &teacher, int page, const BoardManifest::Content &answer);
+    // The own units of the page with an id that the class did not remove and that are not among those held, sent to
+    // the class again.
+    void resendOwn(int page, const SerialRanges &held);
+    // Units of the page were taken away (their serials): repainted, and the page's followers told.
+    void unitsTaken(int page, const QVector<quint64> &serials);
 
     BoardUnits m_pageUnits;
     // What is drawn under the unit being drawn: the background and the finished units of the

@@ -1,6 +1,7 @@
 #include "whiteboard/BoardCatchUp.h"
 
 #include "core/Clock.h"
+#include "protocol/DrawUnitData.h"
 #include "protocol/ErasureData.h"
 #include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
@@ -38,12 +39,11 @@ template<typename T> qint64 wireBytes(const T &payload)
     return kEnvelopeBytes + QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact).size();
 }
 
-// Each message names the unit's author: the members' boards file it as the author's when the class's teacher
-// sends it.
-UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page, bool wholeUnits)
+// Each message names the unit's author (the members' boards file it as the author's when the class's teacher
+// sends it), unless it is empty: the sender's own unit.
+UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page, bool wholeUnits, const QString &author)
 {
     UnitMessages out;
-    const QString author = layer.ownerId();
     if (const auto *text = dynamic_cast<const TextUnit *>(&layer)) {
         out.isText = true;
         out.text = BoardMessages::makeTextData(*text, page);
@@ -67,6 +67,7 @@ UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page,
     for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, BoardMessages::kSegmentPoints)) {
         out.segments.append(BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page));
         out.segments.last().author = author;
+        out.segments.last().unit = BoardMessages::segmentId(*unit, int(out.segments.size()) - 1);
         out.points += int(segment.size());
         out.bytes += wireBytes(out.segments.last());
     }
@@ -75,7 +76,7 @@ UnitMessages messagesOf(const DrawLayer &layer, const BoardMessages::Page &page,
 
 QString member(const QString &uid)
 {
-    return BoardMessages::logField(uid);
+    return uid.isEmpty() ? QStringLiteral("the class (own units sent again)") : BoardMessages::logField(uid);
 }
 
 } // namespace
@@ -87,6 +88,9 @@ BoardCatchUp::BoardCatchUp(Board board, QObject *parent)
     m_pace.setSingleShot(true);
     m_pace.setInterval(kPaceMs);
     connect(&m_pace, &QTimer::timeout, this, &BoardCatchUp::step);
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &BoardCatchUp::step);
 }
 
 bool BoardCatchUp::start(const QString &uid)
@@ -104,15 +108,8 @@ bool BoardCatchUp::start(const QString &uid)
     Run run;
     run.uid = uid;
     run.pages = m_board.units->heldPages();
-    if (run.pages.isEmpty()) {
-        // Erasing what the member has would wipe a board this one does not know.
-        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: nothing sent, this board holds "
-                                            "no page")
-                                 .arg(member(uid));
-        // Nothing to wait for: whoever waits for her end hears it now.
-        emit memberCaughtUp(uid);
-        return false;
-    }
+    // A board that holds no page greets the member all the same: a member whose board merges sends the class its
+    // own units then, which this board lacks. An older board is sent nothing more, so nothing of it is wiped.
     const int shown = m_board.shownPage();
     if (run.pages.removeOne(shown))
         run.pages.prepend(shown);
@@ -122,10 +119,15 @@ bool BoardCatchUp::start(const QString &uid)
                                     .arg(m_runs.size());
         m_runs.removeFirst();
     }
-    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: %2 pages, page %3 first")
-                             .arg(member(uid))
-                             .arg(run.pages.size())
-                             .arg(run.pages.first() + 1);
+    if (run.pages.isEmpty()) {
+        qInfo().noquote()
+            << QStringLiteral("<WhiteBoard> board catch-up of %1: this board holds no page").arg(member(uid));
+    } else {
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: %2 pages, page %3 first")
+                                 .arg(member(uid))
+                                 .arg(run.pages.size())
+                                 .arg(run.pages.first() + 1);
+    }
     m_runs.append(run);
     // The first units go at once, in the same turn as the page the member is told.
     if (!m_stepping)
@@ -138,6 +140,69 @@ void BoardCatchUp::stopAll()
     m_runs.clear();
     m_answering.clear();
     m_pace.stop();
+    m_soon.stop();
+}
+
+BoardCatchUp::Run *BoardCatchUp::runOf(const QString &uid)
+{
+    for (Run &run : m_runs) {
+        if (run.uid == uid && run.mode != Mode::Resend)
+            return &run;
+    }
+    return nullptr;
+}
+
+void BoardCatchUp::greeted(const QString &uid)
+{
+    Run *run = runOf(uid);
+    if (!run || run->mode != Mode::Greeting || !run->greetingSent)
+        return;
+    run->mode = Mode::Merge;
+    run->answerDue = 0;
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: its board merges").arg(member(uid));
+    m_soon.start();
+}
+
+void BoardCatchUp::answered(const QString &uid, int page, const AuthorRanges &lacks)
+{
+    Run *run = runOf(uid);
+    if (!run || run->mode != Mode::Merge || run->page != page || run->answerDue == 0)
+        return;
+    run->queue.clear();
+    run->next = 0;
+    for (const quint64 serial : m_board.units->serials(page)) {
+        const DrawLayer *unit = m_board.units->unit(serial);
+        const UnitId id = unit ? unit->unitId() : UnitId();
+        // A unit without an id cannot be named: the member's board dropped its own copies of such units.
+        if (unit && (!id.isSet() || lacks.value(unit->ownerId()).contains(id.serial)))
+            run->queue.append(serial);
+    }
+    run->answerDue = 0;
+    m_soon.start();
+}
+
+void BoardCatchUp::resend(int page, const QVector<quint64> &serials)
+{
+    if (serials.isEmpty() || !m_board.units)
+        return;
+    for (Run &run : m_runs) {
+        if (run.mode == Mode::Resend && run.page == page) {
+            for (const quint64 serial : serials) {
+                if (!run.queue.contains(serial))
+                    run.queue.append(serial);
+            }
+            return;
+        }
+    }
+    Run run;
+    run.mode = Mode::Resend;
+    run.page = page;
+    run.queue = serials;
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> own units of page %1 sent to the class again: %2 units")
+                             .arg(page + 1)
+                             .arg(serials.size());
+    m_runs.append(run);
+    m_soon.start();
 }
 
 bool BoardCatchUp::isRunning(const QString &uid) const
@@ -163,7 +228,8 @@ void BoardCatchUp::strokeRemoving(const QString &author, int page, const QVector
     if (stroke.isEmpty())
         return;
     for (Run &run : m_runs) {
-        if (run.page != page)
+        // A merging board takes back the units the removal names, whatever it got.
+        if (run.page != page || run.mode != Mode::Plain)
             continue;
         const auto in = [&stroke](const quint64 serial) { return stroke.contains(serial); };
         // A stroke the member holds (part of it at least) or got live goes there as here.
@@ -225,9 +291,8 @@ void BoardCatchUp::step()
     // Read once a step: the class's members do not change within it, and the roster logs each look.
     const bool wholeUnits = m_board.wholeUnits();
     m_stepping = true;
-    // A unit of each member's run in turn, for as long as the line, the link and the allowance take them: several
-    // newcomers at once share the pace, none waits for the others to end.
-    // Runs in a row that could not go on: once every run waits, the step is over.
+    // A unit of each run in turn, for as long as the line, the link and the allowance take them: several newcomers
+    // at once share the pace, none waits for the others to end. Once every run waits, the step is over.
     int waiting = 0;
     while (!m_runs.isEmpty() && waiting < m_runs.size()) {
         if (m_turn >= m_runs.size())
@@ -261,23 +326,90 @@ void BoardCatchUp::step()
         m_pace.start();
 }
 
+void BoardCatchUp::sendGreeting(Run &run, const ClassOutbox &outbox)
+{
+    BoardManifest::Content greeting;
+    greeting.kind = BoardManifest::Content::Greeting;
+    for (const int page : m_board.units->heldPages())
+        greeting.pages.append(page + 1);
+    const BoardMessages::Page where = m_board.page(m_board.shownPage());
+    ErasureData erase;
+    erase.classid = where.classId;
+    erase.mtlid = where.materialId;
+    // Page 0: no board has it, so an older board erases nothing.
+    erase.toPage = 0;
+    erase.manifest = BoardManifest::toText(greeting);
+    sent(run, outbox.trackedToMember(run.uid, erase, MessageType::WBErasure), wireBytes(erase));
+}
+
 void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox)
 {
     run.page = run.pages.takeFirst();
-    // The units filed from now on reach the member as they are drawn: only those up to now are sent.
-    run.queue = m_board.units->serials(run.page);
     run.next = 0;
     run.sent.clear();
     run.pageUnits = 0;
     run.pagePoints = 0;
     const BoardMessages::Page page = m_board.page(run.page);
-    // The class's teacher erasing a page empties it on every board, whoever drew there: the member's board
-    // keeps no unit of it that this board does not have, nor gets one twice.
+    BoardManifest::Content manifest;
+    manifest.kind = BoardManifest::Content::Page;
+    manifest.held = m_board.units->heldIds(run.page);
+    manifest.removed = m_board.units->removedIds(run.page);
+    QString manifestText = BoardManifest::toText(manifest);
+    // A manifest too long for a message: the page goes as an erase and every unit, as to an older board.
+    if (manifestText.size() > BoardManifest::kMostSentChars)
+        manifestText.clear();
+    if (run.mode == Mode::Merge && !manifestText.isEmpty()) {
+        // The units go once the member said which it lacks.
+        run.queue.clear();
+        run.answerDue = Clock::program().monotonicMs() + kAnswerMs;
+    } else {
+        // The units filed from now on reach the member as they are drawn: only those up to now are sent.
+        run.queue = m_board.units->serials(run.page);
+    }
+    // To an older board, the class's teacher erasing a page empties it on every board, whoever drew there: the
+    // member's board keeps no unit of it that this board does not have, nor gets one twice. A board that reads the
+    // manifest merges instead.
     ErasureData erase;
     erase.classid = page.classId;
     erase.mtlid = page.materialId;
     erase.toPage = run.page + 1;
+    erase.manifest = manifestText;
     sent(run, outbox.trackedToMember(run.uid, erase, MessageType::WBErasure), wireBytes(erase));
+}
+
+bool BoardCatchUp::awaitAnswer(Run &run, const ClassOutbox &outbox, bool *done)
+{
+    *done = false;
+    const qint64 now = Clock::program().monotonicMs();
+    if (run.mode == Mode::Greeting) {
+        if (!run.greetingSent) {
+            // Marked before it goes: the answer may come back within the send.
+            run.greetingSent = true;
+            run.answerDue = now + kAnswerMs;
+            sendGreeting(run, outbox);
+            return true;
+        }
+        if (now < run.answerDue)
+            return true;
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: no answer to its greeting, its "
+                                            "pages go whole")
+                                 .arg(member(run.uid));
+        run.mode = Mode::Plain;
+        run.answerDue = 0;
+        return false;
+    }
+    if (run.answerDue == 0)
+        return false;
+    if (now < run.answerDue)
+        return true;
+    // The answer was lost: the page goes whole, and the member's board leaves out what it holds.
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: no answer about page %2, it goes whole")
+                             .arg(member(run.uid))
+                             .arg(run.page + 1);
+    run.queue = m_board.units->serials(run.page);
+    run.next = 0;
+    run.answerDue = 0;
+    return false;
 }
 
 BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bool wholeUnits)
@@ -285,11 +417,15 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
     // Nothing goes before the class's topics are joined again.
     if (!outbox.classJoined())
         return Turn::Held;
-    if (run.page < 0 && run.pages.isEmpty())
-        return Turn::Done;
-    if (run.unanswered.size() >= kMaxUnanswered)
+    const bool toClass = run.mode == Mode::Resend;
+    if (!toClass && run.unanswered.size() >= kMaxUnanswered)
         return Turn::Waiting;
+    bool done = false;
+    if (awaitAnswer(run, outbox, &done))
+        return done ? Turn::Done : Turn::Waiting;
     if (run.page < 0) {
+        if (run.pages.isEmpty())
+            return Turn::Done;
         beginPage(run, outbox);
         return Turn::Sent;
     }
@@ -312,19 +448,26 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
         return run.pages.isEmpty() ? Turn::Done : Turn::Sent;
     }
     const quint64 serial = run.queue.at(run.next);
-    // No cap on the page: each author's units there are within what a member's board takes from one member,
-    // since this board took them so, and the member's board counts them by their author. Only the pace is this
-    // sender's, what the broker lets her send.
-    const UnitMessages messages = messagesOf(*m_board.units->unit(serial), m_board.page(run.page), wholeUnits);
+    const DrawLayer *unit = m_board.units->unit(serial);
+    // No cap on the page: each author's units there are within what a member's board takes from one member, since
+    // this board took them so, and the member's board counts them by their author. Only the pace is this sender's,
+    // what the broker lets her send.
+    const UnitMessages messages
+        = messagesOf(*unit, m_board.page(run.page), wholeUnits, toClass ? QString() : unit->ownerId());
     if (!admitBytes(messages.bytes))
         return Turn::Held;
-    if (messages.isText) {
-        sent(run, outbox.trackedToMember(run.uid, messages.text, MessageType::WBText), 0);
-    } else if (messages.whole) {
-        sent(run, outbox.trackedToMember(run.uid, messages.entity, MessageType::WBDraw_New), 0);
-    }
+    const auto send = [&](const auto &payload, int type) {
+        if (toClass)
+            outbox.toClass(payload, type);
+        else
+            sent(run, outbox.trackedToMember(run.uid, payload, type), 0);
+    };
+    if (messages.isText)
+        send(messages.text, MessageType::WBText);
+    else if (messages.whole)
+        send(messages.entity, MessageType::WBDraw_New);
     for (const DrawUnitData &segment : messages.segments)
-        sent(run, outbox.trackedToMember(run.uid, segment, MessageType::WBDraw), 0);
+        send(segment, MessageType::WBDraw);
     run.sent.append(serial);
     run.pagePoints += messages.points;
     ++run.pageUnits;
@@ -335,7 +478,7 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
 
 void BoardCatchUp::sent(Run &run, const QString &msgId, qint64 bytes)
 {
-    // What went without asking (a page's erase) counts all the same.
+    // What went without asking (a greeting, a page's erase or manifest) counts all the same.
     if (bytes > 0) {
         refillBytes();
         m_budget -= double(bytes);
@@ -353,6 +496,9 @@ void BoardCatchUp::finish(const Run &run)
                              .arg(run.unanswered.isEmpty()
                                      ? QString()
                                      : QStringLiteral(", %1 messages wait for the broker").arg(run.unanswered.size()));
+    // Own units sent to the class again are nobody's catch-up.
+    if (run.uid.isEmpty())
+        return;
     if (run.unanswered.isEmpty())
         emit memberCaughtUp(run.uid);
     else
@@ -364,18 +510,9 @@ void BoardCatchUp::onSendAnswered(const QString &msgId)
     for (Run &run : m_runs) {
         if (!run.unanswered.remove(msgId))
             continue;
-        // The run may go on: in the next turn of the event loop, once for all the answers that came in this one.
-        if (!m_stepQueued && !m_stepping) {
-            m_stepQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_stepQueued = false;
-                    if (!m_runs.isEmpty())
-                        step();
-                },
-                Qt::QueuedConnection);
-        }
+        // The run may go on, as soon as the event loop runs (once for all the answers that came meanwhile).
+        if (!m_stepping)
+            m_soon.start();
         return;
     }
     for (auto it = m_answering.begin(); it != m_answering.end(); ++it) {

@@ -1,8 +1,14 @@
 // Brings a member who entered or re-entered the class level with a board: every page the board knows the
-// state of, the shown one first, each as an erase of the page and then its units in paint order, sent to the
-// member alone as fast as the broker lets this sender publish and the program's send queue carries them. Several
-// members caught up at once share that pace a unit each in turn. A page the board knows nothing of (it never held
-// units there, nor saw it erased) is left as the member has it.
+// state of, the shown one first, sent to the member alone as fast as the broker lets this sender publish and the
+// program's send queue carries them; several members caught up at once share that pace a unit each in turn. A page
+// the board knows nothing of (it never held units there, nor saw it erased) is left as the member has it.
+//
+// The run opens with a greeting that names the pages this board knows (a 303 of page 0, which erases nothing
+// anywhere). A member whose board merges answers it: then each page goes as its manifest (what this board holds
+// there and what the class removed there, BoardManifest), the member answers what it lacks, and only those units
+// follow; a member that holds the board gets a few hundred bytes a page. A member that does not answer in
+// kAnswerMs is an older board: each page goes as an erase (carrying the manifest, which such a board does not
+// read) and then all its units in paint order.
 //
 // The units of a page are those it holds when that page's turn comes; what is drawn or taken away meanwhile
 // reaches the member live, as it reaches everyone, so nothing starts over. Each unit goes in its author's name,
@@ -14,6 +20,7 @@
 #pragma once
 
 #include "protocol/MemberSendAllowance.h"
+#include "whiteboard/BoardManifest.h"
 #include "whiteboard/BoardMessages.h"
 
 #include <QHash>
@@ -50,6 +57,9 @@ public:
     // among them; what is still on its way may come after such a removal and outlive it on her board. So a few at a
     // time, far more than the pace needs on any line.
     static constexpr int kMaxUnanswered = 32;
+    // How long a run waits for the member's answer to its greeting, or to a page's manifest, before it sends as to
+    // an older board (or, for a page, every unit).
+    static constexpr int kAnswerMs = 4000;
 
     // What a catch-up reads of its board and sends through; the board outlives it.
     struct Board
@@ -68,7 +78,7 @@ public:
     explicit BoardCatchUp(Board board, QObject *parent = nullptr);
 
     // Starts the member's catch-up, or starts it over (the member may have lost its board again since the
-    // last one); false when there is nothing to send (the board holds no page): she is caught up at once.
+    // last one); false when nothing is started (no member named, or no board).
     bool start(const QString &uid);
     void stopAll();
     // Whether the member's catch-up still has messages to send.
@@ -80,8 +90,17 @@ public:
     int pending(const QString &uid) const;
 
     // Before the board takes back a member's last stroke of a page (the serials of its units): a member being
-    // caught up on that page that does not hold the stroke yet takes back another one, which is sent again.
+    // caught up on that page as an older board, that does not hold the stroke yet, takes back another one, which is
+    // sent again.
     void strokeRemoving(const QString &author, int page, const QVector<quint64> &stroke);
+
+    // The member answered the greeting: its board merges.
+    void greeted(const QString &uid);
+    // The member answered the manifest of the page it is being caught up on: the units of those ids it lacks go,
+    // and the units without an id.
+    void answered(const QString &uid, int page, const AuthorRanges &lacks);
+    // The own units of the page (their serials on the board) go to the class again, paced as a catch-up is.
+    void resend(int page, const QVector<quint64> &serials);
 
 signals:
     // The broker took every message of the member's catch-up.
@@ -90,9 +109,24 @@ signals:
     void memberMissed(const QString &uid);
 
 private:
+    enum class Mode
+    {
+        // The greeting is sent (or about to be) and its answer awaited.
+        Greeting,
+        // The member's board merges: manifests, and the units it lacks.
+        Merge,
+        // An older board: erases and every unit.
+        Plain,
+        // Own units to the class.
+        Resend,
+    };
     struct Run
     {
         QString uid;
+        Mode mode = Mode::Greeting;
+        bool greetingSent = false;
+        // While the run waits for an answer: until when (the monotonic clock's ms); 0 when it waits for none.
+        qint64 answerDue = 0;
         // The pages still to begin, in sending order.
         QList<int> pages;
         // The page being sent; -1 between pages.
@@ -112,17 +146,22 @@ private:
     enum class Turn
     {
         Sent, // the run went a step on
-        Waiting, // the run waits for the broker's answers; the others may go on
+        Waiting, // the run waits (for the member's answer, or the broker's); the others may go on
         Held, // the line, the link or the allowance holds every run back
         Done // every message of the run went
     };
 
     void step();
-    // Erases the run's next page on the member's board and takes the page's units as they stand now.
+    // Tells the member the run's next page (as an erase to an older board) and takes the page's units as they stand
+    // now; a merging member's are taken once it answers.
     void beginPage(Run &run, const ClassOutbox &outbox);
-    // One step of the run: its next unit (whole, or in 300 segments), or the begin or end of a page.
+    // The greeting and the answers: whether the run waits (for an answer, or to give up as done).
+    bool awaitAnswer(Run &run, const ClassOutbox &outbox, bool *done);
+    void sendGreeting(Run &run, const ClassOutbox &outbox);
+    Run *runOf(const QString &uid);
+    // One step of the run: its next unit (whole, or in 300 segments), a page's begin or end, or its greeting.
     Turn advance(Run &run, const ClassOutbox &outbox, bool wholeUnits);
-    // A message of the run sent under the id its answer comes back with.
+    // A message of the run sent under the id its answer comes back with, and its bytes (0: counted already).
     void sent(Run &run, const QString &msgId, qint64 bytes);
     void finish(const Run &run);
     void onSendAnswered(const QString &msgId);
@@ -143,8 +182,9 @@ private:
     double m_budget = double(kBurstBytes);
     qint64 m_budgetAtMs = -1;
     bool m_stepping = false;
-    bool m_stepQueued = false;
     // Members missed while a step ran, told when it is over.
     QVector<QPair<QString, int>> m_missedInStep;
     QTimer m_pace;
+    // A step as soon as the event loop runs: an answer came.
+    QTimer m_soon;
 };

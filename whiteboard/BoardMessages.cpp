@@ -186,6 +186,7 @@ DrawUnitEntity BoardMessages::makeEntity(const DrawUnit &unit, const Page &page,
         entity.isFill = type == 3 && unit.isFill() ? 1 : 0;
     }
     entity.type = type;
+    entity.unit = unit.unitId().toText();
     return entity;
 }
 
@@ -227,7 +228,19 @@ WBTextData BoardMessages::makeTextData(const TextUnit &unit, const Page &page)
     data.fontName = unit.fontFamily();
     data.fontSize = unit.fontSize();
     data.text = unit.text();
+    data.unit = unit.unitId().toText();
     return data;
+}
+
+QString BoardMessages::segmentId(const DrawLayer &unit, int index)
+{
+    const UnitId id = unit.unitId();
+    if (!id.isSet())
+        return {};
+    // A unit that came as a part of another's stroke keeps that part's id; split again, only its first piece does.
+    if (id.part >= 0)
+        return index == 0 ? id.toText() : QString();
+    return UnitId {id.serial, index}.toText();
 }
 
 // ---- receiving ------------------------------------------------------------------------------
@@ -293,6 +306,7 @@ DrawUnit *BoardMessages::unitFromDrawData(const QString &sender, const DrawUnitD
     const bool fill = element.isFill == 1 && element.ptArray.size() <= DrawCurveUnit::kMostFilledPoints;
     auto *unit = new DrawCurveUnit(element.size, unpackColor(element.color), sender, fill);
     appendPoints(unit, element.ptArray);
+    unit->setUnitId(UnitId::fromText(data.unit));
     return keepShowable(unit, sender, MessageType::WBDraw, log);
 }
 
@@ -330,6 +344,7 @@ DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEnt
         return nullptr;
     }
     appendPoints(unit, data.ptArray);
+    unit->setUnitId(UnitId::fromText(data.unit));
     return keepShowable(unit, sender, MessageType::WBDraw_New, log);
 }
 
@@ -360,6 +375,7 @@ TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextDat
     unit->setFontSize(qMin(data.fontSize, int(TextUnit::kMaxFontSize)));
     unit->setRect(QRect(topLeft, bottomRight));
     unit->setText(data.text);
+    unit->setUnitId(UnitId::fromText(data.unit));
     const bool cut = unit->text().size() < data.text.size() || data.fontSize > TextUnit::kMaxFontSize
         || data.fontName.size() > TextUnit::kMaxFontFamilyChars;
     if (cut && lineFor(log, QStringLiteral("304 cut"), sender)) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+class DrawLayer;
 class DrawUnit;
 class LogSummary;
 class TextUnit;
@@ -55,6 +56,9 @@ public:
     static DrawUnitData makeDrawUnitData(const DrawObjectDetail &detail, const Page &page);
     // The 304 record of a committed text.
     static WBTextData makeTextData(const TextUnit &unit, const Page &page);
+    // The id a 300 segment of the unit carries (the unit's serial and the segment's index); empty for a unit
+    // without an id. makeEntity() and makeTextData() write the unit's own id.
+    static QString segmentId(const DrawLayer &unit, int index);
 
     // Whether a received unit is one the class's teacher passes on for another member (a catch-up): it names its
     // author, the author is written as a member's id, and its sender is the teacher. Only such a unit is filed as

@@ -63,7 +63,38 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
     unit->setBoardSerial(++m_lastSerial);
     m_bySerial.push_back({m_lastSerial, unit});
     m_points[page][*owner] += pointsOf(unit);
+    indexId(page, unit);
     return true;
+}
+
+void BoardUnits::indexId(int page, DrawLayer *unit)
+{
+    const quint64 serial = unit->unitId().serial;
+    if (serial == 0)
+        return;
+    std::vector<Named> &named = m_ids[page];
+    const auto at = std::upper_bound(
+        named.begin(), named.end(), serial, [](quint64 wanted, const Named &entry) { return wanted < entry.serial; });
+    named.insert(at, {serial, unit});
+}
+
+void BoardUnits::unindexId(int page, const DrawLayer *unit)
+{
+    const quint64 serial = unit->unitId().serial;
+    const auto pageIds = m_ids.find(page);
+    if (serial == 0 || pageIds == m_ids.end())
+        return;
+    std::vector<Named> &named = pageIds.value();
+    auto at = std::lower_bound(
+        named.begin(), named.end(), serial, [](const Named &entry, quint64 wanted) { return entry.serial < wanted; });
+    for (; at != named.end() && at->serial == serial; ++at) {
+        if (at->unit == unit) {
+            named.erase(at);
+            break;
+        }
+    }
+    if (named.empty())
+        m_ids.erase(pageIds);
 }
 
 int BoardUnits::pointsOf(const DrawLayer *unit)
@@ -149,6 +180,199 @@ void BoardUnits::forgetFiled(std::vector<Filed>::const_iterator at)
     m_holes = 0;
 }
 
+void BoardUnits::noteRemoved(int page, const DrawLayer *unit)
+{
+    const UnitId id = unit->unitId();
+    if (!id.isSet())
+        return;
+    m_lastRemoved[unit->ownerId()].add(id.serial);
+    if (SerialRanges *memory = removalMemory(page, unit->ownerId())) {
+        memory->add(id.serial);
+        memory->keepNewest(kMostRemovalRanges);
+    }
+}
+
+SerialRanges *BoardUnits::removalMemory(int page, const QString &author)
+{
+    if (page < 0)
+        return nullptr;
+    // A flood of removals naming pages or authors without end is remembered up to the bounds, not past them.
+    auto memory = m_removed.find(page);
+    if (memory == m_removed.end()) {
+        if (m_removed.size() >= kMostRemovalPages)
+            return nullptr;
+        memory = m_removed.insert(page, AuthorRanges());
+    }
+    auto serials = memory->find(author);
+    if (serials == memory->end()) {
+        if (memory->size() >= kMostRemovalAuthors)
+            return nullptr;
+        serials = memory->insert(author, SerialRanges());
+    }
+    return &serials.value();
+}
+
+void BoardUnits::rememberRemoved(int page, const AuthorRanges &removed)
+{
+    for (auto it = removed.cbegin(); it != removed.cend(); ++it) {
+        if (SerialRanges *memory = it.value().isEmpty() ? nullptr : removalMemory(page, it.key())) {
+            memory->add(it.value());
+            memory->keepNewest(kMostRemovalRanges);
+        }
+    }
+}
+
+bool BoardUnits::holds(int page, const QString &author, const UnitId &id) const
+{
+    const auto pageIds = m_ids.constFind(page);
+    if (!id.isSet() || pageIds == m_ids.constEnd())
+        return false;
+    const std::vector<Named> &named = pageIds.value();
+    auto at = std::lower_bound(named.cbegin(), named.cend(), id.serial,
+        [](const Named &entry, quint64 wanted) { return entry.serial < wanted; });
+    for (; at != named.cend() && at->serial == id.serial; ++at) {
+        const int part = at->unit->unitId().part;
+        if (at->unit->ownerId() == author && (id.part < 0 || part < 0 || part == id.part))
+            return true;
+    }
+    return false;
+}
+
+bool BoardUnits::isRemoved(int page, const QString &author, quint64 serial) const
+{
+    const auto memory = m_removed.constFind(page);
+    if (memory == m_removed.constEnd())
+        return false;
+    const auto serials = memory->constFind(author);
+    return serials != memory->constEnd() && serials->contains(serial);
+}
+
+AuthorRanges BoardUnits::heldIds(int page) const
+{
+    AuthorRanges out;
+    const auto pageIds = m_ids.constFind(page);
+    if (pageIds == m_ids.constEnd())
+        return out;
+    // In ascending order each serial extends an author's last range or starts one after it.
+    for (const Named &entry : pageIds.value())
+        out[entry.unit->ownerId()].add(entry.serial);
+    return out;
+}
+
+template<typename Take> bool BoardUnits::removeWhere(int page, Take take, QVector<quint64> *removed)
+{
+    m_lastRemoved.clear();
+    auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return false;
+    QList<DrawLayer *> &units = it.value();
+    int kept = 0;
+    for (int i = 0; i < units.size(); ++i) {
+        DrawLayer *unit = units.at(i);
+        if (take(unit)) {
+            if (removed)
+                removed->append(unit->boardSerial());
+            countRemoved(page, unit);
+            noteRemoved(page, unit);
+            unindexId(page, unit);
+            forget(unit);
+            delete unit;
+        } else {
+            units[kept++] = unit;
+        }
+    }
+    const bool any = kept < units.size();
+    units.erase(units.begin() + kept, units.end());
+    if (units.isEmpty()) {
+        m_pages.erase(it);
+        m_points.remove(page);
+        m_emptied.insert(page);
+    }
+    return any;
+}
+
+QList<DrawLayer *> BoardUnits::unitsNamed(int page, const QString &author, const SerialRanges &serials) const
+{
+    QList<DrawLayer *> out;
+    quint64 named = 0;
+    for (const auto &range : serials.ranges()) {
+        named += range.second - range.first + 1;
+        if (named > kLookedUpSerials)
+            break;
+    }
+    if (named <= kLookedUpSerials) {
+        const auto pageIds = m_ids.constFind(page);
+        if (pageIds == m_ids.constEnd())
+            return out;
+        const std::vector<Named> &index = pageIds.value();
+        for (const auto &range : serials.ranges()) {
+            auto at = std::lower_bound(index.cbegin(), index.cend(), range.first,
+                [](const Named &entry, quint64 wanted) { return entry.serial < wanted; });
+            for (; at != index.cend() && at->serial <= range.second; ++at) {
+                if (at->unit->ownerId() == author)
+                    out.append(at->unit);
+            }
+        }
+        return out;
+    }
+    for (DrawLayer *unit : m_pages.value(page)) {
+        if (unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial))
+            out.append(unit);
+    }
+    return out;
+}
+
+bool BoardUnits::removeIds(int page, const QString &author, const SerialRanges &serials)
+{
+    m_lastRemoved.clear();
+    const QList<DrawLayer *> named = unitsNamed(page, author, serials);
+    auto it = m_pages.find(page);
+    if (named.isEmpty() || it == m_pages.end())
+        return false;
+    QList<DrawLayer *> &units = it.value();
+    for (DrawLayer *unit : named) {
+        // A stroke taken back lies near the end of the paint order.
+        const int at = int(units.lastIndexOf(unit));
+        if (at < 0)
+            continue;
+        units.removeAt(at);
+        countRemoved(page, unit);
+        noteRemoved(page, unit);
+        unindexId(page, unit);
+        forget(unit);
+        delete unit;
+    }
+    if (units.isEmpty()) {
+        m_pages.erase(it);
+        m_points.remove(page);
+        m_emptied.insert(page);
+    }
+    return true;
+}
+
+bool BoardUnits::dropRemoved(int page, bool withoutId, QVector<quint64> *dropped)
+{
+    return removeWhere(
+        page,
+        [&](const DrawLayer *unit) {
+            const UnitId id = unit->unitId();
+            return id.isSet() ? isRemoved(page, unit->ownerId(), id.serial) : withoutId;
+        },
+        dropped);
+}
+
+QList<const DrawLayer *> BoardUnits::unitsBeyond(int page, const QString &author, const SerialRanges &serials) const
+{
+    QList<const DrawLayer *> out;
+    for (const DrawLayer *unit : m_pages.value(page)) {
+        const UnitId id = unit->unitId();
+        if (id.isSet() && unit->ownerId() == author && !serials.contains(id.serial)
+            && !isRemoved(page, author, id.serial))
+            out.append(unit);
+    }
+    return out;
+}
+
 QList<int> BoardUnits::heldPages() const
 {
     QList<int> pages = m_pages.keys();
@@ -212,22 +436,36 @@ bool BoardUnits::clearPage(int page)
     // Erased, the page is known to be empty, whether it held units here or not.
     if (page >= 0)
         m_emptied.insert(page);
+    m_lastRemoved.clear();
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
-    for (const DrawLayer *unit : qAsConst(it.value()))
+    for (const DrawLayer *unit : qAsConst(it.value())) {
+        noteRemoved(page, unit);
         forget(unit);
+    }
     deleteUnits(it.value());
     m_pages.erase(it);
     m_points.remove(page);
+    m_ids.remove(page);
     return true;
 }
 
 bool BoardUnits::clearUserUnits(const QString &uid, int page)
 {
+    m_lastRemoved.clear();
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
+    const auto pageIds = m_ids.find(page);
+    if (pageIds != m_ids.end()) {
+        std::vector<Named> &named = pageIds.value();
+        named.erase(std::remove_if(named.begin(), named.end(),
+                        [&uid](const Named &entry) { return entry.unit->ownerId() == uid; }),
+            named.end());
+        if (named.empty())
+            m_ids.erase(pageIds);
+    }
     // One pass over the page's units (each a visit to memory far apart at a full page): the member's go, their
     // serials noted, the others keep their order.
     std::vector<quint64> gone;
@@ -237,6 +475,7 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
         DrawLayer *unit = units.at(i);
         if (unit->ownerId() == uid) {
             gone.push_back(unit->boardSerial());
+            noteRemoved(page, unit);
             delete unit;
         } else {
             units[kept++] = unit;
@@ -260,6 +499,7 @@ bool BoardUnits::findLastStroke(const QList<const DrawLayer *> &units, const QSt
 
 bool BoardUnits::removeLastStroke(const QString &uid, int page)
 {
+    m_lastRemoved.clear();
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return false;
@@ -271,6 +511,8 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
     for (int i = last; i >= first; --i) {
         DrawLayer *unit = units.takeAt(i);
         countRemoved(page, unit);
+        noteRemoved(page, unit);
+        unindexId(page, unit);
         forget(unit);
         delete unit;
     }
@@ -299,4 +541,7 @@ void BoardUnits::clear()
     m_emptied.clear();
     m_bySerial.clear();
     m_holes = 0;
+    m_ids.clear();
+    m_removed.clear();
+    m_lastRemoved.clear();
 }

@@ -2,6 +2,8 @@
 // (erase a page, erase one member's units, take back a member's last stroke).
 #pragma once
 
+#include "whiteboard/BoardManifest.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -64,7 +66,56 @@ public:
     static void deleteUnits(QList<DrawLayer *> &units);
     static void deleteUserUnits(QList<DrawLayer *> &units, const QString &uid);
 
+    // ---- the units' ids and what the class removed ----
+
+    // Pages whose removals are remembered at once, and authors per page; past them new ones are not remembered.
+    static constexpr int kMostRemovalPages = 1024;
+    static constexpr int kMostRemovalAuthors = 256;
+    // Ranges of one author's serials remembered for a page; past them the oldest are forgotten.
+    static constexpr int kMostRemovalRanges = 4096;
+    // Serials named at most this many are looked up one by one; more are found in one pass over the page.
+    static constexpr quint64 kLookedUpSerials = 64;
+
+    // Whether the page holds the unit of the author and id: the same part of a stroke, or the whole unit whose
+    // part it is, or for a whole unit any part of it.
+    bool holds(int page, const QString &author, const UnitId &id) const;
+    // Whether the class removed the author's unit of that serial from the page, as far as this board knows.
+    bool isRemoved(int page, const QString &author, quint64 serial) const;
+    // The serials of the units of the page that have an id, by author.
+    AuthorRanges heldIds(int page) const;
+    // What was removed from the page, by author: every unit with an id this board took away there, and what it
+    // was told the class removed.
+    AuthorRanges removedIds(int page) const { return m_removed.value(page); }
+    void rememberRemoved(int page, const AuthorRanges &removed);
+    // The ids the last removal (clearPage(), clearUserUnits(), removeLastStroke(), removeIds(), dropRemoved()) took,
+    // by author.
+    const AuthorRanges &lastRemoved() const { return m_lastRemoved; }
+    // The author's units of the page whose serials are among those given: a few serials (an undo's) are looked up,
+    // so taking back a stroke costs what the stroke costs, however full the page; more are found in one pass.
+    QList<DrawLayer *> unitsNamed(int page, const QString &author, const SerialRanges &serials) const;
+    // Takes away the author's units of the page whose serials are among those given; whether any went.
+    bool removeIds(int page, const QString &author, const SerialRanges &serials);
+    // Takes away the page's units that the class removed and, when withoutId, those that have no id; whether any
+    // went. The serials of those that went are added to dropped when given.
+    bool dropRemoved(int page, bool withoutId, QVector<quint64> *dropped = nullptr);
+    // The author's units of the page with an id whose serial is not among those given and was not removed, in
+    // paint order.
+    QList<const DrawLayer *> unitsBeyond(int page, const QString &author, const SerialRanges &serials) const;
+
 private:
+    // A unit with an id, as the page's index of ids holds it (ascending serials; the author is the unit's).
+    struct Named
+    {
+        quint64 serial;
+        DrawLayer *unit;
+    };
+    void indexId(int page, DrawLayer *unit);
+    void unindexId(int page, const DrawLayer *unit);
+    // Takes the units of the page for which take() holds away, in one pass keeping the others' order.
+    template<typename Take> bool removeWhere(int page, Take take, QVector<quint64> *removed = nullptr);
+    void noteRemoved(int page, const DrawLayer *unit);
+    // The author's removals remembered for the page, made when within the bounds; null past them.
+    SerialRanges *removalMemory(int page, const QString &author);
     void countRemoved(int page, const DrawLayer *unit);
     // Drops the serial of a unit about to be deleted.
     void forget(const DrawLayer *unit);
@@ -91,4 +142,9 @@ private:
     // Drops the serials of units deleted or about to be, any number at once; reads none of the units.
     void forgetSerials(std::vector<quint64> gone);
     quint64 m_lastSerial = 0;
+    // Per page, the units that have an id by their serial, ascending: serials follow the wall clock whoever drew, so
+    // a unit arriving is filed near the end. No node a unit: a class holds hundreds of thousands.
+    QMap<int, std::vector<Named>> m_ids;
+    QMap<int, AuthorRanges> m_removed;
+    AuthorRanges m_lastRemoved;
 };

@@ -2,6 +2,8 @@
 // relative coordinates so boards of different pixel sizes show the same drawing.
 #pragma once
 
+#include "whiteboard/BoardManifest.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QRect>
@@ -67,6 +69,13 @@ public:
     // The serial the board's unit list filed the unit under (BoardUnits); 0 before it was filed.
     quint64 boardSerial() const { return m_boardSerial; }
     void setBoardSerial(quint64 serial) { m_boardSerial = serial; }
+    // The unit's id among its author's units, the same on every board of the class; unset for a unit from a
+    // member that does not name its units. Kept packed in one word: a board holds hundreds of thousands.
+    UnitId unitId() const
+    {
+        return UnitId {m_unitId >> kPartBits, int(m_unitId & ((quint64(1) << kPartBits) - 1)) - 1};
+    }
+    void setUnitId(const UnitId &id) { m_unitId = id.isSet() ? (id.serial << kPartBits) | quint64(id.part + 1) : 0; }
 
 protected:
     QRect m_rect;
@@ -74,4 +83,6 @@ protected:
     QString m_ownerId;
     int m_sentPoints = -1;
     quint64 m_boardSerial = 0;
+    static constexpr int kPartBits = 11;
+    quint64 m_unitId = 0;
 };

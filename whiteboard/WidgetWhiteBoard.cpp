@@ -561,6 +561,8 @@ void WidgetWhiteBoard::sendErasureMsg()
     data.classid = m_classId;
     data.mtlid = m_materialId;
     data.toPage = m_currentPage + 1;
+    // Every board keeps what went as removed, the units it did not hold too.
+    data.removed = lastRemovedText();
     sendErasureMsg(data);
 }
 
@@ -579,6 +581,8 @@ void WidgetWhiteBoard::sendUndoMsg()
     UndoDrawData data;
     data.classid = m_classId;
     data.toPage = m_currentPage + 1;
+    // The units the undo took here: every board takes back these, whatever else it holds.
+    data.units = lastRemovedSerials(ownUid());
     sendUndoMsg(data);
 }
 
@@ -627,12 +631,8 @@ void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Erasu
 {
     if (!m_userList || !acceptsDrawing(info, erasureData.classid, MessageType::WBErasure))
         return;
-    const int page = BoardMessages::pageIndex(erasureData.toPage);
-    if (m_userList->getUserType(info.uid) == UserList::kTeacherType)
-        clearPage(page);
-    else
-        clearUserUnits(info.uid, page);
-    if (m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
+    receiveErasure(info, erasureData, m_userList->getUserType(info.uid) == UserList::kTeacherType);
+    if (erasureData.manifest.isEmpty() && m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(erasureData.toPage)
                                  .arg(BoardMessages::logField(erasureData.classid));
@@ -643,7 +643,7 @@ void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const Undo
 {
     if (!m_userList || !acceptsDrawing(info, undoData.classid, MessageType::WBUndo))
         return;
-    removeLastStroke(info.uid, BoardMessages::pageIndex(undoData.toPage));
+    receiveUndo(info, undoData);
     if (m_messageLog.admit(QStringLiteral("undone"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(undoData.toPage)

@@ -658,8 +658,12 @@ void TestClassPresence::willsOfAStoppingBrokerTellNoLeave()
     QFETCH(QString, then);
     ClassSession::setLeaveGraceMsForTesting(1);
     const auto restore = qScopeGuard([] { ClassSession::setLeaveGraceMsForTesting(ClassSession::kLeaveGraceMs); });
-    ClassWidget *window = open(role);
+    // A real broker: the will comes while the class's own link is up, which a broker it cannot reach is not.
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    ClassWidget *window = open(role, true, broker.uri());
     QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), kWait);
     ClassSession &session = window->session();
     const QString other = role == QLatin1String("teacher") ? kMiaUid : kTeacherUid;
     WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(other);

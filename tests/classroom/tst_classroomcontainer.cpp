@@ -49,6 +49,7 @@
 #include "tests/support/TestPdf.h"
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
@@ -572,14 +573,18 @@ void TestClassroomContainer::announcedMemberCatchesUp()
         QCOMPARE(typesOn(classTopic), QList<int>());
         QCOMPARE(typesOn(announcerTopic), QList<int>({113}));
     } else if (teacher) {
-        // To the announcer alone: the others know all this already. The page shown, then its drawing: the page
-        // erased and its stroke, so the announcer's board holds what the teacher's does. The teacher's own
+        // To the announcer alone: the others know all this already. The page shown, then its drawing: the board's
+        // greeting (page 0, which no board erases), and, as the announcer does not answer it (an older board), the
+        // page erased and its stroke, so the announcer's board holds what the teacher's does. The teacher's own
         // client is in the channel (its join answered) with the roster's older protocol, so the stroke goes
         // as units (300) rather than whole (305).
-        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103, 410, 301, 303, 300}), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            typesOn(announcerTopic), QList<int>({113, 103, 410, 301, 303, 303, 300}), kWait + BoardCatchUp::kAnswerMs);
         const auto messages = peer.messagesOn(announcerTopic);
         QCOMPARE(
-            payload(envelope(messages.at(messages.size() - 3).payload)).value(QStringLiteral("toPage")).toInt(), 2);
+            payload(envelope(messages.at(messages.size() - 4).payload)).value(QStringLiteral("toPage")).toInt(), 2);
+        QCOMPARE(
+            payload(envelope(messages.at(messages.size() - 3).payload)).value(QStringLiteral("toPage")).toInt(), 0);
         QCOMPARE(
             payload(envelope(messages.at(messages.size() - 2).payload)).value(QStringLiteral("toPage")).toInt(), 2);
         QCOMPARE(payload(envelope(messages.last().payload)).value(QStringLiteral("atPage")).toInt(), 2);

@@ -153,7 +153,8 @@ QString toastText(ToastWidget *toast)
 }
 
 // Relays the class's MQTT connections to the broker and turns the broker's acknowledgement of a subscription to one
-// topic into a refusal (reason 0x87, not authorized), as a broker whose rules leave that topic out answers.
+// topic into a refusal (reason 0x87, not authorized), as a broker whose rules leave that topic out answers. It can
+// also end every relayed connection with a DISCONNECT of the broker's, giving a reason.
 class SubscriptionRefusingRelay : public QObject
 {
 public:
@@ -167,6 +168,15 @@ public:
     // Empty: nothing refused.
     void refuse(const QString &topic) { m_refusedTopic = topic; }
     int refusals() const { return m_refusals; }
+    void endAll(int reason)
+    {
+        for (const std::shared_ptr<Link> &link : qAsConst(m_links)) {
+            if (!link->client || link->client->state() != QAbstractSocket::ConnectedState)
+                continue;
+            link->client->write(QByteArray("\xE0\x02", 2) + char(reason) + '\0');
+            link->broker->disconnectFromHost();
+        }
+    }
 
 private:
     struct Link
@@ -198,6 +208,7 @@ private:
                 link->client->deleteLater();
             });
             link->broker->connectToHost(QHostAddress::LocalHost, m_brokerPort);
+            m_links.append(link);
         }
     }
 
@@ -246,6 +257,7 @@ private:
     const quint16 m_brokerPort;
     QString m_refusedTopic;
     int m_refusals = 0;
+    QList<std::shared_ptr<Link>> m_links;
 };
 
 } // namespace
@@ -259,6 +271,8 @@ private slots:
     void cleanup();
     void brokerUpkeep();
     void linkDownUntilBothTopicsJoined();
+    void brokerUnreachableAtEntry();
+    void linkInDoubtWhileTheServerIsAsked();
     void rtmRelogin();
     void reEnterAgainstReconnects();
     void transportConnections();
@@ -497,6 +511,76 @@ void TestClassUpkeep::linkDownUntilBothTopicsJoined()
     QCOMPARE(linkChanges.size(), 2);
     QCOMPARE(linkChanges.at(0).at(0).toBool(), false);
     QCOMPARE(linkChanges.at(1).at(0).toBool(), true);
+}
+
+// A class whose broker cannot be reached when it is entered shows the same banner a later loss shows, keeps trying,
+// and the banner goes once the class's topics are joined.
+void TestClassUpkeep::brokerUnreachableAtEntry()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    broker.stop();
+
+    QSignalSpy failed(MqttImSdk::instance(), &MqttImSdk::signal_loginFailure);
+    ClassWidget *window = openWindow(QStringLiteral("student"), broker.uri());
+    ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
+    upkeep->setRetryDelayMs(100);
+    auto *banner = window->findChild<NetworkDisconnect *>();
+    QVERIFY(banner != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), kWait);
+    // No broker answered at all: not a refusal, and still cut off.
+    QVERIFY(!MqttImSdk::isRefusedOrHeldBack(failed.first().at(0).toInt()));
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisibleTo(window), kWait);
+    QVERIFY(!upkeep->isClassLinkUp());
+    QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 2, kWait);
+    QVERIFY(banner->isVisibleTo(window));
+
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisibleTo(window), kWait);
+    QVERIFY(upkeep->isClassLinkUp());
+}
+
+// The broker ends the class's connection with "administrative action": the banner shows at once, while the API server
+// is asked whether the session still stands, and nothing reconnects before its answer. No answer proves nothing: the
+// class connects again, and the banner goes once it is back in.
+void TestClassUpkeep::linkInDoubtWhileTheServerIsAsked()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    SubscriptionRefusingRelay relay(broker.port());
+    QVERIFY(relay.listen());
+
+    QSignalSpy joined(MqttImSdk::instance(), &MqttImSdk::signal_joinChannelSuccess);
+    ClassWidget *window = openWindow(QStringLiteral("student"), relay.uri());
+    ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
+    upkeep->setRetryDelayMs(100);
+    auto *banner = window->findChild<NetworkDisconnect *>();
+    QVERIFY(banner != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), kWait);
+    QVERIFY(!banner->isVisibleTo(window));
+
+    const QString classInfo = QStringLiteral("/PTV1/PcClass/classInfo");
+    m_server->route(classInfo, [](const HttpRecordedRequest &) { return HttpCannedAnswer::hang(); });
+    const int askedBefore = m_server->requests(classInfo).size();
+    QSignalSpy lost(MqttImSdk::instance(), &MqttImSdk::signal_connectionLost);
+    QSignalSpy kicked(MqttImSdk::instance(), &MqttImSdk::signal_onKicked);
+    relay.endAll(0x98); // administrative action
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(classInfo).size() > askedBefore, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisibleTo(window), kWait);
+    QVERIFY(!upkeep->isClassLinkUp());
+    QVERIFY(!upkeep->mqttReconnectTimer().isActive());
+    QCOMPARE(lost.count(), 0);
+
+    // The API server's time-out: a lost connection, connected again.
+    joined.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!joined.isEmpty(), kWait * 2);
+    QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisibleTo(window), kWait);
+    QCOMPARE(kicked.count(), 0);
 }
 
 void TestClassUpkeep::rtmRelogin()

@@ -10,6 +10,7 @@
 #include "core/Paths.h"
 #include "net/HttpUtil.h"
 #include "tests/classroom/RoleWindowFixture.h"
+#include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -107,12 +108,17 @@ void TestMaterialFit::pageFitsAfterSwitches()
     QFETCH(bool, button);
     QVERIFY(writeMaterial());
     const bool teacher = role == QLatin1String("teacher");
-    m_f.useRole(role, teacher ? kTeacherUid : kMiaUid);
+    // A class cut off from its broker shows the red band over the tool row: this one reaches its broker.
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    m_f.useRole(role, teacher ? kTeacherUid : kMiaUid, broker.uri());
     ClassInfoEntity info = sampleClass();
     info.material.mainurl = kMaterialUrl;
     ClassWidget *window = teacher ? static_cast<ClassWidget *>(m_f.open<TeacherClassWidget>(info))
                                   : static_cast<ClassWidget *>(m_f.open<StudentClassWidget>(info));
     QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), 10000);
     // A full-HD window whatever the test display's screen: the class maximises its window.
     m_f.room->showNormal();
     m_f.room->setGeometry(0, 0, 1920, 1080);

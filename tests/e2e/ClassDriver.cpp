@@ -279,6 +279,15 @@ bool ClassDriver::start(QString *error)
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveErasureMsg, this,
         [this](const ImMsgInfo &info, const ErasureData &erase) {
             m_erasesReceived << QStringLiteral("%1 %2").arg(info.uid).arg(erase.toPage);
+            // Without a catch-up's manifest the page is wiped here, whatever it held.
+            if (erase.manifest.isEmpty())
+                m_wipesReceived << QStringLiteral("%1 %2").arg(info.uid).arg(erase.toPage);
+        });
+    // What the board messages (300 to 306) that reach this member cost, by sender.
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_messageArrived, this,
+        [this](const QString &text, const ImMsgParsing::ParsedMsg &parsed) {
+            if (parsed.header.type >= 300 && parsed.header.type <= 306)
+                m_boardBytes[parsed.header.sender] += text.toUtf8().size();
         });
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, this,
         [this](const ImMsgInfo &info, const TurnToPageData &turn) {
@@ -552,6 +561,11 @@ QJsonObject ClassDriver::observed() const
     o[QStringLiteral("presenceLeft")] = toArray(m_presenceLeft);
     o[QStringLiteral("deviceReportsFrom")] = toArray(m_deviceReports);
     o[QStringLiteral("erasesReceived")] = toArray(m_erasesReceived);
+    o[QStringLiteral("wipesReceived")] = toArray(m_wipesReceived);
+    QJsonObject boardBytes;
+    for (auto it = m_boardBytes.cbegin(); it != m_boardBytes.cend(); ++it)
+        boardBytes.insert(it.key(), double(it.value()));
+    o[QStringLiteral("boardBytesReceived")] = boardBytes;
     o[QStringLiteral("pageTurnsReceived")] = toArray(m_pageTurnsReceived);
     o[QStringLiteral("mediaJoined")] = toArray(m_mediaJoined);
     o[QStringLiteral("engineKind")] = SDKProxy::instance()->getSdkType();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -118,6 +119,8 @@ private:
     QStringList m_presenceJoined;
     QStringList m_deviceReports; // senders of device answers received
     QStringList m_erasesReceived; // "<sender> <page>" of every page erase received, in order
+    QStringList m_wipesReceived; // those of them that wipe the page (no catch-up's manifest)
+    QMap<QString, qint64> m_boardBytes; // bytes of the board messages received, by sender
     QStringList m_pageTurnsReceived; // "<sender> <page>" of every page turn received, in order
     QStringList m_mediaJoined; // members the media channel said joined, in order
     QStringList m_videoErrors; // what the teacher's class video player reported as failed

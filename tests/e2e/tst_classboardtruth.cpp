@@ -4,7 +4,10 @@
 // undoing and erasing while a classmate is being caught up neither wipe her board nor keep her catch-up from
 // ending; caught-up units stay their authors', so each author's undo and erase act alike on every board; a page
 // holding several members' full shares is caught up whole; and a member whose media join flaps is sent the
-// class's state and board once, not once a join.
+// class's state and board once, not once a join. Nothing a child draws is lost to the teacher's absence (before
+// her first entry, while she is out, while her program restarts); a unit removed while a child was away stays
+// removed, and her board is merged, never wiped; a member who holds the board is caught up for a few hundred
+// bytes a page.
 #include "tests/e2e/ClassMembers.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/StrokeAllowance.h"
@@ -197,6 +200,10 @@ private slots:
     void authorsKeepTheirUnits();
     void mediaJoinFlapPaced();
     void fullPageCaughtUpWhole();
+    void childsLineKeptWhileTeacherAway_data();
+    void childsLineKeptWhileTeacherAway();
+    void removalWhileAwayStaysRemoved();
+    void holderCaughtUpCheaply();
 
 private:
     // The servers and the members named ("mia", "leo") besides the teacher, each in the class and seeing the others,
@@ -662,6 +669,130 @@ void TestClassBoardTruth::fullPageCaughtUpWhole()
                        .arg(pagePoints(mia, 1))
                        .arg(pagePoints(teacher, 1))));
     QCOMPARE(receivedFrom(mia, QStringLiteral("erasesReceived"), erasesBefore, kTeacherUid, 1), 1);
+}
+
+void TestClassBoardTruth::childsLineKeptWhileTeacherAway_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("before the teacher first enters") << QStringLiteral("before");
+    QTest::newRow("while the teacher is out of the class") << QStringLiteral("away");
+    QTest::newRow("while the teacher's program is started again") << QStringLiteral("restart");
+}
+
+void TestClassBoardTruth::childsLineKeptWhileTeacherAway()
+{
+    QFETCH(QString, when);
+    if (when == QLatin1String("before")) {
+        const QString failed = m_servers->start(kLesson);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        m_mia = startStudent(QStringLiteral("mia"));
+        QVERIFY(m_mia);
+        const auto open = [](const QJsonObject &s) {
+            return s.value(QStringLiteral("classWindowOpen")).toBool()
+                && s.value(QStringLiteral("board")).toObject().value(QStringLiteral("pageCount")).toInt() > 1;
+        };
+        QVERIFY(open(m_mia->awaitState(QStringLiteral("mia-alone"), open)));
+        QVERIFY(draw(m_mia.get(), kGreen, 2));
+        m_teacher = m_servers->startMember(QStringLiteral("teacher"), kPlatform);
+        QVERIFY(m_teacher);
+    } else {
+        QVERIFY(startClass({QStringLiteral("mia")}));
+        QVERIFY(draw(m_teacher.get(), kRed, 0));
+        const Board red = boardOf(m_teacher->state(QStringLiteral("red")));
+        QCOMPARE(boardOf(awaitBoard(m_mia.get(), QStringLiteral("red"), red)), red);
+        if (when == QLatin1String("away")) {
+            QVERIFY(detailOf(m_teacher.get(), QStringLiteral("leave")).value(QStringLiteral("left")).toBool());
+        } else {
+            const QString kept = m_teacher->root() + QStringLiteral("/data/pelto-class-driver/boards/50131-30001.json");
+            QTRY_VERIFY_WITH_TIMEOUT(keptUnits(kept) == 1, 30000);
+            m_teacher->kill();
+        }
+        // Mia draws while the teacher is not there to hear it.
+        QVERIFY(draw(m_mia.get(), kGreen, 2));
+        if (when == QLatin1String("away")) {
+            QVERIFY(detailOf(m_teacher.get(), QStringLiteral("reenter")).value(QStringLiteral("entered")).toBool());
+        } else {
+            m_teacher = m_servers->startMember(QStringLiteral("teacher"), kPlatform);
+            QVERIFY(m_teacher);
+        }
+    }
+    QVERIFY(awaitReady(m_teacher.get(), {kMiaUid}));
+
+    // Mia's line is on both boards, hers and the teacher's, each unit once and its author's.
+    const Board want = boardOf(m_mia->state(QStringLiteral("mia-drew")));
+    QCOMPARE(want.value(1).size(), when == QLatin1String("before") ? 1 : 2);
+    QVERIFY(want.value(1).last().startsWith(kMiaUid + QLatin1Char(' ') + kGreen));
+    const Board teacher = boardOf(awaitBoard(m_teacher.get(), QStringLiteral("teacher-back"), want));
+    const Board mia = boardOf(awaitBoard(m_mia.get(), QStringLiteral("mia-after"), want));
+    QVERIFY2(teacher == want && mia == want,
+        qPrintable(
+            QStringLiteral("teacher's board: %1; Mia's board: %2").arg(figure(teacher, want), figure(mia, want))));
+}
+
+void TestClassBoardTruth::removalWhileAwayStaysRemoved()
+{
+    QVERIFY(startClass({QStringLiteral("mia")}));
+    QVERIFY(draw(m_teacher.get(), kRed, 0));
+    QVERIFY(draw(m_teacher.get(), kPurple, 1));
+    const Board drawn = boardOf(m_teacher->state(QStringLiteral("drawn")));
+    QCOMPARE(boardOf(awaitBoard(m_mia.get(), QStringLiteral("drawn"), drawn)), drawn);
+
+    // While Mia is away the teacher takes her purple line back; Mia comes back.
+    QVERIFY(detailOf(m_mia.get(), QStringLiteral("leave")).value(QStringLiteral("left")).toBool());
+    const int wipesBefore = sizeOf(m_mia->state(QStringLiteral("left")), QStringLiteral("wipesReceived"));
+    QVERIFY(m_teacher->ask(QStringLiteral("undo")).value(QStringLiteral("ok")).toBool());
+    const Board board = boardOf(
+        m_teacher->awaitState(QStringLiteral("undone"), [](const QJsonObject &s) { return unitsOn(s, 1) == 1; }));
+    QCOMPARE(board.value(1).size(), 1);
+    QVERIFY(detailOf(m_mia.get(), QStringLiteral("reenter")).value(QStringLiteral("entered")).toBool());
+
+    // The line stays gone from her board, which was merged with the teacher's and never wiped on the way.
+    const auto caughtUp
+        = [](const QJsonObject &s) { return receivedFrom(s, QStringLiteral("erasesReceived"), 0, kTeacherUid, 1) > 0; };
+    QVERIFY(caughtUp(m_mia->awaitState(QStringLiteral("caught-up"), caughtUp)));
+    const QJsonObject mia = awaitBoard(m_mia.get(), QStringLiteral("mia-back"), board);
+    QVERIFY2(boardOf(mia) == board, qPrintable(QStringLiteral("Mia's board: ") + figure(boardOf(mia), board)));
+    QCOMPARE(receivedFrom(mia, QStringLiteral("wipesReceived"), wipesBefore, kTeacherUid), 0);
+    QCOMPARE(boardOf(m_teacher->state(QStringLiteral("end"))), board);
+}
+
+void TestClassBoardTruth::holderCaughtUpCheaply()
+{
+    QVERIFY(startClass({QStringLiteral("mia")}));
+    // A long line on each of two pages, on both boards.
+    QVERIFY(drawLong(m_teacher.get(), kRed, 400));
+    QCOMPARE(detailOf(m_teacher.get(), QStringLiteral("page 2")).value(QStringLiteral("page")).toInt(), 2);
+    QVERIFY(drawLong(m_teacher.get(), kBlue, 400));
+    const Board board = boardOf(m_teacher->state(QStringLiteral("drawn")));
+    QCOMPARE(board.size(), 2);
+    const QJsonObject before = awaitBoard(m_mia.get(), QStringLiteral("drawn"), board);
+    QCOMPARE(boardOf(before), board);
+    const auto quiet = [](const QJsonObject &s) {
+        return !s.value(QStringLiteral("board")).toObject().value(QStringLiteral("catchingUp")).toBool(true);
+    };
+    QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet"), quiet)));
+    const QJsonObject mia = m_mia->state(QStringLiteral("before-rejoin"));
+    const double bytesBefore = mia.value(QStringLiteral("boardBytesReceived")).toObject().value(kTeacherUid).toDouble();
+    const int erasesBefore = sizeOf(mia, QStringLiteral("erasesReceived"));
+
+    // Mia's media rejoins: the teacher catches her up, and she holds the board already.
+    QCOMPARE(
+        detailOf(m_teacher.get(), QStringLiteral("mediaflap %1 1").arg(kMiaUid)).value(QStringLiteral("times")).toInt(),
+        1);
+    const auto caughtUp = [erasesBefore](const QJsonObject &s) {
+        return receivedFrom(s, QStringLiteral("erasesReceived"), erasesBefore, kTeacherUid, 2) > 0;
+    };
+    QVERIFY(caughtUp(m_mia->awaitState(QStringLiteral("caught-up"), caughtUp)));
+    QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet-again"), quiet)));
+    const QJsonObject after = awaitBoard(m_mia.get(), QStringLiteral("after-rejoin"), board);
+    QCOMPARE(boardOf(after), board);
+    const double bytes
+        = after.value(QStringLiteral("boardBytesReceived")).toObject().value(kTeacherUid).toDouble() - bytesBefore;
+    qInfo().noquote()
+        << QStringLiteral("a rejoin of a member who holds 2 pages: %1 bytes of board messages").arg(bytes);
+    QVERIFY2(
+        bytes < 1024 * board.size(), qPrintable(QStringLiteral("%1 bytes for %2 pages").arg(bytes).arg(board.size())));
+    QCOMPARE(receivedFrom(after, QStringLiteral("wipesReceived"), 0, kTeacherUid), 0);
 }
 
 PELTO_QTEST_MAIN(TestClassBoardTruth)

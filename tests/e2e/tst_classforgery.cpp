@@ -323,7 +323,8 @@ void TestClassForgery::secondLoginKeepsTheClass()
 
     // The other device reaches the broker too and takes Mia's place there (one connection a user, the newest
     // wins): the broker tells her program so, which closes its class and stays out, instead of taking the
-    // broker back. Her own session is never refused on the way.
+    // broker back. Her own session is refused once at most, and only as kept out for the newer connection: the
+    // API server still knows it, and the broker keeping it out is what shows another device holds the account.
     const int logMark = m_servers.brokerLog().size();
     {
         pelto::test::MqttTestPeer parent(QStringLiteral("client_parent"));
@@ -335,7 +336,11 @@ void TestClassForgery::secondLoginKeepsTheClass()
         QTRY_VERIFY_WITH_TIMEOUT(student->logged(QStringLiteral("slot_onKicked")), kArrivalMs);
         parent.disconnectFrom();
     }
-    QVERIFY(!m_servers.brokerLog().mid(logMark).contains(QStringLiteral("refused login")));
+    const QString afterMark = m_servers.brokerLog().mid(logMark);
+    const int keptOut = afterMark.count(
+        QStringLiteral("refused login of username_student_%1: a newer connection of the user replaced").arg(kMiaUid));
+    QVERIFY(keptOut <= 1);
+    QCOMPARE(afterMark.count(QStringLiteral("refused login")), keptOut);
     QCOMPARE(joinsOf(teacher->state(QStringLiteral("after")), kMiaUid), joinsBefore);
 
     QVERIFY(student->stop());

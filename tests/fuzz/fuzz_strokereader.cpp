@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool sameStroke = stroke.classid == ruleStroke.classid && stroke.mtlid == ruleStroke.mtlid
         && stroke.page == ruleStroke.page && stroke.size == ruleStroke.size && stroke.color == ruleStroke.color
         && stroke.type == ruleStroke.type && stroke.ptArray == ruleStroke.ptArray && stroke.isFill == ruleStroke.isFill
-        && stroke.author == ruleStroke.author;
+        && stroke.author == ruleStroke.author && stroke.unit == ruleStroke.unit;
     if (!sameHeader)
         pelto::fuzz::fail("the stroke reader's envelope differs from the rules'");
     if (!sameStroke)

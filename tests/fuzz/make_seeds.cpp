@@ -72,6 +72,16 @@ QList<QPair<QString, QString>> classMessages()
             "880021", "m7", 1, 4, 4278190335.0, 1, {StrokeCodec::packPoint({1, 2}), StrokeCodec::packPoint({3, 4})}, 0},
         S::MsgType_WBDraw_New);
     add("undo", UndoDrawData {"880021", 2}, S::MsgType_WBUndo);
+    // A board's ids and removals, and a catch-up's greeting and page manifest.
+    add("undoids", UndoDrawData {"880021", 2, "1734489600123004+2,5"}, S::MsgType_WBUndo);
+    add("eraseids", ErasureData {"880021", "m7", 1, {}, "42:1734489600123004+2;9001:17", {}}, S::MsgType_WBErasure);
+    add("greeting", ErasureData {"880021", "m7", 0, {}, {}, "greet 1,3"}, S::MsgType_WBErasure);
+    add("manifest", ErasureData {"880021", "m7", 1, {}, {}, "page held=42:1734489600123004+6,2;9001:17 removed=42:5+1"},
+        S::MsgType_WBErasure);
+    add("newdrawid",
+        DrawUnitEntity {"880021", "m7", 1, 4, 4278190335.0, 1,
+            {StrokeCodec::packPoint({1, 2}), StrokeCodec::packPoint({3, 4})}, 0, {}, "1734489600123004"},
+        S::MsgType_WBDraw_New);
     add("sharing", SharingDesktop {}, S::MsgType_ShareingDesktop);
     add("function", FunctionControl {}, S::MsgType_FunctionControl);
     add("encourage", EncourageMessage {}, S::MsgType_Encourage);

@@ -96,6 +96,21 @@ void TestPayloads::recordKeys_data()
     row("WBTextData with author",
         roundTrip(WBTextData {"880021", 2, 255.0, {65537, 655370000}, "Sans", 14, "cat", "7"}),
         {"author", "classid", "color", "fontName", "fontSize", "page", "rect", "text"});
+    // A unit's id, and what a removal took, are written only when set.
+    row("DrawUnitData with its id", roundTrip(DrawUnitData {1, 2, "880021", "m7", R"({"version":1})", {}, "17.2"}),
+        {"atPage", "classid", "mtlid", "objectdetail", "objecttype", "unit"});
+    row("DrawUnitEntity with its id",
+        roundTrip(DrawUnitEntity {"880021", "m7", 3, 4, 4278190335.0, 5, {10000, 655360000}, 1, "1002", "17"}),
+        {"author", "classid", "color", "isFill", "mtlid", "page", "ptArray", "size", "type", "unit"});
+    row("WBTextData with its id",
+        roundTrip(WBTextData {"880021", 2, 255.0, {65537, 655370000}, "Sans", 14, "cat", {}, "17"}),
+        {"classid", "color", "fontName", "fontSize", "page", "rect", "text", "unit"});
+    row("UndoDrawData naming its units", roundTrip(UndoDrawData {"880021", 4, "17+2,5"}),
+        {"classid", "toPage", "units"});
+    row("ErasureData naming what it removed", roundTrip(ErasureData {"880021", "m7", 4, {}, "1002:17+2", {}}),
+        {"classid", "mtlid", "rect", "removed", "toPage"});
+    row("ErasureData of a catch-up", roundTrip(ErasureData {"880021", "m7", 0, {}, {}, "greet 1,2"}),
+        {"classid", "manifest", "mtlid", "rect", "toPage"});
 }
 
 void TestPayloads::recordKeys()

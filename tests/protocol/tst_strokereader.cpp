@@ -62,6 +62,7 @@ QString differences(const Records &a, const Records &b)
     check("ptArray", a.stroke.ptArray, b.stroke.ptArray);
     check("isFill", a.stroke.isFill, b.stroke.isFill);
     check("author", a.stroke.author, b.stroke.author);
+    check("unit", a.stroke.unit, b.stroke.unit);
     return out.join(QLatin1Char(' '));
 }
 
@@ -127,6 +128,11 @@ void TestStrokeReader::takenTextsReadAsTheRulesRead_data()
     drawn.author = QStringLiteral("1002");
     QTest::newRow("our packer, a unit passed on")
         << packer.packMsg(drawn, StrokeMessageReader::kStrokeType, QStringLiteral("7"));
+    drawn.unit = QStringLiteral("1734489600123004");
+    QTest::newRow("our packer, a unit with its id")
+        << packer.packMsg(drawn, StrokeMessageReader::kStrokeType, QStringLiteral("7"));
+    QTest::newRow("unit id first") << variant("{\"classid\"", "{\"unit\":\"1734489600123004\",\"classid\"");
+    QTest::newRow("unit id of a part, last") << variant("\"type\":1}", "\"type\":1,\"unit\":\"17344896.3\"}");
     QTest::newRow("author first") << variant("{\"classid\"", "{\"author\":\"1002\",\"classid\"");
     QTest::newRow("author last") << variant("\"type\":1}", "\"type\":1,\"author\":\"1002\"}");
     QTest::newRow("empty author") << variant("\"isFill\":0", "\"isFill\":0,\"author\":\"\"");
@@ -172,6 +178,8 @@ void TestStrokeReader::otherFormsAreLeftToTheParser_data()
     QTest::newRow("text beyond ASCII") << variant("m-5521", "m-é") << true;
     QTest::newRow("control character in a text") << variant("m-5521", "m-\t") << true;
     QTest::newRow("unknown payload key") << variant("\"isFill\":0", "\"isFill\":0,\"shape\":{}") << true;
+    QTest::newRow("unit id as number") << variant("\"isFill\":0", "\"isFill\":0,\"unit\":17344896") << true;
+    QTest::newRow("unit id twice") << variant("\"isFill\":0", "\"isFill\":0,\"unit\":\"1\",\"unit\":\"2\"") << false;
     QTest::newRow("author as number") << variant("\"isFill\":0", "\"isFill\":0,\"author\":1002") << true;
     QTest::newRow("author twice") << variant("\"isFill\":0", "\"isFill\":0,\"author\":\"1002\",\"author\":\"1003\"")
                                   << false;

@@ -270,6 +270,7 @@ private slots:
     void replacedByAnotherDevice();
     void endedByTheBroker_data();
     void endedByTheBroker();
+    void classLeftWhileTheServerIsAsked();
     void refusalsBackOffThroughTheBrokers();
     void initTwiceKeepsOneConnectionPerSignal();
     void eventsAndActionLines();
@@ -283,6 +284,7 @@ private slots:
     void clearTextBrokerOffThisMachine();
     void shutDownInClassLeaves();
     void leaveBehindABurstGoesBeforeTheLogout();
+    void drainedWhenEverySendIsAnswered();
     void arrivalsFromTheLibrarysThread();
 
 private:
@@ -1266,37 +1268,76 @@ void TestMqttImSdk::replacedByAnotherDevice()
 void TestMqttImSdk::endedByTheBroker_data()
 {
     // The broker says "administrative action" both when another sign-in's connection replaced this one and when the
-    // API server ended the session. What the API server answers a call with the session (its errorCode; -1: it
-    // drops the call), and what the transport then reports: kicked (another device), ended (the server ended the
-    // session; both close the class, no reconnect follows) or lost (the class window connects again).
-    QTest::addColumn<int>("apiAnswer");
+    // API server ended the session. What the API server answers a call with the session (how, its HTTP status and
+    // body), what the broker answers the connect that follows a standing session (-1: none may follow), and what
+    // the transport then reports: kicked (another device), ended (the server ended the session; both close the
+    // class, no reconnect follows), lost (the class window connects again) or back (the broker let the session in
+    // again, and the class goes on).
+    QTest::addColumn<QString>("how"); // "json", "text", "drop", "hang" or "garbage"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("confirmAnswer");
     QTest::addColumn<int>("kicked");
     QTest::addColumn<int>("ended");
     QTest::addColumn<int>("lost");
-    QTest::newRow("the session still lives (another device)") << 200 << 1 << 0 << 0;
-    QTest::newRow("the session still lives (a class it does not find)") << 404 << 1 << 0 << 0;
-    QTest::newRow("the server ended the session") << 401 << 0 << 1 << 0;
-    QTest::newRow("the server does not answer") << -1 << 0 << 0 << 1;
+    QTest::addColumn<int>("back");
+    const QByteArray classInfo = R"({"errorCode":200,"errorMsg":"","data":{"class_id":"900"}})";
+    const int keptOut = MQTTREASONCODE_NOT_AUTHORIZED;
+    QTest::newRow("the session stands, and the broker keeps it out for another device")
+        << "json" << 200 << classInfo << keptOut << 1 << 0 << 0 << 0;
+    QTest::newRow("the session stands, and the broker keeps it out as a bad password")
+        << "json" << 200 << classInfo << int(MQTTREASONCODE_BAD_USER_NAME_OR_PASSWORD) << 1 << 0 << 0 << 0;
+    QTest::newRow("the session stands, and the broker lets it in again (the same session)")
+        << "json" << 200 << classInfo << 0 << 0 << 0 << 0 << 1;
+    QTest::newRow("the session stands, and the broker is busy")
+        << "json" << 200 << classInfo << int(MQTTREASONCODE_SERVER_BUSY) << 0 << 0 << 1 << 0;
+    QTest::newRow("a success without the class")
+        << "json" << 200 << QByteArray(R"({"errorCode":200,"errorMsg":""})") << -1 << 0 << 0 << 1 << 0;
+    QTest::newRow("the server ended the session (401)")
+        << "json" << 200 << QByteArray(R"({"errorCode":401,"errorMsg":"please log in"})") << -1 << 0 << 1 << 0 << 0;
+    QTest::newRow("a class it does not find (404)")
+        << "json" << 200 << QByteArray(R"({"errorCode":404,"errorMsg":"no such class"})") << -1 << 0 << 0 << 1 << 0;
+    QTest::newRow("a server error (500)")
+        << "json" << 200 << QByteArray(R"({"errorCode":500,"errorMsg":"error"})") << -1 << 0 << 0 << 1 << 0;
+    QTest::newRow("an HTTP 500 page") << "text" << 500 << QByteArray("<html>Internal Server Error</html>") << -1 << 0
+                                      << 0 << 1 << 0;
+    QTest::newRow("a page that is not the service's answer")
+        << "text" << 200 << QByteArray("<html>Welcome to the hotel network</html>") << -1 << 0 << 0 << 1 << 0;
+    QTest::newRow("bytes that are not HTTP") << "garbage" << 0 << QByteArray() << -1 << 0 << 0 << 1 << 0;
+    QTest::newRow("the call dropped") << "drop" << 0 << QByteArray() << -1 << 0 << 0 << 1 << 0;
+    QTest::newRow("no answer at all (the call times out)") << "hang" << 0 << QByteArray() << -1 << 0 << 0 << 1 << 0;
 }
 
 void TestMqttImSdk::endedByTheBroker()
 {
-    QFETCH(int, apiAnswer);
+    QFETCH(QString, how);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, confirmAnswer);
     QFETCH(int, kicked);
     QFETCH(int, ended);
     QFETCH(int, lost);
+    QFETCH(int, back);
 
     // A develop build pointed at a stand-in API server and at the scripted broker.
+    QSignalSpy doubt(sdk(), &MqttImSdk::signal_linkInDoubt);
     LocalHttpServer api(pelto::test::serverCertificate(), pelto::test::serverKey());
     QList<QPair<QString, QByteArray>> asked;
+    int doubtWhenAsked = -1;
     api.setFallback([&](const HttpRecordedRequest &request) {
         asked << qMakePair(request.path, request.cookie("PHPSESSID"));
-        if (apiAnswer < 0)
+        doubtWhenAsked = doubt.count();
+        if (how == QLatin1String("drop"))
             return HttpCannedAnswer::drop();
-        return HttpCannedAnswer::json(
-            QStringLiteral(R"({"errorCode":%1,"errorMsg":"answer"})").arg(apiAnswer).toUtf8());
+        if (how == QLatin1String("hang"))
+            return HttpCannedAnswer::hang();
+        if (how == QLatin1String("garbage"))
+            return HttpCannedAnswer::garbage();
+        return how == QLatin1String("json") ? HttpCannedAnswer::json(body, status)
+                                            : HttpCannedAnswer::text(body, status);
     });
     ScriptedBroker broker;
+    broker.answerNext({0, qMax(confirmAnswer, 0)});
     TestDevConfig::pointAt(api.baseUrl());
     TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), broker.uri());
     HttpMgr::instance()->init();
@@ -1312,20 +1353,78 @@ void TestMqttImSdk::endedByTheBroker()
     QSignalSpy endedSpy(sdk(), &MqttImSdk::signal_sessionEnded);
     QSignalSpy lostSpy(sdk(), &MqttImSdk::signal_connectionLost);
     QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
     sdk()->init(kUid);
     sdk()->login(kClassId, kUid, kCookie);
     QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
 
     broker.disconnectAll(MQTTREASONCODE_ADMINISTRATIVE_ACTION);
-    QTRY_COMPARE_WITH_TIMEOUT(kickedSpy.count() + endedSpy.count() + lostSpy.count(), 1, kWait);
+    // The class is cut off at once, before the API server is even asked; nothing is reported lost while it asks.
+    QTRY_COMPARE_WITH_TIMEOUT(doubt.count(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, kWait);
+    QCOMPARE(doubtWhenAsked, 1);
+    // The API server's time-out runs out for a call nobody answers.
+    const int outcomeWait = how == QLatin1String("hang") ? 30000 : kWait;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        kickedSpy.count() + endedSpy.count() + lostSpy.count() + (ok.count() - 1), 1, outcomeWait);
     QCOMPARE(kickedSpy.count(), kicked);
     QCOMPARE(endedSpy.count(), ended);
     QCOMPARE(lostSpy.count(), lost);
+    QCOMPARE(ok.count() - 1, back);
+    // The broker's refusal of the confirming connect is no failed login of the class.
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(doubt.count(), 1);
     // The server was asked for the class's own information, with the session's cookie.
-    QVERIFY(!asked.isEmpty());
     QCOMPARE(asked.first().first, QStringLiteral("/PTV1/PcClass/classInfo"));
     QCOMPARE(asked.first().second, kCookie.toLatin1());
+    // The broker was asked again only for a session the server still knows.
+    QCOMPARE(broker.connects(), confirmAnswer < 0 ? 1 : 2);
+    if (kicked > 0) {
+        QVERIFY(m_capture->contains(QStringLiteral("newMqtt: the account connected on another device, no reconnect: "
+                                                   "the broker")));
+    }
+}
+
+// The class is left while the API server is asked why the broker ended its connection: the answer changes nothing
+// (no report, no connect for the class left), and a fresh client waits for the next class.
+void TestMqttImSdk::classLeftWhileTheServerIsAsked()
+{
+    LocalHttpServer api(pelto::test::serverCertificate(), pelto::test::serverKey());
+    api.setFallback([this](const HttpRecordedRequest &) {
+        // Left as the question arrives; the answer is a standing session's.
+        sdk()->leaveClass();
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"class_id":"900"}})");
+    });
+    ScriptedBroker broker;
+    TestDevConfig::pointAt(api.baseUrl());
+    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), broker.uri());
+    HttpMgr::instance()->init();
+    const auto apiGone = qScopeGuard([] {
+        TestServices::reset<HttpMgr>();
+        TestDevConfig::reset();
+    });
+    QSignalSpy kickedSpy(sdk(), &MqttImSdk::signal_onKicked);
+    QSignalSpy endedSpy(sdk(), &MqttImSdk::signal_sessionEnded);
+    QSignalSpy lostSpy(sdk(), &MqttImSdk::signal_connectionLost);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->init(kUid);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
+
+    broker.disconnectAll(MQTTREASONCODE_ADMINISTRATIVE_ACTION);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_capture->contains(QStringLiteral("came after it stopped mattering; not acted on")), kWait);
+    QCOMPARE(kickedSpy.count(), 0);
+    QCOMPARE(endedSpy.count(), 0);
+    QCOMPARE(lostSpy.count(), 0);
     QCOMPARE(broker.connects(), 1);
+    QVERIFY(!sdk()->clientId().isEmpty());
+    QVERIFY(!sdk()->isConnected());
+
+    // The next class logs in with that client.
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 2, kWait);
+    QCOMPARE(broker.connects(), 2);
 }
 
 void TestMqttImSdk::refusalsBackOffThroughTheBrokers()
@@ -1845,6 +1944,48 @@ void TestMqttImSdk::leaveBehindABurstGoesBeforeTheLogout()
     QTRY_COMPARE_WITH_TIMEOUT(loggedOut.count(), 1, kWait);
     QCOMPARE(sdk()->waitingPublishes(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), burst + 1, kWait);
+    QCOMPARE(typesOf(peer.messagesOn(channelTopic())).last(), 112);
+}
+
+// The driver of the publishes says once that it has drained when every send since it was last drained has its
+// answer, sent or failed; leaving the class sends the burst, the leave and the unsubscribes, and the logout's
+// disconnect follows that word.
+void TestMqttImSdk::drainedWhenEverySendIsAnswered()
+{
+    MqttTestPeer peer(QStringLiteral("observer"));
+    if (!enterClass(&peer, channelTopic()))
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait); // the join's presence
+    peer.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(sdk()->sendDriver().isDrained(), kWait);
+    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_sendMsgFailure);
+    QStringList events;
+    connect(&sdk()->sendDriver(), &MqttSendDriver::drained, &peer, [&events] { events << QStringLiteral("drained"); });
+    connect(sdk(), &MqttImSdk::signal_logoutSuccess, &peer, [&events] { events << QStringLiteral("logged out"); });
+    connect(sdk(), &MqttImSdk::signal_sendMsgSuccess, &peer, [&events] { events << QStringLiteral("sent"); });
+
+    const int burst = 3 * MqttImSdk::kInFlightWindow;
+    for (int i = 0; i < burst; ++i)
+        QVERIFY(sdk()->sendChannelMsg(QString::fromUtf8(envelope(1, kUid, {{QStringLiteral("n"), i}}))) > 0);
+    QVERIFY(!sdk()->sendDriver().isDrained());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), burst, kWait);
+    QCOMPARE(events.count(QStringLiteral("drained")), 1);
+    QCOMPARE(events.last(), QStringLiteral("drained"));
+
+    // Another burst, and the class left behind it in one call: the disconnect waits for the drained word.
+    events.clear();
+    for (int i = 0; i < burst; ++i)
+        QVERIFY(sdk()->sendChannelMsg(QString::fromUtf8(envelope(1, kUid, {{QStringLiteral("n"), i}}))) > 0);
+    sdk()->leaveClass();
+    QVERIFY(sdk()->waitingPublishes() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(QStringLiteral("logged out")), 1, kWait);
+    QCOMPARE(events.count(QStringLiteral("sent")), burst + 1);
+    QCOMPARE(events.count(QStringLiteral("drained")), 1);
+    QVERIFY(events.indexOf(QStringLiteral("drained")) > events.lastIndexOf(QStringLiteral("sent")));
+    QVERIFY(events.indexOf(QStringLiteral("drained")) < events.indexOf(QStringLiteral("logged out")));
+    QCOMPARE(failed.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 2 * burst + 1, kWait);
     QCOMPARE(typesOf(peer.messagesOn(channelTopic())).last(), 112);
 }
 

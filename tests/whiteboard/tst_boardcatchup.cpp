@@ -1,9 +1,11 @@
 // A member who enters or re-enters the class gets the teacher's board: the teacher's board sends, through the
-// class's outbox to that member alone, each page it knows (the shown one first) as the page's erase and its units,
-// paced by what the broker lets the teacher send (several newcomers sharing it a unit each in turn); the member's
-// board, fed those messages as its dispatcher would, takes them at that pace and ends with exactly the teacher's
-// units of those pages and keeps the pages the teacher does not know. The member is caught up once the broker took
-// every message of it, and missed when one was not taken.
+// class's outbox to that member alone, each page it knows (the shown one first), paced within what a member's board
+// takes from the teacher. A member whose board merges answers the teacher's greeting and each page's manifest: it
+// gets only the units it lacks, keeps its own that the teacher lacks (and sends them to the class), and drops what
+// the class removed. An older board (the new keys taken out of what it gets) gets each page as its erase and its
+// units, and ends with exactly the teacher's units of those pages; either keeps the pages the teacher does not
+// know. The pace is what the broker lets the teacher send (several newcomers sharing it a unit each in turn), and a
+// member is caught up once the broker took every message of it, missed when one was not taken.
 #include "protocol/ImMsg.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/MemberSendAllowance.h"
@@ -14,6 +16,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/whiteboard/BoardFixture.h"
 #include "whiteboard/BoardCatchUp.h"
+#include "whiteboard/BoardMessages.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawRectUnit.h"
 #include "whiteboard/MaterialDoc.h"
@@ -82,6 +85,34 @@ QStringList looksOf(const QList<DrawLayer *> &units)
     return out;
 }
 
+// Units named as in the tables: the author's letter (T the teacher, M the member, O another member) and the serial,
+// 0 for a unit without an id.
+QString authorOf(QChar letter)
+{
+    return letter == QLatin1Char('T') ? kTeacherUid : (letter == QLatin1Char('M') ? kOwnUid : kOtherUid);
+}
+
+DrawLayer *named(const QString &name)
+{
+    const quint64 serial = name.mid(1).toULongLong();
+    DrawLayer *unit = curve(authorOf(name.at(0)), int(serial % 97) + (name.at(0) == QLatin1Char('T') ? 0 : 200), 3);
+    unit->setUnitId(UnitId {serial, -1});
+    return unit;
+}
+
+QStringList namesOf(const QList<DrawLayer *> &units)
+{
+    QStringList out;
+    for (const DrawLayer *unit : units) {
+        const QString &owner = unit->ownerId();
+        const QChar letter
+            = owner == kTeacherUid ? QLatin1Char('T') : (owner == kOwnUid ? QLatin1Char('M') : QLatin1Char('O'));
+        out << letter + QString::number(unit->unitId().serial);
+    }
+    out.sort();
+    return out;
+}
+
 template<typename T> T payloadOf(const QJsonObject &envelope)
 {
     ImMsg<T> msg;
@@ -90,29 +121,38 @@ template<typename T> T payloadOf(const QJsonObject &envelope)
 }
 
 // The dispatcher's peer messages, handed to the test as they are published, each under a token of its own (the
-// test answers them as the broker would) or refused.
+// test may answer them as the broker would) or refused.
 class PeerCapture final : public MsgTransports
 {
 public:
-    using Take = std::function<void(const QString &destination, const QString &text, int token)>;
-    // waiting: what the transport says has not gone out yet; refused: whether it refuses every send; held: whether
-    // the test answers the sends itself (else each is answered as taken in the next turn of the event loop).
-    PeerCapture(Take take, const int *waiting, const bool *refused, const bool *held)
+    using Take = std::function<void(const QString &destination, const QString &text)>;
+    // waiting: what the transport says has not gone out yet; refused: whether it refuses every peer send; held:
+    // whether the test answers the peer sends itself (else each is answered as taken in the next turn of the event
+    // loop); tokens: those of the peer sends, in order.
+    PeerCapture(Take take, const int *waiting, const bool *refused, const bool *held, QVector<int> *tokens)
         : m_take(std::move(take))
         , m_waiting(waiting)
         , m_refused(refused)
         , m_held(held)
+        , m_tokens(tokens)
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
     void imSendChannelMessage(const QString &, const QString &) override { }
     void imSendC2CMessage(const QString &, const QString &, int, const QString &) override { }
-    int mqttSendChannelMsg(const QString &) override { return 1; }
+    int mqttSendChannelMsg(const QString &text) override
+    {
+        m_take(QString(), text);
+        return 1;
+    }
     int mqttSendPeerMsg(const QString &destination, const QString &text) override
     {
         const int token = *m_refused ? -1 : ++m_lastToken;
-        m_take(destination, text, token);
-        if (token > 0 && !*m_held) {
+        m_take(destination, text);
+        if (token < 0)
+            return token;
+        *m_tokens << token;
+        if (!*m_held) {
             QMetaObject::invokeMethod(
                 qApp, [token] { SendAndReceiveMsg::instance()->slot_mqtt_sendMsgSuccess(token); },
                 Qt::QueuedConnection);
@@ -128,7 +168,8 @@ private:
     const int *m_waiting;
     const bool *m_refused;
     const bool *m_held;
-    int m_lastToken = 0;
+    QVector<int> *m_tokens;
+    int m_lastToken = 1000;
 };
 
 } // namespace
@@ -152,15 +193,25 @@ private slots:
     void removalsDuringTheRunDoNotStartItOver();
     void aPageOfSeveralMembersFullSharesGoesWhole();
     void aSlowLineHoldsTheRunBack();
+    void mergeKeepsWhatTheTeacherLacks_data();
+    void mergeKeepsWhatTheTeacherLacks();
+    void removalsById_data();
+    void removalsById();
+    void manifestsRemoveOnlyWhatTheSenderMay_data();
+    void manifestsRemoveOnlyWhatTheSenderMay();
 
 private:
     // A peer message the teacher's board sent: recorded, and handed to the student's board as its dispatcher
     // would hand it.
-    void take(const QString &destination, const QString &text, int token);
-    // The bytes of the messages sent so far, as the broker counts them.
-    qint64 bytesSent() const { return m_bytes; }
-    int erases() const { return int(m_sent.filter(QStringLiteral("303@")).size()); }
-    int units() const { return int(m_sent.size()) - erases(); }
+    void take(const QString &destination, const QString &text);
+    // Erases of pages (a greeting names page 0), and units, the member got.
+    int erases() const
+    {
+        return int(m_sent.filter(QStringLiteral("303@")).size() - m_sent.count(QStringLiteral("303@0")));
+    }
+    int units() const { return int(m_sent.size() - m_sent.filter(QStringLiteral("303@")).size()); }
+    // Let the teacher's greeting go unanswered: the run goes on as to an older board.
+    void greetingUnanswered();
     // Sends the clock on until the catch-up of the member is done.
     void runOut(int stepMs = 1000);
     // The teacher's erase of page 0, then its strokes, a rectangle and a text, among them the member's own stroke.
@@ -176,13 +227,17 @@ private:
     ClassOutbox m_teacherOutbox = classOutbox(kTeacherUid);
     ClassOutbox m_studentOutbox = classOutbox(kOwnUid);
     bool m_deliver = true;
+    // The member's board is an older one: what it gets has the keys such a board does not read taken out.
+    bool m_oldMember = false;
+    int m_waiting = 0;
     bool m_refused = false;
     bool m_answersHeld = false;
-    int m_waiting = 0;
-    qint64 m_bytes = 0;
-    QVector<int> m_tokens; // of every send taken, in order
-    QStringList m_sent; // "<type>@<1-based page>", in order
+    QVector<int> m_tokens; // of every peer send taken, in order
+    QStringList m_sent; // to the member: "<type>@<1-based page>", in order
     QStringList m_receivers;
+    QStringList m_answers; // the member's to the teacher: "<type>@<1-based page>"
+    QStringList m_toClass; // the member's to the class
+    qint64 m_bytesToMember = 0;
     QStringList m_authors; // of each unit message, in order
     std::unique_ptr<MessageCapture> m_log; // of the running test
 };
@@ -196,9 +251,9 @@ void TestBoardCatchUp::initTestCase()
 void TestBoardCatchUp::init()
 {
     useRole(m_tmp.path(), false, kTeacherUid);
-    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerCapture>(
-        [this](const QString &to, const QString &text, int token) { take(to, text, token); }, &m_waiting, &m_refused,
-        &m_answersHeld));
+    SendAndReceiveMsg::instance()->setTransportsForTesting(
+        std::make_unique<PeerCapture>([this](const QString &to, const QString &text) { take(to, text); }, &m_waiting,
+            &m_refused, &m_answersHeld, &m_tokens));
     m_teacherWindow = std::make_unique<BoardWindow>();
     m_studentWindow = std::make_unique<BoardWindow>();
     m_teacher = m_teacherWindow->open();
@@ -213,13 +268,16 @@ void TestBoardCatchUp::init()
     m_teacher->setOutbox(&m_teacherOutbox);
     m_student->setOutbox(&m_studentOutbox);
     m_deliver = true;
+    m_oldMember = false;
+    m_waiting = 0;
     m_refused = false;
     m_answersHeld = false;
-    m_waiting = 0;
-    m_bytes = 0;
     m_tokens.clear();
     m_sent.clear();
     m_receivers.clear();
+    m_answers.clear();
+    m_toClass.clear();
+    m_bytesToMember = 0;
     m_authors.clear();
     m_log = std::make_unique<MessageCapture>();
 }
@@ -233,17 +291,39 @@ void TestBoardCatchUp::cleanup()
     m_log.reset();
 }
 
-void TestBoardCatchUp::take(const QString &destination, const QString &text, int token)
+void TestBoardCatchUp::take(const QString &destination, const QString &text)
 {
-    m_bytes += text.toUtf8().size();
-    if (token > 0)
-        m_tokens << token;
-    const QJsonObject envelope = envelopeOf(text);
+    QJsonObject envelope = envelopeOf(text);
     const int type = envelope.value(QLatin1String("type")).toInt();
     ImMsgInfo info;
     info.uid = envelope.value(QLatin1String("sender")).toString();
+    // The member's answers reach the teacher's board, its units sent again the teacher's board (the class); what
+    // goes to other newcomers is counted as the member's is, and reaches no board.
+    const bool otherNewcomer = !destination.isEmpty() && destination != kOwnUid && destination != kTeacherUid;
+    if (destination != kOwnUid && !otherNewcomer) {
+        const bool answer = destination == kTeacherUid;
+        (answer ? m_answers : m_toClass) << QStringLiteral("%1@%2").arg(type).arg(
+            envelope.value(QLatin1String("data"))
+                .toObject()
+                .value(QLatin1String(type == 303 ? "toPage" : "page"))
+                .toInt());
+        if (type == SendAndReceiveMsg::MsgType_WBErasure)
+            m_teacher->slot_receiveErasureMsg(info, payloadOf<ErasureData>(envelope));
+        else if (type == SendAndReceiveMsg::MsgType_WBDraw_New)
+            m_teacher->slot_receiveNewDrawMsg(info, payloadOf<DrawUnitEntity>(envelope));
+        else if (type == SendAndReceiveMsg::MsgType_WBText)
+            m_teacher->slot_receiveWBTextMsg(info, payloadOf<WBTextData>(envelope));
+        return;
+    }
     m_receivers << destination;
-    WidgetWhiteBoard *student = m_deliver && destination == kOwnUid ? m_student : nullptr;
+    m_bytesToMember += text.toUtf8().size();
+    if (m_oldMember) {
+        QJsonObject data = envelope.value(QLatin1String("data")).toObject();
+        for (const char *key : {"manifest", "removed", "unit", "units"})
+            data.remove(QLatin1String(key));
+        envelope.insert(QLatin1String("data"), data);
+    }
+    WidgetWhiteBoard *student = m_deliver && !otherNewcomer ? m_student : nullptr;
     int page = 0;
     switch (type) {
     case SendAndReceiveMsg::MsgType_WBErasure: {
@@ -283,6 +363,12 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text, int
     m_sent << QStringLiteral("%1@%2").arg(type).arg(page);
 }
 
+void TestBoardCatchUp::greetingUnanswered()
+{
+    TestServices::clock().advance(BoardCatchUp::kAnswerMs);
+    QTRY_VERIFY(m_sent.size() > 1 || !m_teacher->catchUps().isRunning(kOwnUid));
+}
+
 void TestBoardCatchUp::runOut(int stepMs)
 {
     while (m_teacher->catchUps().isRunning(kOwnUid)) {
@@ -310,20 +396,22 @@ void TestBoardCatchUp::memberEndsWithTheTeachersBoard_data()
     QTest::addColumn<bool>("oldMemberInChannel"); // strokes go as 300 segments
     QTest::addColumn<QStringList>("sent");
 
+    // Every run opens with the greeting, which an older board does not answer.
+    const QString g = QStringLiteral("303@0");
     const QString e1 = QStringLiteral("303@1");
     const QString u1 = QStringLiteral("305@1");
     const QString t1 = QStringLiteral("304@1");
-    QTest::newRow("the board holds nothing: nothing is sent") << 0 << 0 << false << QStringList {};
-    QTest::newRow("only the shown page is held") << 1 << 0 << false << QStringList {e1, u1, u1, u1, t1};
-    QTest::newRow("the shown page is not held") << 1 << 2 << false << QStringList {e1, u1, u1, u1, t1};
+    QTest::newRow("the board holds nothing: only the greeting is sent") << 0 << 0 << false << QStringList {g};
+    QTest::newRow("only the shown page is held") << 1 << 0 << false << QStringList {g, e1, u1, u1, u1, t1};
+    QTest::newRow("the shown page is not held") << 1 << 2 << false << QStringList {g, e1, u1, u1, u1, t1};
     QTest::newRow("every page held, the shown one first")
         << 2 << 1 << false
-        << QStringList {QStringLiteral("303@2"), QStringLiteral("304@2"), e1, u1, u1, u1, t1, QStringLiteral("303@3"),
-               QStringLiteral("305@3")};
-    QTest::newRow("a page erased here holds nothing") << 3 << 0 << false << QStringList {QStringLiteral("303@3")};
+        << QStringList {g, QStringLiteral("303@2"), QStringLiteral("304@2"), e1, u1, u1, u1, t1,
+               QStringLiteral("303@3"), QStringLiteral("305@3")};
+    QTest::newRow("a page erased here holds nothing") << 3 << 0 << false << QStringList {g, QStringLiteral("303@3")};
     QTest::newRow("an old member in the channel: segments")
         << 2 << 0 << true
-        << QStringList {e1, QStringLiteral("300@1"), QStringLiteral("300@1"), QStringLiteral("300@1"), t1,
+        << QStringList {g, e1, QStringLiteral("300@1"), QStringLiteral("300@1"), QStringLiteral("300@1"), t1,
                QStringLiteral("303@2"), QStringLiteral("304@2"), QStringLiteral("303@3"), QStringLiteral("300@3")};
 }
 
@@ -355,9 +443,13 @@ void TestBoardCatchUp::memberEndsWithTheTeachersBoard()
     for (int page = 0; page < 3; ++page)
         studentBefore << looksOf(m_student->pageUnits(page));
 
+    m_oldMember = true;
+    TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);
-    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    greetingUnanswered();
+    runOut();
     QCOMPARE(m_sent, sent);
+    QVERIFY(m_answers.isEmpty());
     QCOMPARE(m_receivers, QVector<QString>(sent.size(), kOwnUid).toList());
 
     // Each caught-up unit names its author; a page the teacher knows ends on the member's board as the teacher has
@@ -385,9 +477,10 @@ void TestBoardCatchUp::memberEndsWithTheTeachersBoard()
     if (board == 1 || board == 2)
         QVERIFY(m_authors.contains(kOwnUid) && m_authors.contains(kTeacherUid));
 
-    // One line as it starts (or finds nothing), one per page and one as it ends.
+    // One line as it starts, one as its greeting goes unanswered, one per page and one as it ends.
     const QStringList lines = m_log->messages().filter(QStringLiteral("<WhiteBoard> board catch-up of"));
-    QCOMPARE(lines.size(), board == 0 ? 1 : erases() + 2);
+    // (and one more once the broker took all of it).
+    QCOMPARE(lines.size() - lines.filter(QStringLiteral("the broker took all of it")).size(), erases() + 3);
 }
 
 void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
@@ -402,13 +495,14 @@ void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
     TestServices::clock().stop();
 
     m_teacher->catchUpMember(kOwnUid);
-    // At once (as fast as the broker answers, the clock standing still) the burst the broker lets through after a
-    // quiet spell, not the hand's reserve of points; the erase before everything.
-    QCOMPARE(m_sent.value(0), QStringLiteral("303@1"));
-    QTRY_VERIFY(m_bytes > BoardCatchUp::kBurstBytes * 9 / 10);
+    // At once (as fast as the member and the broker answer, the clock standing still) the burst the broker lets
+    // through after a quiet spell, not the hand's reserve of points; the greeting and the manifest before everything.
+    QTRY_VERIFY(m_bytesToMember > BoardCatchUp::kBurstBytes * 9 / 10);
+    QCOMPARE(m_sent.mid(0, 2), (QStringList {QStringLiteral("303@0"), QStringLiteral("303@1")}));
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
-    const qint64 unitBytes = m_bytes / qMax(1, int(m_sent.size()));
-    QVERIFY2(m_bytes <= BoardCatchUp::kBurstBytes, qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytes)));
+    const qint64 unitBytes = m_bytesToMember / qMax(1, int(m_sent.size()));
+    QVERIFY2(m_bytesToMember <= BoardCatchUp::kBurstBytes,
+        qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytesToMember)));
     QVERIFY(units() * kPoints > 10 * StrokeAllowance::kReservePoints);
     QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
 
@@ -417,10 +511,11 @@ void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
     for (int second = 1; second <= 3; ++second) {
         TestServices::clock().advance(1000);
         const qint64 allowed = BoardCatchUp::kBurstBytes + second * BoardCatchUp::kBytesPerSecond;
-        QTRY_VERIFY(m_bytes > allowed * 95 / 100 - unitBytes);
+        QTRY_VERIFY(m_bytesToMember > allowed * 95 / 100 - unitBytes);
         QTest::qWait(3 * BoardCatchUp::kPaceMs);
-        QVERIFY2(m_bytes <= allowed && m_bytes > allowed * 95 / 100 - unitBytes,
-            qPrintable(QStringLiteral("%1 bytes after %2 s, %3 allowed").arg(m_bytes).arg(second).arg(allowed)));
+        QVERIFY2(m_bytesToMember <= allowed && m_bytesToMember > allowed * 95 / 100 - unitBytes,
+            qPrintable(
+                QStringLiteral("%1 bytes after %2 s, %3 allowed").arg(m_bytesToMember).arg(second).arg(allowed)));
         QVERIFY(allowed <= MemberSendAllowance::kBurstBytes + second * MemberSendAllowance::kBytesPerSecond);
     }
 
@@ -451,8 +546,11 @@ void TestBoardCatchUp::newcomersShareThePace()
     for (int i = 1; i < newcomers; ++i)
         members << QString::number(20100 + i);
     TestServices::clock().stop();
+    // Older boards, all of them: none answers the greeting, and all go on together once it is unanswered.
+    m_oldMember = true;
     for (const QString &uid : qAsConst(members))
         m_teacher->catchUpMember(uid);
+    greetingUnanswered();
 
     // The first took what went at once; from then on a unit of each in turn: every second each member still
     // being caught up gets as many messages as the others, give or take one, so none waits for the others to end.
@@ -506,7 +604,7 @@ void TestBoardCatchUp::newcomersShareThePace()
     QCOMPARE(erases(), newcomers);
     QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
     // All of them within what the broker lets through in that time.
-    QVERIFY(m_bytes <= BoardCatchUp::kBurstBytes + seconds * BoardCatchUp::kBytesPerSecond);
+    QVERIFY(m_bytesToMember <= BoardCatchUp::kBurstBytes + seconds * BoardCatchUp::kBytesPerSecond);
 }
 
 void TestBoardCatchUp::aFewAtATimeAwaitTheBroker()
@@ -516,7 +614,10 @@ void TestBoardCatchUp::aFewAtATimeAwaitTheBroker()
     for (int i = 0; i < 3 * BoardCatchUp::kMaxUnanswered; ++i)
         m_teacher->addUnit(0, curve(kTeacherUid, i, 10));
     m_answersHeld = true;
+    m_oldMember = true;
+    TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);
+    greetingUnanswered();
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
     QCOMPARE(int(m_sent.size()), BoardCatchUp::kMaxUnanswered);
     // Each answer lets one more go.
@@ -548,7 +649,10 @@ void TestBoardCatchUp::caughtUpOnlyOnceTheBrokerTookIt()
     QSignalSpy missed(&m_teacher->catchUps(), &BoardCatchUp::memberMissed);
     m_refused = how == QLatin1String("queue full");
     m_answersHeld = true;
+    m_oldMember = true;
+    TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);
+    greetingUnanswered();
     QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid) || missed.count() > 0);
     // Every message went, none answered yet: she is not caught up.
     QCOMPARE(caught.count(), 0);
@@ -591,10 +695,11 @@ void TestBoardCatchUp::aSlowLineHoldsTheRunBack()
     TestServices::clock().stop();
     m_waiting = BoardCatchUp::kMaxWaitingSends + 1;
     m_teacher->catchUpMember(kOwnUid);
-    QCOMPARE(m_sent, QStringList {QStringLiteral("303@1")});
+    const QStringList told {QStringLiteral("303@0"), QStringLiteral("303@1")};
+    QTRY_COMPARE(m_sent, told);
     TestServices::clock().advance(1000);
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
-    QCOMPARE(m_sent, QStringList {QStringLiteral("303@1")});
+    QCOMPARE(m_sent, told);
     QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
 
     // Once it has, the page follows in order, and the member's board ends as the teacher's.
@@ -626,13 +731,15 @@ void TestBoardCatchUp::removalsDuringTheRunDoNotStartItOver()
     QFETCH(QString, remover);
     QFETCH(QStringList, actions);
 
-    // The teacher's and another member's strokes in turn, 196 000 points (about 2 MB on the wire): more than the
-    // catch-up sends at once, so the run takes seconds.
+    // The teacher's and another member's strokes in turn, 40 000 points: the run takes many seconds.
     for (int i = 0; i < 400; ++i)
-        m_teacher->addUnit(0, curve(i % 2 ? kOtherUid : kTeacherUid, i, 490));
+        m_teacher->addUnit(0, curve(i % 2 ? kOtherUid : kTeacherUid, i, 100));
     m_teacher->addUnit(1, curve(kOtherUid, 500, 100));
+    // An older board takes back a member's last stroke, whichever it holds.
+    m_oldMember = true;
     TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);
+    greetingUnanswered();
     QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
 
     ImMsgInfo info;
@@ -655,7 +762,8 @@ void TestBoardCatchUp::removalsDuringTheRunDoNotStartItOver()
 
     // One erase per page, and the member's board ends with the teacher's units (a stroke the member took back
     // in place of another goes again, after the others it got).
-    QCOMPARE(m_sent.filter(QStringLiteral("303@")), (QStringList {QStringLiteral("303@1"), QStringLiteral("303@2")}));
+    QCOMPARE(m_sent.filter(QStringLiteral("303@")),
+        (QStringList {QStringLiteral("303@0"), QStringLiteral("303@1"), QStringLiteral("303@2")}));
     QStringList student = looksOf(m_student->pageUnits(0));
     QStringList teacher = looksOf(m_teacher->pageUnits(0));
     student.sort();
@@ -665,6 +773,7 @@ void TestBoardCatchUp::removalsDuringTheRunDoNotStartItOver()
 
     // Asked again (the member came back once more), the whole board goes again and nothing doubles.
     m_teacher->catchUpMember(kOwnUid);
+    greetingUnanswered();
     runOut(5000);
     QCOMPARE(erases(), 4);
     QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
@@ -691,6 +800,190 @@ void TestBoardCatchUp::aPageOfSeveralMembersFullSharesGoesWhole()
     runOut(5000);
     QCOMPARE(units(), int(expected.size()));
     QCOMPARE(m_authors, expected);
+}
+
+void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks_data()
+{
+    // Page 1 of each board (units, then those it removed there), and how both end; the units the teacher sends.
+    QTest::addColumn<QStringList>("teacher");
+    QTest::addColumn<QStringList>("teacherRemoved");
+    QTest::addColumn<QStringList>("member");
+    QTest::addColumn<QStringList>("memberRemoved");
+    QTest::addColumn<QStringList>("teacherAfter");
+    QTest::addColumn<QStringList>("memberAfter");
+    QTest::addColumn<int>("unitsSent");
+    using L = QStringList;
+
+    QTest::newRow("the member holds the board: only the manifest goes")
+        << L {"T1", "T2", "M3", "O4"} << L {} << L {"T1", "T2", "M3", "O4"} << L {} << L {"M3", "O4", "T1", "T2"}
+        << L {"M3", "O4", "T1", "T2"} << 0;
+    QTest::newRow("the member lacks what was drawn while she was away: only that goes")
+        << L {"T1", "T2", "O4", "T5"} << L {} << L {"T1", "T2"} << L {} << L {"O4", "T1", "T2", "T5"}
+        << L {"O4", "T1", "T2", "T5"} << 2;
+    QTest::newRow("the member drew while the teacher was away: kept, and sent to the class")
+        << L {"T1"} << L {} << L {"T1", "M3", "M4"} << L {} << L {"M3", "M4", "T1"} << L {"M3", "M4", "T1"} << 0;
+    QTest::newRow("the teacher erased while the member was away: it stays erased")
+        << L {"T1"} << L {"T2", "O4"} << L {"T1", "T2", "O4", "M3"} << L {} << L {"M3", "T1"} << L {"M3", "T1"} << 0;
+    QTest::newRow("the member took back her own while the teacher was away: gone on both")
+        << L {"T1", "M3", "M4"} << L {} << L {"T1", "M4"} << L {"M3"} << L {"M4", "T1"} << L {"M4", "T1"} << 0;
+    QTest::newRow("units without an id go as an erase would have them")
+        << L {"T0", "T1"} << L {} << L {"O0", "T1"} << L {} << L {"T0", "T1"} << L {"T0", "T1"} << 1;
+}
+
+void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
+{
+    QFETCH(QStringList, teacher);
+    QFETCH(QStringList, teacherRemoved);
+    QFETCH(QStringList, member);
+    QFETCH(QStringList, memberRemoved);
+    QFETCH(QStringList, teacherAfter);
+    QFETCH(QStringList, memberAfter);
+    QFETCH(int, unitsSent);
+
+    const auto fill = [](WidgetWhiteBoard *board, const QStringList &units, const QStringList &removed) {
+        for (const QString &name : units + removed)
+            board->addUnit(0, named(name));
+        for (const QString &name : removed) {
+            SerialRanges serial;
+            serial.add(name.mid(1).toULongLong());
+            board->removeIds(authorOf(name.at(0)), 0, serial);
+        }
+    };
+    fill(m_teacher, teacher, teacherRemoved);
+    fill(m_student, member, memberRemoved);
+    TestServices::clock().stop();
+    m_teacher->catchUpMember(kOwnUid);
+    runOut();
+
+    // Its own units the teacher lacked go to the class once each.
+    int ownLacked = 0;
+    for (const QString &name : member)
+        ownLacked += name.startsWith(QLatin1Char('M')) && !teacher.contains(name) ? 1 : 0;
+    QTRY_COMPARE(m_toClass.size(), ownLacked);
+    QCOMPARE(namesOf(m_student->pageUnits(0)), memberAfter);
+    QCOMPARE(namesOf(m_teacher->pageUnits(0)), teacherAfter);
+    QCOMPARE(units(), unitsSent);
+    // Nothing was erased; the member answered the greeting and the page.
+    QCOMPARE(m_sent.filter(QStringLiteral("303@")), (QStringList {QStringLiteral("303@0"), QStringLiteral("303@1")}));
+    QCOMPARE(m_answers, (QStringList {QStringLiteral("303@0"), QStringLiteral("303@1")}));
+    if (unitsSent == 0)
+        QVERIFY2(m_bytesToMember < 1024, qPrintable(QStringLiteral("%1 bytes").arg(m_bytesToMember)));
+}
+
+void TestBoardCatchUp::removalsById_data()
+{
+    // The member's page holds M1, O2, O3 and O4 (O's last stroke); O sends a removal naming units, or none.
+    QTest::addColumn<QString>("removal"); // "undo" or "erase"
+    QTest::addColumn<QString>("names"); // the serials the removal names, "" for none (an older member)
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("arriving"); // units arriving afterwards, as O's live units
+    QTest::addColumn<QStringList>("end");
+    using L = QStringList;
+
+    QTest::newRow("an undo naming a stroke that is not the last takes that one")
+        << "undo"
+        << "2" << L {"M1", "O3", "O4"} << L {} << L {"M1", "O3", "O4"};
+    QTest::newRow("an undo naming what the board lacks takes nothing, and it never comes")
+        << "undo"
+        << "7" << L {"M1", "O2", "O3", "O4"} << L {"O7"} << L {"M1", "O2", "O3", "O4"};
+    QTest::newRow("an older member's undo takes the last stroke")
+        << "undo"
+        << "" << L {"M1", "O2", "O3"} << L {} << L {"M1", "O2", "O3"};
+    QTest::newRow("a member's undo names only her own units")
+        << "undo"
+        << "1" << L {"M1", "O2", "O3", "O4"} << L {} << L {"M1", "O2", "O3", "O4"};
+    QTest::newRow("an erase naming a unit the board lacks: that one never comes, a later one does")
+        << "erase"
+        << "2-4,8" << L {"M1"} << L {"O8", "O9"} << L {"M1", "O9"};
+    QTest::newRow("a unit sent again is not filed twice")
+        << "none"
+        << "" << L {"M1", "O2", "O3", "O4"} << L {"O3", "O4", "O5", "O5"} << L {"M1", "O2", "O3", "O4", "O5"};
+}
+
+void TestBoardCatchUp::removalsById()
+{
+    QFETCH(QString, removal);
+    QFETCH(QString, names);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, arriving);
+    QFETCH(QStringList, end);
+
+    for (const QString &name : {QStringLiteral("M1"), QStringLiteral("O2"), QStringLiteral("O3"), QStringLiteral("O4")})
+        m_student->addUnit(0, named(name));
+    // Whoever mirrors the board (the teacher's kept board) is told each unit that went, by its serial.
+    QVector<quint64> told;
+    connect(m_student, &BoardCanvas::signal_unitsRemoved, this,
+        [&told](const QString &, int, const QVector<quint64> &serials) { told += serials; });
+    ImMsgInfo info;
+    info.uid = kOtherUid;
+    SerialRanges serials;
+    for (const QString &range : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = range.split(QLatin1Char('-'));
+        serials.add(ends.first().toULongLong(), ends.last().toULongLong());
+    }
+    if (removal == QLatin1String("undo")) {
+        UndoDrawData undo {kClassId, 1};
+        undo.units = serials.toText();
+        m_student->slot_receiveUndoDrawMsg(info, undo);
+    } else if (removal == QLatin1String("erase")) {
+        ErasureData erase {kClassId, QString(), 1, {}};
+        erase.removed = serials.isEmpty() ? QString() : kOtherUid + QLatin1Char(':') + serials.toText();
+        m_student->slot_receiveErasureMsg(info, erase);
+    }
+    QCOMPARE(namesOf(m_student->pageUnits(0)), after);
+    QCOMPARE(told.size(), 4 - after.size());
+    // As a member's live unit reaches a board, in the form the program sends it.
+    for (const QString &name : arriving) {
+        std::unique_ptr<DrawLayer> unit(named(name));
+        DrawUnitEntity entity
+            = BoardMessages::makeEntity(*static_cast<DrawUnit *>(unit.get()), m_student->boardPage(0), false);
+        entity.classid = kClassId;
+        m_student->slot_receiveNewDrawMsg(info, entity);
+    }
+    QCOMPARE(namesOf(m_student->pageUnits(0)), end);
+}
+
+void TestBoardCatchUp::manifestsRemoveOnlyWhatTheSenderMay_data()
+{
+    // Both boards hold T1, M2 and O3; a 303 carrying a manifest comes from the sender to the board.
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("to"); // "teacher" or "member"
+    QTest::addColumn<int>("toPage");
+    QTest::addColumn<QString>("manifest");
+    QTest::addColumn<QStringList>("after");
+    using L = QStringList;
+    const QString all = QStringLiteral("page held= removed=9001:1;1001:2;1002:3");
+    QTest::newRow("a member's manifest to another member erases nothing")
+        << kOtherUid << "member" << 1 << all << L {"M2", "O3", "T1"};
+    QTest::newRow("a member's answer removes only her own units on the teacher's board")
+        << kOwnUid << "teacher" << 1 << QStringLiteral("answer lacks= removed=9001:1;1001:2;1002:3") << L {"O3", "T1"};
+    QTest::newRow("a member's greeting to the teacher changes nothing")
+        << kOwnUid << "teacher" << 0 << QStringLiteral("greet 1") << L {"M2", "O3", "T1"};
+    QTest::newRow("a manifest that does not read erases nothing")
+        << kTeacherUid << "member" << 1 << QStringLiteral("page held=9001:x removed=") << L {"M2", "O3", "T1"};
+    QTest::newRow("the teacher's manifest removes what the class removed")
+        << kTeacherUid << "member" << 1 << all << L {};
+}
+
+void TestBoardCatchUp::manifestsRemoveOnlyWhatTheSenderMay()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, to);
+    QFETCH(int, toPage);
+    QFETCH(QString, manifest);
+    QFETCH(QStringList, after);
+
+    WidgetWhiteBoard *board = to == QLatin1String("teacher") ? m_teacher : m_student;
+    for (const QString &name : {QStringLiteral("T1"), QStringLiteral("M2"), QStringLiteral("O3")})
+        board->addUnit(0, named(name));
+    ImMsgInfo info;
+    info.uid = sender;
+    ErasureData data {kClassId, QString(), toPage, {}};
+    data.manifest = manifest;
+    board->slot_receiveErasureMsg(info, data);
+    QCOMPARE(namesOf(board->pageUnits(0)), after);
+    // Nobody is sent anything but the teacher's answer, and only by a member her teacher asked.
+    QVERIFY(m_sent.isEmpty() && m_toClass.isEmpty());
 }
 
 PELTO_QTEST_MAIN(TestBoardCatchUp)

@@ -1,0 +1,109 @@
+// What makes a unit the same on every board of a class, and the compact texts boards tell each other about a
+// page: a unit's id (its author and that author's serial, with the part of a stroke sent in segments), sets of an
+// author's serials as ranges, and the manifest the class's teacher and a member exchange about a page instead of
+// erasing it. Every text is plain ASCII, so it travels in a JSON string without escapes.
+#pragma once
+
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+// A unit's place in the class: its author's serial, and for one segment of a stroke sent in segments its index.
+// Serial 0 is no id (a unit from a member that does not name its units).
+struct UnitId
+{
+    // Serials are whole numbers a JSON reader keeps exact, and a unit keeps its id in one word with its part; the
+    // wall clock reaches this in the year 2112.
+    static constexpr quint64 kMostSerial = quint64(1) << 52;
+
+    quint64 serial = 0;
+    // -1 for a whole unit.
+    int part = -1;
+
+    bool isSet() const { return serial != 0; }
+    bool operator==(const UnitId &other) const { return serial == other.serial && part == other.part; }
+
+    // "<serial>" or "<serial>.<part>"; empty for no id.
+    QString toText() const;
+    // A text of that form, digits only, serial 1..kMostSerial and part 0..2046; anything else is no id.
+    static UnitId fromText(const QString &text);
+    // The next serial of the units this program's user makes: never one it gave before, nor one an earlier run of
+    // the program gave (it follows the wall clock, a thousand a millisecond).
+    static quint64 nextOwnSerial();
+};
+
+// A set of one author's serials, as sorted, disjoint, non-adjacent ranges [first, last].
+class SerialRanges
+{
+public:
+    void add(quint64 serial) { add(serial, serial); }
+    void add(quint64 first, quint64 last);
+    void add(const SerialRanges &other);
+    bool contains(quint64 serial) const;
+    // The serials of this set that are not in the other.
+    SerialRanges without(const SerialRanges &other) const;
+    // Drops the oldest (lowest) ranges past the count.
+    void keepNewest(int ranges);
+    bool isEmpty() const { return m_ranges.isEmpty(); }
+    int rangeCount() const { return int(m_ranges.size()); }
+    const QVector<QPair<quint64, quint64>> &ranges() const { return m_ranges; }
+
+    // "<first>+<more>,<gap>+<more>,...": the first range's first serial, then for each range the distance from the
+    // end of the one before; "+<more>" (how many serials follow the first) is left out when it is 0.
+    QString toText() const;
+    // False for a text not of that form (the ranges are then left empty).
+    bool readText(const QString &text);
+
+private:
+    QVector<QPair<quint64, quint64>> m_ranges;
+};
+
+// Serial ranges by author.
+using AuthorRanges = QMap<QString, SerialRanges>;
+
+namespace BoardManifest {
+
+// At most this many characters of a manifest or a removal are read (a message is at most 256 KB on the broker).
+constexpr int kMostChars = 256 * 1024;
+// At most this many are sent: a longer removal goes without its list, a longer manifest as the page's erase.
+constexpr int kMostSentChars = 64 * 1024;
+
+// "<author>:<ranges>;<author>:<ranges>", authors written as members' ids; empty ranges are left out.
+QString rangesText(const AuthorRanges &ranges);
+// False for a text not of that form, or with an author that is no member's id.
+bool readRanges(const QString &text, AuthorRanges &ranges);
+
+// What one message of the exchange says. The class's teacher opens a member's catch-up with a greeting on page 0
+// (the pages her board knows: old boards erase nothing there); a member that knows manifests answers it, and then
+// for each page the teacher tells what she holds and what the class removed there, and the member answers what it
+// lacks of it and what it removed of its own.
+struct Content
+{
+    enum Kind
+    {
+        Invalid,
+        // Teacher -> member, page 0.
+        Greeting,
+        // Member -> teacher, page 0.
+        GreetingAnswer,
+        // Teacher -> member, a page.
+        Page,
+        // Member -> teacher, a page.
+        PageAnswer,
+    };
+    Kind kind = Invalid;
+    // Greeting: the 1-based pages the teacher's board knows.
+    QVector<int> pages;
+    // Page: what the teacher's page holds and what was removed there.
+    AuthorRanges held;
+    AuthorRanges removed;
+    // PageAnswer: what the member lacks of the teacher's page.
+    AuthorRanges lacks;
+};
+
+// "greet <pages>", "hello", "page held=<ranges> removed=<ranges>", "answer lacks=<ranges> removed=<ranges>".
+QString toText(const Content &content);
+Content fromText(const QString &text);
+
+} // namespace BoardManifest
