@@ -23,6 +23,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPdf.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/BoardKeeper.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/WidgetPens.h"
@@ -741,12 +742,12 @@ void TestClassPresence::missedCatchUpGoesAgain()
     line->appendPoint(QPoint(900, 900));
     board->addUnit(0, line);
     SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
-    // The page's erase and the line (whole, or in parts for members of an older version).
+    // The teacher's greeting, the page's erase and the line (whole, or in parts for members of an older version).
     const auto boardMessages
         = [this] { return ofType(*m_f.sent, 303) + ofType(*m_f.sent, 305) + ofType(*m_f.sent, 300); };
     const auto boardSends = [&boardMessages] { return int(boardMessages().size()); };
-    const auto answer = [&boardMessages, dispatcher](bool taken) {
-        for (const SentMessage &m : boardMessages()) {
+    const auto answerThese = [dispatcher](const QList<SentMessage> &messages, bool taken) {
+        for (const SentMessage &m : messages) {
             if (m.token < 0)
                 continue;
             if (taken)
@@ -755,15 +756,26 @@ void TestClassPresence::missedCatchUpGoesAgain()
                 dispatcher->slot_mqtt_sendMsgFailure(m.token, 0x87, QStringLiteral("Not authorized"));
         }
     };
+    const auto answer = [&](bool taken) { answerThese(boardMessages(), taken); };
 
     // The link goes as her catch-up goes out: its sends are refused, and the class's topics are not joined.
     if (how == QLatin1String("link lost"))
         *m_f.sendsRefused = true;
     emit session.presenceJoined(kMiaUid);
-    QCOMPARE(boardSends(), 2);
+    // Her board (none here) does not answer the greeting: the page goes as to an older board.
+    if (how == QLatin1String("link lost")) {
+        QCOMPARE(boardSends(), 1);
+    } else {
+        TestServices::clock().advance(BoardCatchUp::kAnswerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(boardSends(), 3, kWait);
+    }
     if (how == QLatin1String("link lost"))
         *m_f.classJoined = false;
-    answer(how == QLatin1String("taken"));
+    // What goes from here on is counted anew (a missed catch-up may go again at once, the pacer's interval over).
+    const QList<SentMessage> firstRun = boardMessages();
+    if (how != QLatin1String("taken"))
+        m_f.sent->clear();
+    answerThese(firstRun, how == QLatin1String("taken"));
     // The refusals of sends not queued come in the next turn of the event loop.
     QCoreApplication::processEvents();
 
@@ -778,7 +790,6 @@ void TestClassPresence::missedCatchUpGoesAgain()
         return;
     }
     // Missed: it goes again in the pacer's next turn, once the class's topics are joined.
-    m_f.sent->clear();
     TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
     if (how == QLatin1String("link lost")) {
         QTest::qWait(50);
@@ -788,7 +799,9 @@ void TestClassPresence::missedCatchUpGoesAgain()
         emit session.classTopicsJoined();
         TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(boardSends(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(boardSends(), 1, kWait);
+    TestServices::clock().advance(BoardCatchUp::kAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boardSends(), 3, kWait);
     QCOMPARE(boardMessages().last().peer, kMiaUid);
     QCOMPARE(ofType(*m_f.sent, 103).size(), 1);
     // Taken now: she counts as caught up, and her next answer sends nothing.
