@@ -268,7 +268,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < strokes; ++i)
         board.addUnit(0, walk(random, board.pageImageSize(), authors.at(i % authors.size()), strokePoints));
     const int pagePoints = strokes * strokePoints;
-    const int messages = 1 + strokes; // the page's erase and its units
+    // The teacher's greeting (a bare client does not answer it: after BoardCatchUp::kAnswerMs the page goes as to
+    // an older board), the page's erase and its units; the pacing before sent no greeting.
+    const int messages = 2 + strokes;
     bench::quietLogs();
 
     int refused = 0;
@@ -304,7 +306,7 @@ int main(int argc, char *argv[])
         entity.author = layer->ownerId();
         entities.append(entity);
     }
-    newcomers[0]->expect(messages);
+    newcomers[0]->expect(messages - 1);
     const qint64 baselineStart = nowNs();
     OldPacing old(outbox, page, entities);
     old.start({newcomers[0]->uid});
@@ -330,10 +332,14 @@ int main(int argc, char *argv[])
         QStringLiteral("< 45000 ms"),
         smoke ? QStringLiteral("-") : (allMs >= 0 && allMs < 45000 ? QStringLiteral("yes") : QStringLiteral("no")));
     bench::printDetail(
-        QStringLiteral("catch-up, one newcomer: %1 messages, %2 KB reached her in %3 s; old pacing: %4 s")
+        QStringLiteral("catch-up, one newcomer: %1 messages, %2 KB reached her in %3 s, of which %4 s the greeting "
+                       "waited for the answer a bare client never gives (a program of this version answers at once); "
+                       "old pacing: %5 s")
             .arg(messages)
             .arg(one.bytes / 1024)
-            .arg(listOf(one), listOf(baselineOne)));
+            .arg(listOf(one))
+            .arg(double(BoardCatchUp::kAnswerMs) / 1000, 0, 'f', 1)
+            .arg(listOf(baselineOne)));
     bench::printDetail(QStringLiteral("catch-up, %1 newcomers at once: each whole after %2 s; %3 KB in all; %4 of %1 "
                                       "counted caught up (the broker took all of it)")
                            .arg(maxNewcomers)
