@@ -132,9 +132,14 @@ void BoardKeeper::keep(BoardCanvas *board, const QString &boardName)
             onUnitAdded(board, materialId, page, index, serial, unit);
         });
     connect(board, &BoardCanvas::signal_unitsRemoved, this,
-        [this, board](const QString &, int, const QVector<quint64> &serials) { onUnitsRemoved(board, serials); });
-    connect(board, &BoardCanvas::signal_pageCleared, this,
-        [this, board](const QString &materialId, int page) { onPageCleared(board, materialId, page); });
+        [this, board](const QString &materialId, int page, const QVector<quint64> &serials) {
+            onUnitsRemoved(board, serials);
+            onRemovalsChanged(board, materialId, page);
+        });
+    connect(board, &BoardCanvas::signal_pageCleared, this, [this, board](const QString &materialId, int page) {
+        onPageCleared(board, materialId, page);
+        onRemovalsChanged(board, materialId, page);
+    });
     connect(board, &QObject::destroyed, this, [this, board] { m_followed.remove(board); });
 }
 
@@ -170,8 +175,16 @@ void BoardKeeper::fileSlice()
     while (!m_restores.isEmpty()) {
         Restore &restore = m_restores.first();
         if (!restore.taken) {
-            if (m_kept)
+            if (m_kept) {
                 restore.units = m_kept->take(restore.name, restore.materialId);
+                // What the class removed comes back first: a member's board that offers one of them again (its
+                // catch-up answer, a resend) is refused it, and the teacher's catch-ups tell the members it is gone.
+                const QMap<int, AuthorRanges> removed = m_kept->takeRemoved(restore.name, restore.materialId);
+                if (restore.board) {
+                    for (auto page = removed.cbegin(); page != removed.cend(); ++page)
+                        restore.board->rememberRemoved(page.key(), page.value());
+                }
+            }
             restore.taken = true;
         }
         BoardCanvas *board = restore.board;
@@ -262,6 +275,25 @@ void BoardKeeper::onPageCleared(BoardCanvas *board, const QString &materialId, i
     change.name = followed->name;
     change.material = materialId.isEmpty() ? followed->materialId : materialId;
     change.page = page;
+    changed(std::move(change));
+}
+
+void BoardKeeper::onRemovalsChanged(BoardCanvas *board, const QString &materialId, int page)
+{
+    const auto followed = m_followed.constFind(board);
+    if (m_finished || followed == m_followed.constEnd() || page < 0)
+        return;
+    // The page's memory as the board holds it (shared, not copied); the journal writes what it adds.
+    AuthorRanges removed = board->removedIds(page);
+    if (removed.isEmpty())
+        return;
+    BoardJournal::Change change;
+    change.kind = BoardJournal::Change::Removed;
+    change.board = followed->key;
+    change.name = followed->name;
+    change.material = materialId.isEmpty() ? followed->materialId : materialId;
+    change.page = page;
+    change.removed = std::move(removed);
     changed(std::move(change));
 }
 

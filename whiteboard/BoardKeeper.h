@@ -3,7 +3,8 @@
 //
 // The file is a journal (BoardJournal): each unit filed on a kept board or taken away is one small record, so a
 // change costs what the changed unit costs, however much the board holds. The keeper follows the boards' changes
-// (BoardCanvas::signal_unitAdded, signal_unitsRemoved, signal_pageCleared), hands them to the journal a short while
+// (BoardCanvas::signal_unitAdded, signal_unitsRemoved, signal_pageCleared) and what each page remembers the class
+// removed (BoardCanvas::removedIds(), restored before any catch-up starts), hands them to the journal a short while
 // later and at once on flush(); the journal writes, reads back and rewrites the file on the work thread, never on the
 // GUI thread, and the kept units are filed on a board a slice at a time. The file is removed when the class is over
 // (finish()). GUI thread only.
@@ -115,6 +116,8 @@ private:
         BoardCanvas *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
     void onUnitsRemoved(BoardCanvas *board, const QVector<quint64> &serials);
     void onPageCleared(BoardCanvas *board, const QString &materialId, int page);
+    // The board took units away from the page: what it remembers the class removed there is kept too.
+    void onRemovalsChanged(BoardCanvas *board, const QString &materialId, int page);
     void changed(BoardJournal::Change &&change);
 
     // Shared with the tasks on the work thread, which may outlive the keeper.
