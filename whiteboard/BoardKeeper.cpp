@@ -287,13 +287,22 @@ void BoardKeeper::onRemovalsChanged(BoardCanvas *board, const QString &materialI
     AuthorRanges removed = board->removedIds(page);
     if (removed.isEmpty())
         return;
+    const QString material = materialId.isEmpty() ? followed->materialId : materialId;
+    // Removals in a row on one page (a flood of undos) go to the journal as the page's latest memory alone.
+    const PendingRemovals key {followed->key, material, page};
+    const auto pending = m_pendingRemovals.constFind(key);
+    if (pending != m_pendingRemovals.constEnd()) {
+        m_pending[pending.value()].removed = std::move(removed);
+        return;
+    }
     BoardJournal::Change change;
     change.kind = BoardJournal::Change::Removed;
     change.board = followed->key;
     change.name = followed->name;
-    change.material = materialId.isEmpty() ? followed->materialId : materialId;
+    change.material = material;
     change.page = page;
     change.removed = std::move(removed);
+    m_pendingRemovals.insert(key, m_pending.size());
     changed(std::move(change));
 }
 
@@ -331,6 +340,7 @@ void BoardKeeper::flush()
         return;
     const QVector<BoardJournal::Change> changes = std::move(m_pending);
     m_pending = QVector<BoardJournal::Change>();
+    m_pendingRemovals.clear();
     const std::shared_ptr<BoardJournal> journal = m_journal;
     post([journal, changes] { journal->apply(changes); });
 }
@@ -340,6 +350,7 @@ void BoardKeeper::finish()
     m_writeSoon.stop();
     m_finished = true;
     m_pending.clear();
+    m_pendingRemovals.clear();
     m_journal->finish();
     if (!m_path.isEmpty() && QFile::exists(m_path) && !QFile::remove(m_path))
         qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board of the finished class not removed");

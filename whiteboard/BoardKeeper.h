@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 class BoardCanvas;
 class DrawLayer;
@@ -130,6 +132,9 @@ private:
     QHash<const BoardCanvas *, Followed> m_followed;
     int m_lastBoardKey = 0;
     QVector<BoardJournal::Change> m_pending;
+    // The pending change of each page's removal memory: board key, material, page -> index in m_pending.
+    using PendingRemovals = std::tuple<int, QString, int>;
+    QMap<PendingRemovals, int> m_pendingRemovals;
     QTimer m_writeSoon;
     bool m_finished = false;
     // What the file kept, once read; its units go to the boards being restored.
