@@ -3,6 +3,7 @@
 #include "core/JsonText.h"
 #include "core/LogSummary.h"
 #include "core/PrivateFile.h"
+#include "core/SenderId.h"
 #include "core/TextCut.h"
 #include "protocol/MessageTypes.h"
 #include "whiteboard/BoardMessages.h"
@@ -34,6 +35,7 @@ const QLatin1String kBoardKey("board");
 const QLatin1String kMaterialKey("material");
 const QLatin1String kPageKey("page");
 const QLatin1String kBelowKey("below");
+const QLatin1String kRemovedKey("removed");
 
 // An id as records write it: a whole number from 1 up, exact in a double.
 quint64 idOf(const QJsonValue &value)
@@ -67,6 +69,14 @@ QVector<BoardJournal::KeptUnit> BoardJournal::Kept::take(const QString &name, co
 {
     auto board = boards.find(name);
     if (board == boards.end())
+        return {};
+    return board->take(material);
+}
+
+QMap<int, AuthorRanges> BoardJournal::Kept::takeRemoved(const QString &name, const QString &material)
+{
+    auto board = removed.find(name);
+    if (board == removed.end())
         return {};
     return board->take(material);
 }
@@ -164,6 +174,8 @@ std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
         qDeleteAll(units);
         m_pages.clear();
         m_live.clear();
+        m_removed.clear();
+        m_removalBytes = 0;
         return kept;
     }
 
@@ -194,6 +206,8 @@ std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
         }
     }
     qDeleteAll(units);
+    for (auto page = m_removed.constBegin(); page != m_removed.constEnd(); ++page)
+        kept->removed[page.key().board][page.key().material].insert(page.key().page, page.value());
     if (overBound > 0) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: %1 units past what the class may draw (%2 "
                                                "points a page, %3 in all) are not restored")
@@ -201,7 +215,7 @@ std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
                                     .arg(m_bounds.pagePoints)
                                     .arg(m_bounds.boardPoints);
     }
-    if (m_fileBytes > 2 * (m_liveBytes + header().size()) && m_fileBytes > kCompactFloorBytes)
+    if (m_fileBytes > 2 * keptBytes() && m_fileBytes > kCompactFloorBytes)
         compact();
     return kept;
 }
@@ -329,6 +343,16 @@ bool BoardJournal::replay(const QJsonObject &record, qint64 offset, qint64 lengt
         clearLive(key, units);
         return true;
     }
+    if (op == QLatin1String("removed")) {
+        AuthorRanges removed;
+        if (!record.value(kRemovedKey).isString()
+            || !BoardManifest::readRanges(record.value(kRemovedKey).toString(), removed))
+            return false;
+        for (auto it = removed.cbegin(); it != removed.cend(); ++it)
+            remember(key, it.key(), it.value());
+        m_removalBytes += length;
+        return true;
+    }
     if (op != QLatin1String("add"))
         return false;
     const quint64 id = idOf(record.value(kIdKey));
@@ -389,6 +413,28 @@ void BoardJournal::clearLive(const PageKey &key, Units *units)
         removeLive(id, units);
 }
 
+bool BoardJournal::remember(const PageKey &key, const QString &author, const SerialRanges &serials)
+{
+    if (serials.isEmpty())
+        return false;
+    // As a board remembers them: a flood of removals naming pages or authors without end is kept up to the bounds.
+    auto page = m_removed.find(key);
+    if (page == m_removed.end()) {
+        if (m_removed.size() >= BoardUnits::kMostRemovalPages)
+            return false;
+        page = m_removed.insert(key, AuthorRanges());
+    }
+    auto memory = page->find(author);
+    if (memory == page->end()) {
+        if (page->size() >= BoardUnits::kMostRemovalAuthors)
+            return false;
+        memory = page->insert(author, SerialRanges());
+    }
+    memory->add(serials);
+    memory->keepNewest(BoardUnits::kMostRemovalRanges);
+    return true;
+}
+
 // ---- writing ------------------------------------------------------------------------------------
 
 QByteArray BoardJournal::header() const
@@ -421,8 +467,16 @@ QByteArray BoardJournal::line(const Change &change, quint64 id, quint64 belowId)
         break;
     case Change::Remove:
     case Change::Bind:
+    case Change::Removed:
         return QByteArray();
     }
+    return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray BoardJournal::removedLine(const PageKey &key, const QString &author, const SerialRanges &serials) const
+{
+    const QJsonObject record {{kOpKey, QStringLiteral("removed")}, {kBoardKey, key.board}, {kMaterialKey, key.material},
+        {kPageKey, key.page}, {kRemovedKey, BoardManifest::rangesText(AuthorRanges {{author, serials}})}};
     return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -518,18 +572,32 @@ void BoardJournal::apply(const QVector<Change> &changes)
             bytes += line(change, 0, 0);
             break;
         }
+        case Change::Removed: {
+            // What the page remembers beyond what is written already: a removal costs what it adds.
+            const PageKey key {change.name, change.material, change.page};
+            const AuthorRanges known = m_removed.value(key);
+            for (auto it = change.removed.cbegin(); it != change.removed.cend(); ++it) {
+                SerialRanges added = it.value().without(known.value(it.key()));
+                added.keepNewest(BoardUnits::kMostRemovalRanges);
+                if (!SenderId::isPlain(it.key()) || !remember(key, it.key(), added))
+                    continue;
+                const QByteArray text = removedLine(key, it.key(), added);
+                m_removalBytes += text.size();
+                bytes += text;
+            }
+            break;
+        }
         }
     }
     append(bytes);
-    if (m_fileBytes > 2 * (m_liveBytes + header().size()) && m_fileBytes > kCompactFloorBytes)
+    if (m_fileBytes > 2 * keptBytes() && m_fileBytes > kCompactFloorBytes)
         compact();
 }
 
 void BoardJournal::compact()
 {
     // Nothing dead in it: nothing to gain.
-    if (isFinished() || m_path.isEmpty() || m_broken || !m_file.isOpen()
-        || m_fileBytes <= m_liveBytes + header().size())
+    if (isFinished() || m_path.isEmpty() || m_broken || !m_file.isOpen() || m_fileBytes <= keptBytes())
         return;
     rewrite(nullptr);
 }
@@ -576,6 +644,16 @@ bool BoardJournal::rewrite(const QHash<quint64, QByteArray> *texts)
             return false;
         }
     }
+    // What the class removed from each page, one record an author.
+    qint64 removalBytes = 0;
+    for (auto page = m_removed.constBegin(); page != m_removed.constEnd(); ++page) {
+        for (auto author = page->constBegin(); author != page->constEnd(); ++author) {
+            const QByteArray text = removedLine(page.key(), author.key(), author.value());
+            out.write(text);
+            removalBytes += text.size();
+        }
+    }
+    at += removalBytes;
     if (!out.commit()) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board not rewritten: %1").arg(out.errorString());
         return false;
@@ -591,6 +669,7 @@ bool BoardJournal::rewrite(const QHash<quint64, QByteArray> *texts)
         entry->length = where.second;
         m_liveBytes += where.second;
     }
+    m_removalBytes = removalBytes;
     m_fileBytes = at;
     m_file.close();
     m_file.setFileName(m_path);

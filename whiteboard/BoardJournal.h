@@ -7,7 +7,10 @@
 //   {"op":"add","id":17,"board":"pdf","material":"701","page":0,"kind":305,"data":{...}}  a unit on top of the page,
 //       or, with "below":<id>, under that unit when it is still there (a unit passed on into a page's paint order);
 //   {"op":"remove","ids":[17,18]}                                                         units taken away;
-//   {"op":"clear","board":"pdf","material":"701","page":0}                                 the page erased.
+//   {"op":"clear","board":"pdf","material":"701","page":0}                                 the page erased;
+//   {"op":"removed","board":"pdf","material":"701","page":0,"removed":"1001:17+2"}          units the class removed
+//       from the page, named class-wide (author and serials, as BoardManifest writes them): a member's board that
+//       offers one again is refused it after a restart too. A rewritten file keeps them, one record an author.
 // "kind" and "data" are the class's own record of the unit (a 305 or a 304, with its author), in the board's
 // relative coordinates. A file of version 1 (one JSON object of the whole board) is still read, and rewritten as a
 // journal.
@@ -15,10 +18,12 @@
 
 #include "protocol/DrawUnitEntity.h"
 #include "protocol/WBTextData.h"
+#include "whiteboard/BoardManifest.h"
 
 #include <QAtomicInt>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -60,7 +65,8 @@ public:
             Add, // name, material, page, serial, below (0: on top), kind, entity or text
             Bind, // a kept unit filed on a board again: serial -> id
             Remove, // serials
-            Clear // name, material, page
+            Clear, // name, material, page
+            Removed // name, material, page, removed: what the board remembers the class removed from the page
         };
         Kind kind = Add;
         int board = 0;
@@ -74,6 +80,7 @@ public:
         DrawUnitEntity entity;
         WBTextData text;
         QVector<quint64> serials;
+        AuthorRanges removed;
     };
 
     // A kept unit read back, owned by whoever holds it.
@@ -91,7 +98,10 @@ public:
         Kept &operator=(const Kept &) = delete;
         ~Kept();
         QVector<KeptUnit> take(const QString &name, const QString &material);
+        QMap<int, AuthorRanges> takeRemoved(const QString &name, const QString &material);
         QHash<QString, QHash<QString, QVector<KeptUnit>>> boards;
+        // Per board name and material, what the class removed from its pages.
+        QHash<QString, QHash<QString, QMap<int, AuthorRanges>>> removed;
     };
 
     BoardJournal(const QString &path, const QString &classId, const Bounds &bounds);
@@ -156,6 +166,12 @@ private:
     void addLive(quint64 id, const PageKey &key, quint64 belowId, qint64 offset, qint64 length, int points);
     void removeLive(quint64 id, Units *units);
     void clearLive(const PageKey &key, Units *units);
+    // Adds the author's serials to what the page remembers removed, within the bounds a board remembers them in;
+    // false past them.
+    bool remember(const PageKey &key, const QString &author, const SerialRanges &serials);
+    QByteArray removedLine(const PageKey &key, const QString &author, const SerialRanges &serials) const;
+    // The bytes the live records and the removals take in a rewritten file.
+    qint64 keptBytes() const { return m_liveBytes + m_removalBytes + header().size(); }
     QByteArray line(const Change &change, quint64 id, quint64 belowId) const;
     bool openForAppend();
     bool append(const QByteArray &bytes);
@@ -172,6 +188,9 @@ private:
     QHash<PageKey, std::list<quint64>> m_pages;
     QHash<quint64, Entry> m_live;
     QHash<QPair<int, quint64>, quint64> m_bound;
+    // What the class removed, by page: kept through rewrites.
+    QHash<PageKey, AuthorRanges> m_removed;
+    qint64 m_removalBytes = 0;
     quint64 m_lastId = 0;
     qint64 m_fileBytes = 0;
     qint64 m_liveBytes = 0;

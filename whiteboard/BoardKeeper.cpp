@@ -132,9 +132,14 @@ void BoardKeeper::keep(BoardCanvas *board, const QString &boardName)
             onUnitAdded(board, materialId, page, index, serial, unit);
         });
     connect(board, &BoardCanvas::signal_unitsRemoved, this,
-        [this, board](const QString &, int, const QVector<quint64> &serials) { onUnitsRemoved(board, serials); });
-    connect(board, &BoardCanvas::signal_pageCleared, this,
-        [this, board](const QString &materialId, int page) { onPageCleared(board, materialId, page); });
+        [this, board](const QString &materialId, int page, const QVector<quint64> &serials) {
+            onUnitsRemoved(board, serials);
+            onRemovalsChanged(board, materialId, page);
+        });
+    connect(board, &BoardCanvas::signal_pageCleared, this, [this, board](const QString &materialId, int page) {
+        onPageCleared(board, materialId, page);
+        onRemovalsChanged(board, materialId, page);
+    });
     connect(board, &QObject::destroyed, this, [this, board] { m_followed.remove(board); });
 }
 
@@ -170,8 +175,16 @@ void BoardKeeper::fileSlice()
     while (!m_restores.isEmpty()) {
         Restore &restore = m_restores.first();
         if (!restore.taken) {
-            if (m_kept)
+            if (m_kept) {
                 restore.units = m_kept->take(restore.name, restore.materialId);
+                // What the class removed comes back first: a member's board that offers one of them again (its
+                // catch-up answer, a resend) is refused it, and the teacher's catch-ups tell the members it is gone.
+                const QMap<int, AuthorRanges> removed = m_kept->takeRemoved(restore.name, restore.materialId);
+                if (restore.board) {
+                    for (auto page = removed.cbegin(); page != removed.cend(); ++page)
+                        restore.board->rememberRemoved(page.key(), page.value());
+                }
+            }
             restore.taken = true;
         }
         BoardCanvas *board = restore.board;
@@ -265,6 +278,34 @@ void BoardKeeper::onPageCleared(BoardCanvas *board, const QString &materialId, i
     changed(std::move(change));
 }
 
+void BoardKeeper::onRemovalsChanged(BoardCanvas *board, const QString &materialId, int page)
+{
+    const auto followed = m_followed.constFind(board);
+    if (m_finished || followed == m_followed.constEnd() || page < 0)
+        return;
+    // The page's memory as the board holds it (shared, not copied); the journal writes what it adds.
+    AuthorRanges removed = board->removedIds(page);
+    if (removed.isEmpty())
+        return;
+    const QString material = materialId.isEmpty() ? followed->materialId : materialId;
+    // Removals in a row on one page (a flood of undos) go to the journal as the page's latest memory alone.
+    const PendingRemovals key {followed->key, material, page};
+    const auto pending = m_pendingRemovals.constFind(key);
+    if (pending != m_pendingRemovals.constEnd()) {
+        m_pending[pending.value()].removed = std::move(removed);
+        return;
+    }
+    BoardJournal::Change change;
+    change.kind = BoardJournal::Change::Removed;
+    change.board = followed->key;
+    change.name = followed->name;
+    change.material = material;
+    change.page = page;
+    change.removed = std::move(removed);
+    m_pendingRemovals.insert(key, m_pending.size());
+    changed(std::move(change));
+}
+
 void BoardKeeper::changed(BoardJournal::Change &&change)
 {
     m_pending.append(std::move(change));
@@ -299,6 +340,7 @@ void BoardKeeper::flush()
         return;
     const QVector<BoardJournal::Change> changes = std::move(m_pending);
     m_pending = QVector<BoardJournal::Change>();
+    m_pendingRemovals.clear();
     const std::shared_ptr<BoardJournal> journal = m_journal;
     post([journal, changes] { journal->apply(changes); });
 }
@@ -308,6 +350,7 @@ void BoardKeeper::finish()
     m_writeSoon.stop();
     m_finished = true;
     m_pending.clear();
+    m_pendingRemovals.clear();
     m_journal->finish();
     if (!m_path.isEmpty() && QFile::exists(m_path) && !QFile::remove(m_path))
         qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board of the finished class not removed");

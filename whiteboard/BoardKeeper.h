@@ -3,7 +3,8 @@
 //
 // The file is a journal (BoardJournal): each unit filed on a kept board or taken away is one small record, so a
 // change costs what the changed unit costs, however much the board holds. The keeper follows the boards' changes
-// (BoardCanvas::signal_unitAdded, signal_unitsRemoved, signal_pageCleared), hands them to the journal a short while
+// (BoardCanvas::signal_unitAdded, signal_unitsRemoved, signal_pageCleared) and what each page remembers the class
+// removed (BoardCanvas::removedIds(), restored before any catch-up starts), hands them to the journal a short while
 // later and at once on flush(); the journal writes, reads back and rewrites the file on the work thread, never on the
 // GUI thread, and the kept units are filed on a board a slice at a time. The file is removed when the class is over
 // (finish()). GUI thread only.
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 class BoardCanvas;
 class DrawLayer;
@@ -115,6 +118,8 @@ private:
         BoardCanvas *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
     void onUnitsRemoved(BoardCanvas *board, const QVector<quint64> &serials);
     void onPageCleared(BoardCanvas *board, const QString &materialId, int page);
+    // The board took units away from the page: what it remembers the class removed there is kept too.
+    void onRemovalsChanged(BoardCanvas *board, const QString &materialId, int page);
     void changed(BoardJournal::Change &&change);
 
     // Shared with the tasks on the work thread, which may outlive the keeper.
@@ -127,6 +132,9 @@ private:
     QHash<const BoardCanvas *, Followed> m_followed;
     int m_lastBoardKey = 0;
     QVector<BoardJournal::Change> m_pending;
+    // The pending change of each page's removal memory: board key, material, page -> index in m_pending.
+    using PendingRemovals = std::tuple<int, QString, int>;
+    QMap<PendingRemovals, int> m_pendingRemovals;
     QTimer m_writeSoon;
     bool m_finished = false;
     // What the file kept, once read; its units go to the boards being restored.

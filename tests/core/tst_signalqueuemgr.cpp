@@ -142,6 +142,7 @@ void TestSignalQueueMgr::signalsInMetaObjectOrder()
         QStringLiteral("signal_onCpuResourceAlarm(uint)"),
         QStringLiteral("signal_openHomeTesting(QString,QString)"),
         QStringLiteral("signal_classroomStarted(QString)"),
+        QStringLiteral("signal_on_login_started()"),
     };
     const QMetaObject &meta = SignalQueueMgr::staticMetaObject;
     QStringList signatures;

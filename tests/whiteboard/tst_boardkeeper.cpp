@@ -3,13 +3,17 @@
 // change, removed when the class is over, and a damaged or oversized file refused without restoring anything. The
 // file is a journal: a change is one small record, a torn last record (a crash while writing) loses nothing before
 // it, it is rewritten with exactly the live units once it has doubled, and a file of the earlier whole-board form
-// still restores.
+// still restores. What the class removed from each page is kept with the units: after a restart a member's board
+// that offers a removed unit again is refused it.
 #include "core/Paths.h"
 #include "core/WorkThread.h"
+#include "protocol/ImMsgInfo.h"
 #include "protocol/MessageTypes.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/BoardKeeper.h"
+#include "whiteboard/BoardMessages.h"
+#include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawEllipseUnit.h"
 #include "whiteboard/DrawRectUnit.h"
@@ -72,6 +76,36 @@ DrawLayer *text(const QString &owner, const QString &words)
     unit->setFontSize(30);
     unit->setRect(QRect(QPoint(1000, 6000), QPoint(5000, 7000)));
     return unit;
+}
+
+// A unit named class-wide, as members' boards name theirs.
+DrawLayer *withId(DrawLayer *unit, quint64 serial)
+{
+    unit->setUnitId(UnitId {serial, -1});
+    return unit;
+}
+
+// The member's board sending her unit (again) to the class: its 305, as the teacher's board gets it.
+DrawUnitEntity sentAgain(const BoardCanvas &board, const DrawLayer *unit, int page)
+{
+    const BoardMessages::Page where {kClass, kMaterial, page, board.surfaceSize()};
+    return BoardMessages::makeEntity(*static_cast<const DrawUnit *>(unit), where, false);
+}
+
+// How a board takes units away.
+enum Removal
+{
+    EraseMember,
+    UndoTwice,
+    ErasePage,
+    ById
+};
+
+ImMsgInfo from(const QString &uid)
+{
+    ImMsgInfo info;
+    info.uid = uid;
+    return info;
 }
 
 // What a unit looks like on a board and whose it is.
@@ -238,6 +272,9 @@ private slots:
     void rewrittenWithExactlyTheLiveUnits();
     void versionOneFileRestores();
     void restoredUpToWhatTheClassMayDraw();
+    void removalsOutliveARestart_data();
+    void removalsOutliveARestart();
+    void removalsKeptWithinWhatABoardRemembers();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -683,6 +720,126 @@ void TestBoardKeeper::restoredUpToWhatTheClassMayDraw()
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 21);
     QCOMPARE(board->pageUnits(0).size(), 20);
     QCOMPARE(board->pageUnits(1).size(), 1);
+}
+
+void TestBoardKeeper::removalsOutliveARestart_data()
+{
+    // How the teacher's board took Mia's units 101 and 102 of page 2 away while Mia was out of the class, and whether
+    // her program was killed (the journal as it was appended) or the class left (the journal rewritten).
+    QTest::addColumn<int>("how");
+    QTest::addColumn<bool>("killed");
+    const QList<QPair<const char *, int>> hows {{"the teacher erased Mia's units", EraseMember},
+        {"Mia's strokes taken back", UndoTwice}, {"the page erased", ErasePage}, {"removed by id", ById}};
+    for (const auto &how : hows) {
+        QTest::addRow("%s, program killed", how.first) << how.second << true;
+        QTest::addRow("%s, class left", how.first) << how.second << false;
+    }
+}
+
+void TestBoardKeeper::removalsOutliveARestart()
+{
+    QFETCH(int, how);
+    QFETCH(bool, killed);
+    const int page = 2;
+    std::unique_ptr<DrawLayer> miasFirst(withId(curve(kMia, 1), 101));
+    std::unique_ptr<DrawLayer> miasSecond(withId(curve(kMia, 2), 102));
+    {
+        auto keeper = std::make_unique<BoardKeeper>(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(*keeper, board.get(), kBoard, kMaterial);
+        board->addUnit(page, withId(curve(kTeacher, 4), 901));
+        board->addUnit(page, withId(curve(kMia, 1), 101));
+        board->addUnit(page, withId(curve(kMia, 2), 102));
+        board->addUnit(page, withId(curve(kLeo, 5), 501));
+        switch (how) {
+        case EraseMember:
+            board->clearUserUnits(kMia, page);
+            break;
+        case UndoTwice:
+            board->removeLastStroke(kMia, page);
+            board->removeLastStroke(kMia, page);
+            break;
+        case ErasePage:
+            board->clearPage(page);
+            break;
+        default: {
+            SerialRanges serials;
+            serials.add(101, 102);
+            board->removeIds(kMia, page, serials);
+        }
+        }
+        QVERIFY(board->removedIds(page).value(kMia).contains(101));
+        keeper->flush();
+        keeper->waitWritten();
+        QByteArray appended;
+        if (killed) {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            appended = file.readAll();
+        }
+        keeper.reset();
+        // Killed: the rewrite on leaving never happened.
+        if (killed) {
+            drainWork();
+            writeFile(m_path, appended);
+        }
+    }
+    drainWork();
+    if (!killed) {
+        // Rewritten: the live units, and what was removed from the page, one record an author.
+        const QList<QJsonObject> records = fileRecords(m_path);
+        QCOMPARE(recordsOf(records, QStringLiteral("remove")).size(), 0);
+        QVERIFY(!recordsOf(records, QStringLiteral("removed")).isEmpty());
+    }
+
+    for (int restart = 0; restart < 2; ++restart) {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        const AuthorRanges removed = board->removedIds(page);
+        QVERIFY2(removed.value(kMia).contains(101) && removed.value(kMia).contains(102),
+            qPrintable(BoardManifest::rangesText(removed)));
+        const QStringList before = looksOf(board->pageUnits(page));
+        QCOMPARE(board->pageUnits(page).size(), how == ErasePage ? 0 : 2);
+        // Mia is back: her board offers the units again (its answer to the catch-up, a resend); they stay away.
+        board->slot_receiveNewDrawMsg(from(kMia), sentAgain(*board, miasFirst.get(), page));
+        board->slot_receiveNewDrawMsg(from(kMia), sentAgain(*board, miasSecond.get(), page));
+        QCOMPARE(looksOf(board->pageUnits(page)), before);
+        // What she draws anew is taken.
+        std::unique_ptr<DrawLayer> miasNew(withId(curve(kMia, 3), 103 + quint64(restart)));
+        board->slot_receiveNewDrawMsg(from(kMia), sentAgain(*board, miasNew.get(), page));
+        QCOMPARE(board->pageUnits(page).size(), before.size() + 1);
+        board->removeLastStroke(kMia, page);
+        // Left again, and rewritten: the removals stay in the file for the next restart.
+    }
+}
+
+void TestBoardKeeper::removalsKeptWithinWhatABoardRemembers()
+{
+    // More of Mia's units removed from a page than a board remembers ranges of: the newest are kept, as the board
+    // keeps them, and every record stays within what a record may hold.
+    const int most = BoardUnits::kMostRemovalRanges;
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        for (int i = 0; i < most + 10; ++i)
+            board->addUnit(0, withId(curve(kMia, i, 2), 1000 + 2 * quint64(i)));
+        board->clearUserUnits(kMia, 0);
+        QCOMPARE(board->removedIds(0).value(kMia).rangeCount(), most);
+    }
+    drainWork();
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    while (!file.atEnd())
+        QVERIFY(file.readLine().size() < BoardJournal::kMostLineBytes);
+    BoardKeeper keeper(m_path, kClass);
+    auto board = makeBoard();
+    restoreAll(keeper, board.get(), kBoard, kMaterial);
+    const SerialRanges removed = board->removedIds(0).value(kMia);
+    QCOMPARE(removed.rangeCount(), most);
+    QVERIFY(removed.contains(1000 + 2 * quint64(most + 9)));
+    QVERIFY(!removed.contains(1000));
 }
 
 PELTO_QTEST_MAIN(TestBoardKeeper)
