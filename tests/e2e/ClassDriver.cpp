@@ -484,8 +484,10 @@ QJsonObject ClassDriver::boardState() const
                 {QStringLiteral("color"), layer->color().name()}};
             if (auto *stroke = dynamic_cast<DrawUnit *>(layer))
                 unit[QStringLiteral("points")] = stroke->points().size();
-            if (auto *text = dynamic_cast<TextUnit *>(layer))
+            if (auto *text = dynamic_cast<TextUnit *>(layer)) {
                 unit[QStringLiteral("text")] = text->text();
+                unit[QStringLiteral("font")] = text->fontFamily();
+            }
             units.append(unit);
         }
     }

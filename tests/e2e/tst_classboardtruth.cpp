@@ -7,7 +7,7 @@
 // class's state and board once, not once a join. Nothing a child draws is lost to the teacher's absence (before
 // her first entry, while she is out, while her program restarts); a unit removed while a child was away stays
 // removed, and her board is merged, never wiped; a member who holds the board is caught up for a few hundred
-// bytes a page.
+// bytes a page; two students coming back at once onto a filled page never see it emptied on the way.
 #include "tests/e2e/ClassMembers.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/StrokeAllowance.h"
@@ -204,6 +204,7 @@ private slots:
     void childsLineKeptWhileTeacherAway();
     void removalWhileAwayStaysRemoved();
     void holderCaughtUpCheaply();
+    void twoBackAtOnceNeverBlank();
 
 private:
     // The servers and the members named ("mia", "leo") besides the teacher, each in the class and seeing the others,
@@ -793,6 +794,95 @@ void TestClassBoardTruth::holderCaughtUpCheaply()
     QVERIFY2(
         bytes < 1024 * board.size(), qPrintable(QStringLiteral("%1 bytes for %2 pages").arg(bytes).arg(board.size())));
     QCOMPARE(receivedFrom(after, QStringLiteral("wipesReceived"), 0, kTeacherUid), 0);
+}
+
+void TestClassBoardTruth::twoBackAtOnceNeverBlank()
+{
+    QVERIFY(startClass({QStringLiteral("mia"), QStringLiteral("leo")}));
+
+    // Page 1 filled by all three: two long strokes of the teacher's and a line of each student's, on every board.
+    const QStringList everyone {QStringLiteral("teacher"), QStringLiteral("mia"), QStringLiteral("leo")};
+    const auto onEveryBoard = [&](const QString &step) {
+        const Board board = boardOf(m_teacher->state(step));
+        for (const QString &name : everyone) {
+            if (boardOf(awaitBoard(member(name), step, board)) != board)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(drawLong(m_teacher.get(), kRed, 5000));
+    QVERIFY(onEveryBoard(QStringLiteral("red-drawn")));
+    QVERIFY(drawLong(m_teacher.get(), kPurple, 4500));
+    QVERIFY(onEveryBoard(QStringLiteral("purple-drawn")));
+    // Each once the one before is on every board, so that every board holds them in one order.
+    QVERIFY(draw(m_mia.get(), kGreen, 2));
+    const auto three = [](const QJsonObject &s) { return unitsOn(s, 1) == 3; };
+    for (const QString &name : everyone)
+        QVERIFY(three(member(name)->awaitState(QStringLiteral("green-drawn"), three)));
+    QVERIFY(draw(m_leo.get(), kOrange, 3));
+    const Board board = boardOf(
+        m_teacher->awaitState(QStringLiteral("drawn"), [](const QJsonObject &s) { return unitsOn(s, 1) == 4; }));
+    QCOMPARE(board.value(1).size(), 4);
+    for (const QString &name : everyone)
+        QCOMPARE(boardOf(awaitBoard(member(name), QStringLiteral("drawn"), board)), board);
+    const auto quiet = [](const QJsonObject &s) {
+        return !s.value(QStringLiteral("board")).toObject().value(QStringLiteral("catchingUp")).toBool(true);
+    };
+    QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet"), quiet)));
+
+    // Both leave, then both come back at once.
+    const QStringList students {QStringLiteral("mia"), QStringLiteral("leo")};
+    QMap<QString, int> wipesBefore;
+    for (const QString &name : students) {
+        QVERIFY(detailOf(member(name), QStringLiteral("leave")).value(QStringLiteral("left")).toBool());
+        wipesBefore[name] = sizeOf(member(name)->state(QStringLiteral("left")), QStringLiteral("wipesReceived"));
+    }
+    for (const QString &name : students)
+        QVERIFY(detailOf(member(name), QStringLiteral("reenter")).value(QStringLiteral("entered")).toBool());
+
+    // Both watched together until each holds the page whole (for as long as units keep coming): what is on her page
+    // stays there (its units and points never fewer than she was shown before), and no page erase reaching her
+    // wipes it.
+    struct Watch
+    {
+        QJsonObject shown;
+        int units = 0;
+        int points = 0;
+        QString dropped;
+    };
+    QMap<QString, Watch> watches;
+    QDeadlineTimer deadline(kArrivalMs);
+    for (;;) {
+        bool whole = true;
+        for (const QString &name : students) {
+            Watch &watch = watches[name];
+            watch.shown = member(name)->state(QStringLiteral("coming-back"));
+            const int units = unitsOn(watch.shown, 1);
+            const int points = pagePoints(watch.shown, 1);
+            if ((units < watch.units || points < watch.points) && watch.dropped.isEmpty())
+                watch.dropped = QStringLiteral("%1 units of %2 points to %3 of %4")
+                                    .arg(watch.units)
+                                    .arg(watch.points)
+                                    .arg(units)
+                                    .arg(points);
+            if (units > watch.units || points > watch.points)
+                deadline.setRemainingTime(kArrivalMs);
+            watch.units = qMax(watch.units, units);
+            watch.points = qMax(watch.points, points);
+            whole = whole && boardOf(watch.shown) == board;
+        }
+        if (whole || deadline.hasExpired())
+            break;
+        QTest::qWait(50);
+    }
+    for (const QString &name : students) {
+        const Watch &watch = watches.value(name);
+        QVERIFY2(boardOf(watch.shown) == board,
+            qPrintable(QStringLiteral("%1's board: %2").arg(name, figure(boardOf(watch.shown), board))));
+        QVERIFY2(
+            watch.dropped.isEmpty(), qPrintable(QStringLiteral("%1's page 1 went from %2").arg(name, watch.dropped)));
+        QCOMPARE(receivedFrom(watch.shown, QStringLiteral("wipesReceived"), wipesBefore.value(name), kTeacherUid), 0);
+    }
 }
 
 PELTO_QTEST_MAIN(TestClassBoardTruth)

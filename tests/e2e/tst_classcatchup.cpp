@@ -2,7 +2,10 @@
 // server): one that did not go out goes again, as the teacher's line to the broker stalls while Mia re-enters, so
 // the catch-up she sends Mia never reaches the broker, and then breaks; once the teacher's program is back on the
 // broker, Mia's board is the teacher's. And nine newcomers at once on a full page (members of the lesson who sign
-// in, join the class and announce themselves through plain MQTT clients) each get the page whole.
+// in, join the class and announce themselves through plain MQTT clients) each get the page whole. A member's text
+// whose font name is longer than a board keeps is kept cut between two characters, and a catch-up that carries it
+// is taken by the broker.
+#include "protocol/StrokeCodec.h"
 #include "tests/e2e/ClassMembers.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TcpRelay.h"
@@ -203,6 +206,19 @@ public:
             QJsonDocument(envelope).toJson(QJsonDocument::Compact), 1);
     }
 
+    // A board message of hers to the class, as her program would send it.
+    bool publish(int type, const QJsonObject &data)
+    {
+        ++m_sequence;
+        const QJsonObject envelope {{QStringLiteral("data"), data}, {QStringLiteral("sender"), m_uid},
+            {QStringLiteral("sequence"), m_sequence}, {QStringLiteral("src"), 1}, {QStringLiteral("type"), type},
+            {QStringLiteral("uuid"),
+                QStringLiteral("7b2a9c1e-0000-4000-8%1-0000000%2").arg(m_sequence, 3, 10, QLatin1Char('0')).arg(m_uid)},
+            {QStringLiteral("version"), 3}};
+        return m_peer.publish(QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kLesson),
+            QJsonDocument(envelope).toJson(QJsonDocument::Compact), 1);
+    }
+
     // Page 1 as her board would hold it from what reached her: emptied by the teacher's erase of the page, then
     // each stroke (whole, or in parts that each start on the point the one before ended on) as an entry (addTo()).
     QStringList pageOne()
@@ -269,6 +285,7 @@ private:
     QString m_cookie;
     pelto::test::MqttTestPeer m_peer;
     int m_read = 0;
+    int m_sequence = 1;
     QVector<Entry> m_page;
     int m_erases = 0;
 };
@@ -291,6 +308,7 @@ private slots:
 
     void catchUpCutByTheTeachersLinkLoss();
     void nineNewcomersOnAFullPage();
+    void cutFontNameCaughtUp();
 
 private:
     std::unique_ptr<ClassServers> m_servers;
@@ -456,6 +474,86 @@ void TestClassCatchUp::nineNewcomersOnAFullPage()
                              .arg(pagePoints(teacher))
                              .arg(page.size())
                              .arg(doneAfter.join(QStringLiteral(", ")));
+}
+
+void TestClassCatchUp::cutFontNameCaughtUp()
+{
+    // A member of the lesson besides Mia, as a plain MQTT client: her text's font name is longer than a board keeps.
+    pelto::test::trustTestCa();
+    const QString author = QStringLiteral("21001");
+    const QString passwordMd5
+        = QString::fromLatin1(QCryptographicHash::hash("pelto-newcomer", QCryptographicHash::Md5).toHex());
+    QTemporaryDir data;
+    const QString dataFile = lessonWithNewcomers(data.path(), {author}, passwordMd5);
+    QVERIFY(!dataFile.isEmpty());
+    m_servers = std::make_unique<ClassServers>();
+    m_servers->setServerArguments({QStringLiteral("--data"), dataFile});
+    const QString failed = m_servers->start(kLesson);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    m_teacher = m_servers->startMember(QStringLiteral("teacher"), kPlatform);
+    QVERIFY(m_teacher);
+    m_mia = m_servers->startMember(QStringLiteral("student"), kPlatform);
+    QVERIFY(m_mia);
+    const auto inClassWith = [](const QString &uid) {
+        return [uid](const QJsonObject &s) {
+            return s.value(QStringLiteral("classWindowOpen")).toBool()
+                && s.value(QStringLiteral("board")).toObject().value(QStringLiteral("pageCount")).toInt() > 1
+                && strings(s.value(QStringLiteral("presenceJoined"))).contains(uid);
+        };
+    };
+    QVERIFY(inClassWith(kMiaUid)(m_teacher->awaitState(QStringLiteral("ready"), inClassWith(kMiaUid))));
+    QVERIFY(inClassWith(kTeacherUid)(m_mia->awaitState(QStringLiteral("ready"), inClassWith(kTeacherUid))));
+    RawNewcomer writer(author, m_servers->apiBaseUrl(), passwordMd5);
+    QVERIFY(writer.join(m_servers->brokerUri()));
+    QVERIFY(writer.announce());
+
+    // Her text on page 1: a font name of 63 letters and an emoji, 65 UTF-16 units; a board keeps 64 of them.
+    const QString fontName = QString(63, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80");
+    QCOMPARE(fontName.size(), 65);
+    const QJsonObject text {{QStringLiteral("classid"), kLesson}, {QStringLiteral("page"), 1},
+        {QStringLiteral("color"), double(0x3be5)},
+        {QStringLiteral("rect"),
+            QJsonArray {StrokeCodec::packPoint(QPoint(100, 100)), StrokeCodec::packPoint(QPoint(420, 160))}},
+        {QStringLiteral("fontName"), fontName}, {QStringLiteral("fontSize"), 20},
+        {QStringLiteral("text"), QStringLiteral("Hello")}, {QStringLiteral("unit"), QStringLiteral("1")}};
+    QVERIFY(writer.publish(304, text));
+    // Each board holds it with the font name cut before the emoji, not inside it.
+    const auto holdsTheText = [&author](const QJsonObject &s) {
+        for (const QJsonValue &v :
+            s.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+            const QJsonObject unit = v.toObject();
+            if (unit.value(QStringLiteral("owner")).toString() == author
+                && unit.value(QStringLiteral("text")).toString() == QLatin1String("Hello"))
+                return unit.value(QStringLiteral("font")).toString() == QString(63, QLatin1Char('a'));
+        }
+        return false;
+    };
+    QVERIFY(holdsTheText(m_teacher->awaitState(QStringLiteral("written"), holdsTheText)));
+    QVERIFY(holdsTheText(m_mia->awaitState(QStringLiteral("written"), holdsTheText)));
+    const auto quiet = [](const QJsonObject &s) {
+        return !s.value(QStringLiteral("board")).toObject().value(QStringLiteral("catchingUp")).toBool(true);
+    };
+    QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet"), quiet)));
+
+    // Mia's program ends, and she comes back on another computer whose board holds nothing: the teacher's catch-up
+    // brings the text to it, and the broker takes every publish of it.
+    QVERIFY(m_mia->stop());
+    m_mia = m_servers->startMember(QStringLiteral("student"), kPlatform, QStringLiteral("mia-elsewhere"));
+    QVERIFY(m_mia);
+    QVERIFY(inClassWith(kTeacherUid)(m_mia->awaitState(QStringLiteral("back"), inClassWith(kTeacherUid))));
+    const QJsonObject mia = m_mia->awaitState(QStringLiteral("caught-up"), holdsTheText);
+    QVERIFY2(holdsTheText(mia),
+        qPrintable(QStringLiteral("Mia's board: ")
+            + QString::fromUtf8(
+                QJsonDocument(mia.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray())
+                    .toJson(QJsonDocument::Compact))));
+    QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet-again"), quiet)));
+    QStringList refused;
+    for (const QString &line : m_servers->brokerLog().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("refused a message")) && line.contains(kTeacherUid))
+            refused << line;
+    }
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
 }
 
 PELTO_QTEST_MAIN(TestClassCatchUp)
