@@ -48,7 +48,7 @@ OldBoardKeeper::OldBoardKeeper(const QString &path, const QString &classId)
 void OldBoardKeeper::follow(BoardCanvas *board)
 {
     m_board = board;
-    QObject::connect(board, &BoardCanvas::signal_pageUnitsChanged, this, &OldBoardKeeper::pageChanged);
+    QObject::connect(&board->board(), &BoardModel::signal_pageUnitsChanged, this, &OldBoardKeeper::pageChanged);
 }
 
 void OldBoardKeeper::pageChanged(const QString &materialId, int page, const DrawLayer *added)

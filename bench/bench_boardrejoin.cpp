@@ -196,6 +196,6 @@ int main(int argc, char *argv[])
                            .arg(whole)
                            .arg(kPages * strokesPerPage)
                            .arg(kPoints));
-    teacher.stopCatchUps();
+    teacher.board().stopCatchUps();
     return 0;
 }

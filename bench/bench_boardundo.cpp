@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
         boardPoints = teacher.points();
         BoardKeeper keeper(home.path() + QStringLiteral("/boards/50001-9.json"), kClassId);
         QSignalSpy restored(&keeper, &BoardKeeper::restored);
-        keeper.restore(&teacher.board(), QStringLiteral("pdf"), QString());
+        keeper.restore(&teacher.board().board(), QStringLiteral("pdf"), QString());
         bench::waitFor([&restored] { return !restored.isEmpty(); });
         ours = drawAndUndo(teacher, member, topic, seconds, &number);
     }

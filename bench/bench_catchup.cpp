@@ -300,7 +300,7 @@ int main(int argc, char *argv[])
 
     // The baseline: the old pacing, one newcomer.
     QVector<DrawUnitEntity> entities;
-    const BoardMessages::Page page = board.boardPage(0);
+    const BoardMessages::Page page = board.board().boardPage(0);
     for (const DrawLayer *layer : board.pageUnits(0)) {
         DrawUnitEntity entity = BoardMessages::makeEntity(*dynamic_cast<const DrawUnit *>(layer), page, false);
         entity.author = layer->ownerId();

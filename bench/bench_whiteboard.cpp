@@ -65,7 +65,7 @@ void drainWorkThread()
 int restoreKept(BoardKeeper &keeper, BoardCanvas &board)
 {
     QSignalSpy restored(&keeper, &BoardKeeper::restored);
-    keeper.restore(&board, QStringLiteral("pdf"), QString());
+    keeper.restore(&board.board(), QStringLiteral("pdf"), QString());
     bench::waitFor([&restored] { return !restored.isEmpty(); }, 600000);
     return restored.isEmpty() ? -1 : restored.first().at(1).toInt();
 }

@@ -163,9 +163,9 @@ void TeacherClassWidget::keepBoards(const ClassInfoEntity &classInfo)
     // Both boards show the class's material.
     const QString &materialId = classInfo.material.mid;
     if (auto *board = qobject_cast<BoardCanvas *>(m_board))
-        m_boardKeeper->restore(board, QStringLiteral("pdf"), materialId);
+        m_boardKeeper->restore(&board->board(), QStringLiteral("pdf"), materialId);
     if (m_coursewareView != nullptr && m_coursewareView->getPaintBoard() != nullptr)
-        m_boardKeeper->restore(m_coursewareView->getPaintBoard(), QStringLiteral("courseware"), materialId);
+        m_boardKeeper->restore(&m_coursewareView->getPaintBoard()->board(), QStringLiteral("courseware"), materialId);
     connect(&session(), &ClassSession::classProgressChanged, this, [this](int seconds, bool) {
         if (seconds >= ClassSession::kClassSeconds)
             m_classTimeOver = true;

@@ -408,7 +408,7 @@ void AnimationCoursewareView::slot_sendErasureMsg()
     data.classid = classId;
     data.mtlid = materialId;
     data.toPage = currentPage + 1;
-    data.removed = paintBoard->lastRemovedText();
+    data.removed = paintBoard->board().lastRemovedText();
     m_outbox->toClass(data, MessageType::WBErasure);
 }
 

@@ -23,14 +23,14 @@ AnimationPaintBoard::AnimationPaintBoard(QWidget *parent)
 
 void AnimationPaintBoard::setClassInfo(UserList *userList, const QString &classId, const QString &materialId)
 {
-    m_userList = userList;
-    m_classId = classId;
-    m_materialId = materialId;
+    board().setUserList(userList);
+    board().setClassId(classId);
+    board().setMaterialId(materialId);
 }
 
 void AnimationPaintBoard::paintMask(int page)
 {
-    m_currentPage = page;
+    setCurrentPage(page);
     update();
 }
 
@@ -82,15 +82,15 @@ void AnimationPaintBoard::setHandControl(bool on)
 void AnimationPaintBoard::slot_onBtnEraseClicked(bool bTeacher)
 {
     if (bTeacher)
-        clearPage(m_currentPage);
-    else if (m_userList)
-        clearUserUnits(ownUid(), m_currentPage);
+        clearPage(currentPage());
+    else if (userList())
+        clearUserUnits(ownUid(), currentPage());
     update();
 }
 
 void AnimationPaintBoard::undo(int page)
 {
-    if (!m_userList)
+    if (!userList())
         return;
     const QString uid = ownUid();
     removeLastStroke(uid, page);
@@ -99,10 +99,10 @@ void AnimationPaintBoard::undo(int page)
         return;
     // The class takes back the stroke of the page this board took it from.
     UndoDrawData data;
-    data.classid = m_classId;
+    data.classid = classId();
     data.toPage = page + 1;
-    data.units = lastRemovedSerials(uid);
-    m_outbox->toClass(data, MessageType::WBUndo);
+    data.units = board().lastRemovedSerials(uid);
+    board().outbox()->toClass(data, MessageType::WBUndo);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
@@ -110,7 +110,7 @@ void AnimationPaintBoard::undo(int page)
 void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData, int senderType)
 {
     receiveErasure(info, erasureData, senderType == UserList::kTeacherType);
-    if (erasureData.manifest.isEmpty() && m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
+    if (erasureData.manifest.isEmpty() && messageLog().admit(QStringLiteral("erased"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(erasureData.toPage)
                                  .arg(BoardMessages::logField(erasureData.classid));
@@ -121,7 +121,7 @@ void AnimationPaintBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const U
 {
     // Whoever sent it, only the sender's own units go.
     receiveUndo(info, undoData);
-    if (m_messageLog.admit(QStringLiteral("undone"), info.uid)) {
+    if (messageLog().admit(QStringLiteral("undone"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(undoData.toPage)
                                  .arg(BoardMessages::logField(undoData.classid));
@@ -130,11 +130,11 @@ void AnimationPaintBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const U
 
 void AnimationPaintBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
 {
-    if (!m_userList)
+    if (!userList())
         return;
-    const QString teacher = m_userList->getTeacher().uid;
+    const QString teacher = userList()->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {
-        if (m_messageLog.admit(QString::number(MessageType::WBPage), info.uid)) {
+        if (messageLog().admit(QString::number(MessageType::WBPage), info.uid)) {
             qWarning().noquote() << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher")
                                         .arg(BoardMessages::logField(info.uid));
         }

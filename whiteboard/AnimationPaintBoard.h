@@ -21,7 +21,7 @@ public:
 
     void setClassInfo(UserList *userList, const QString &classId, const QString &materialId);
     // The class's outbox an undo is told through; without one (or without a roster) the board sends nothing.
-    void setOutbox(const ClassOutbox *outbox) { m_outbox = outbox; }
+    void setOutbox(const ClassOutbox *outbox) { board().setOutbox(outbox); }
     // Clicks go through to the page below whenever no tool is chosen (the teacher's board); otherwise only
     // with hand control.
     void setClicksThroughWithoutTool(bool on);

@@ -22,7 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -32,36 +32,104 @@ constexpr qint64 kPaintSliceNs = 20 * 1000 * 1000;
 // Painting the area of units taken away, at once, takes at most about this long; past it the whole page is
 // painted again in slices.
 constexpr qint64 kAreaRepaintNs = 80 * 1000 * 1000;
-// Pages whose passed-on units' index a board keeps at once; past it the indexes start afresh (a unit passed on
-// then goes at the end of its page).
-constexpr int kMaxPassedOnPages = 1024;
-// Senders whose ignored author is logged; the rest are ignored without a line.
-constexpr int kMaxAuthorLoggedSenders = 64;
-
 } // namespace
 
 BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
     : IWidget(parent)
     , m_baseFontSize(baseFontSize)
 {
-    BoardCatchUp::Board board;
-    board.units = &m_pageUnits;
-    board.shownPage = [this] { return m_currentPage; };
-    board.page = [this](int page) { return boardPage(page); };
-    board.wholeUnits = [this] { return m_userList && m_userList->allInChannelSupportNewProtocol(); };
-    board.outbox = [this] { return sendsToClass() ? m_outbox : nullptr; };
-    m_catchUp = new BoardCatchUp(std::move(board), this);
     m_paintSlice.setSingleShot(true);
     m_paintSlice.setInterval(0);
     connect(&m_paintSlice, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_ownBoard = new BoardModel(this);
+    follow(m_ownBoard);
 }
 
 BoardCanvas::~BoardCanvas()
 {
-    m_catchUp->stopAll();
-    m_pageUnits.clear();
+    // A board handed to the canvas asks nothing of it any more.
+    if (m_board != m_ownBoard) {
+        m_board->setAcceptsDrawing({});
+        m_board->setPlaceReceived({});
+    }
     delete m_drawingUnit;
     m_drawingUnit = nullptr;
+}
+
+void BoardCanvas::setBoard(BoardModel *board)
+{
+    if (board == nullptr || board == m_board)
+        return;
+    BoardModel *old = m_board;
+    disconnect(old, nullptr, this, nullptr);
+    old->setAcceptsDrawing({});
+    old->setPlaceReceived({});
+    board->takePlaceOf(*old);
+    if (old == m_ownBoard) {
+        m_ownBoard = nullptr;
+        delete old;
+    }
+    connect(board, &QObject::destroyed, this, &BoardCanvas::boardDestroyed);
+    follow(board);
+    invalidateCache();
+}
+
+void BoardCanvas::boardDestroyed()
+{
+    // Its units went with it; what the canvas knows of where it is stays.
+    m_board = nullptr;
+    m_ownBoard = new BoardModel(this);
+    m_ownBoard->setSurfaceSize(m_surfaceSize);
+    follow(m_ownBoard);
+    m_cache.clear();
+    invalidateCache();
+}
+
+void BoardCanvas::follow(BoardModel *board)
+{
+    m_board = board;
+    m_going = Going();
+    board->setSurfaceSize(m_surfaceSize);
+    board->setAcceptsDrawing([this](const ImMsgInfo &info, const QString &classId, int type) {
+        return acceptsDrawing(info, classId, type);
+    });
+    board->setPlaceReceived([this](const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn) {
+        placeReceived(info, unit, page, passedOn);
+    });
+    connect(board, &BoardModel::signal_pageUnitsChanged, this, &BoardCanvas::boardPageChanged);
+    connect(board, &BoardModel::signal_unitsGoing, this, &BoardCanvas::boardUnitsGoing);
+    connect(board, &BoardModel::signal_sendDrawMsg, this, &BoardCanvas::signal_sendDrawMsg);
+    connect(board, &BoardModel::signal_sendNewDrawMsg, this, &BoardCanvas::signal_sendNewDrawMsg);
+    connect(board, &BoardModel::signal_sendInputTextMsg, this, &BoardCanvas::signal_sendInputTextMsg);
+}
+
+void BoardCanvas::boardUnitsGoing(int page, int first, const QList<DrawLayer *> &units)
+{
+    m_going = Going();
+    if (page != currentPage() || !m_cache.isCurrent(cacheView()))
+        return;
+    m_going = Going {true, page, first, int(units.size()), BoardPaintCache::unitsArea(cacheView(), units)};
+}
+
+void BoardCanvas::boardPageChanged(const QString &, int page, const DrawLayer *added)
+{
+    const Going going = std::exchange(m_going, Going());
+    if (added != nullptr) {
+        if (page != currentPage()) {
+            m_cache.forgetPage(page);
+            return;
+        }
+        // Only the new unit is painted, at the next paint: it lies on top of everything already in the picture.
+        m_cache.unitsAppended();
+        update();
+        return;
+    }
+    // Only where the units lay is painted again, at the next paint, not every unit of the page.
+    if (going.set && going.page == page && m_cache.unitsRemoved(going.first, going.count, going.area)) {
+        update(going.area);
+        return;
+    }
+    pageChanged(page);
 }
 
 TextInputBox *BoardCanvas::textBox() const
@@ -90,12 +158,18 @@ void BoardCanvas::mouseOut()
 void BoardCanvas::setBackground(const QImage &image)
 {
     m_background = image;
-    m_surfaceSize = image.size();
+    setSurfaceSize(image.size());
+}
+
+void BoardCanvas::setSurfaceSize(const QSize &size)
+{
+    m_surfaceSize = size;
+    m_board->setSurfaceSize(size);
 }
 
 BoardPaintCache::View BoardCanvas::cacheView() const
 {
-    return BoardPaintCache::View {m_currentPage, m_surfaceOffset, size(), m_surfaceSize, m_background.cacheKey()};
+    return BoardPaintCache::View {currentPage(), m_surfaceOffset, size(), m_surfaceSize, m_background.cacheKey()};
 }
 
 void BoardCanvas::invalidateCache()
@@ -106,10 +180,7 @@ void BoardCanvas::invalidateCache()
 
 void BoardCanvas::clearBoard()
 {
-    // The units a catch-up would send are gone with the class's board.
-    stopCatchUps();
-    m_pageUnits.clear();
-    m_passedOnIndex.clear();
+    m_board->clear();
     m_cache.clear();
     invalidateCache();
 }
@@ -117,13 +188,14 @@ void BoardCanvas::clearBoard()
 void BoardCanvas::paintEvent(QPaintEvent *event)
 {
     const BoardPaintCache::View view = cacheView();
+    const QList<DrawLayer *> units = m_board->pageUnits(currentPage());
     // Where units were taken away is painted over first, from what the picture holds.
     if (m_cache.isCurrent(view) && m_cache.hasDirtyArea())
-        m_cache.repaintDirty(m_background, m_pageUnits.units(m_currentPage), kAreaRepaintNs);
+        m_cache.repaintDirty(m_background, units, kAreaRepaintNs);
     if (!m_cache.isCurrent(view))
-        m_cache.rebuild(view, devicePixelRatioF(), m_background, m_pageUnits.units(m_currentPage), kPaintSliceNs);
+        m_cache.rebuild(view, devicePixelRatioF(), m_background, units, kPaintSliceNs);
     else if (!m_cache.isComplete())
-        m_cache.paintMore(m_pageUnits.units(m_currentPage), kPaintSliceNs);
+        m_cache.paintMore(units, kPaintSliceNs);
     // The rest of the units in the next slice, after what else waits in the event loop.
     if (!m_cache.isComplete())
         m_paintSlice.start();
@@ -140,337 +212,9 @@ void BoardCanvas::paintEvent(QPaintEvent *event)
 
 // ---- unit lists -----------------------------------------------------------------------------
 
-void BoardCanvas::addUnit(int page, DrawLayer *unit)
-{
-    if (!m_pageUnits.add(page, unit))
-        return;
-    emit signal_unitAdded(
-        m_materialId, page, int(m_pageUnits.units(page).size()) - 1, m_pageUnits.serialOf(unit), unit);
-    emit signal_pageUnitsChanged(m_materialId, page, unit);
-    if (page != m_currentPage) {
-        m_cache.forgetPage(page);
-        return;
-    }
-    // Only the new unit is painted, at the next paint: it lies on top of everything already in the picture.
-    m_cache.unitsAppended();
-    update();
-}
-
-void BoardCanvas::insertUnit(int page, int index, DrawLayer *unit)
-{
-    if (index >= m_pageUnits.units(page).size()) {
-        addUnit(page, unit);
-        return;
-    }
-    // Units painted over it are in the picture already: the page is painted again.
-    const int at = index < 0 ? int(m_pageUnits.units(page).size()) : index;
-    if (!m_pageUnits.insert(page, index, unit))
-        return;
-    pageChanged(page);
-    emit signal_unitAdded(m_materialId, page, at, m_pageUnits.serialOf(unit), unit);
-    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
-}
-
-void BoardCanvas::clearPage(int page)
-{
-    if (page >= 0) {
-        if (m_passedOnIndex.size() >= kMaxPassedOnPages && !m_passedOnIndex.contains(page))
-            m_passedOnIndex.clear();
-        m_passedOnIndex.insert(page, 0);
-    }
-    if (!m_pageUnits.clearPage(page))
-        return;
-    pageChanged(page);
-    emit signal_pageCleared(m_materialId, page);
-    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
-}
-
-void BoardCanvas::clearUserUnits(const QString &uid, int page)
-{
-    const auto index = m_passedOnIndex.find(page);
-    if (index != m_passedOnIndex.end()) {
-        const QList<DrawLayer *> units = m_pageUnits.units(page);
-        int before = 0;
-        for (int i = 0; i < qMin(*index, units.size()); ++i)
-            before += units.at(i)->ownerId() == uid ? 1 : 0;
-        *index -= before;
-    }
-    // Whoever mirrors the board learns which units went (looked up only when someone listens: an erase of a member
-    // on a big page is otherwise one pass over the list).
-    QVector<quint64> serials;
-    if (isSignalConnected(QMetaMethod::fromSignal(&BoardCanvas::signal_unitsRemoved))) {
-        for (const DrawLayer *unit : m_pageUnits.units(page)) {
-            if (unit->ownerId() == uid)
-                serials.append(m_pageUnits.serialOf(unit));
-        }
-    }
-    if (!m_pageUnits.clearUserUnits(uid, page))
-        return;
-    pageChanged(page);
-    if (!serials.isEmpty())
-        emit signal_unitsRemoved(m_materialId, page, serials);
-    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
-}
-
-void BoardCanvas::passedOnUnitsRemoved(int page, int first, int count)
-{
-    const auto index = m_passedOnIndex.find(page);
-    if (index == m_passedOnIndex.end() || first < 0)
-        return;
-    *index -= qBound(0, *index - first, count);
-}
-
-void BoardCanvas::removeLastStroke(const QString &uid, int page)
-{
-    // What a removal costs is what the removed units cost: nothing here goes through the whole page.
-    const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
-    const QList<DrawLayer *> stroke = m_pageUnits.lastStroke(uid, page);
-    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), stroke) : QRect();
-    // The last stroke lies near the page's end: looked for from there.
-    const int first = stroke.isEmpty() ? -1 : int(m_pageUnits.units(page).lastIndexOf(stroke.first()));
-    QVector<quint64> serials;
-    for (const DrawLayer *unit : stroke)
-        serials.append(m_pageUnits.serialOf(unit));
-    // A member still being caught up on the page may take back another stroke than this one.
-    if (!m_catchUp->isIdle())
-        m_catchUp->strokeRemoving(uid, page, serials);
-    if (!m_pageUnits.removeLastStroke(uid, page))
-        return;
-    passedOnUnitsRemoved(page, first, int(stroke.size()));
-    // Only where the stroke lay is painted again, at the next paint, not every stroke of the page.
-    if (shown && m_cache.unitsRemoved(first, int(stroke.size()), area))
-        update(area);
-    else
-        pageChanged(page);
-    emit signal_unitsRemoved(m_materialId, page, serials);
-    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
-}
-
-template<typename Take> void BoardCanvas::passedOnUnitsTaken(int page, Take take)
-{
-    const auto index = m_passedOnIndex.find(page);
-    if (index == m_passedOnIndex.end())
-        return;
-    const QList<DrawLayer *> units = m_pageUnits.units(page);
-    int before = 0;
-    for (int i = 0; i < qMin(*index, int(units.size())); ++i)
-        before += take(units.at(i)) ? 1 : 0;
-    *index -= before;
-}
-
-void BoardCanvas::removeIds(const QString &author, int page, const SerialRanges &serials)
-{
-    const auto taken = [&](const DrawLayer *unit) {
-        return unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial);
-    };
-    const QList<DrawLayer *> going = m_pageUnits.unitsNamed(page, author, serials);
-    // Removed wherever it is: a unit named here that this board gets later stays away.
-    const AuthorRanges named {{author, serials}};
-    if (going.isEmpty()) {
-        m_pageUnits.rememberRemoved(page, named);
-        return;
-    }
-    // Where they lie in the paint order, looked for from the end, where a stroke taken back lies.
-    const QList<DrawLayer *> &units = m_pageUnits.units(page);
-    QVector<int> indexes;
-    QVector<quint64> goingSerials;
-    for (const DrawLayer *unit : going) {
-        indexes.append(int(units.lastIndexOf(const_cast<DrawLayer *>(unit))));
-        goingSerials.append(m_pageUnits.serialOf(unit));
-    }
-    std::sort(indexes.begin(), indexes.end());
-    const int first = indexes.first();
-    const bool together = indexes.last() - first + 1 == indexes.size();
-    const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
-    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), going) : QRect();
-    // A member still being caught up on the page as an older board is takes back her last stroke there instead.
-    if (!m_catchUp->isIdle())
-        m_catchUp->strokeRemoving(author, page, goingSerials);
-    passedOnUnitsTaken(page, taken);
-    m_pageUnits.removeIds(page, author, serials);
-    m_pageUnits.rememberRemoved(page, named);
-    // Only where a stroke lay is painted again, at the next paint, when its units lay one after another.
-    if (shown && together && m_cache.unitsRemoved(first, int(indexes.size()), area))
-        update(area);
-    else
-        pageChanged(page);
-    emit signal_unitsRemoved(m_materialId, page, goingSerials);
-    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
-}
-
-void BoardCanvas::unitsTaken(int page, const QVector<quint64> &serials)
-{
-    pageChanged(page);
-    emit signal_unitsRemoved(m_materialId, page, serials);
-    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
-}
-
-QString BoardCanvas::lastRemovedText() const
-{
-    // A list too long for a message goes without it: the members' boards erase all the same.
-    const QString text = BoardManifest::rangesText(m_pageUnits.lastRemoved());
-    return text.size() <= BoardManifest::kMostSentChars ? text : QString();
-}
-
-QString BoardCanvas::lastRemovedSerials(const QString &uid) const
-{
-    const QString text = m_pageUnits.lastRemoved().value(uid).toText();
-    return text.size() <= BoardManifest::kMostSentChars ? text : QString();
-}
-
-void BoardCanvas::receiveErasure(const ImMsgInfo &info, const ErasureData &data, bool fromTeacher)
-{
-    const int page = BoardMessages::pageIndex(data.toPage);
-    if (!data.manifest.isEmpty()) {
-        takeManifest(info, page, data, fromTeacher);
-        return;
-    }
-    AuthorRanges named;
-    if (!data.removed.isEmpty() && !BoardManifest::readRanges(data.removed, named)
-        && m_messageLog.admit(QStringLiteral("removed unread"), info.uid)) {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> 303 from %1: its list of removed units is not read")
-                                    .arg(BoardMessages::logField(info.uid));
-    }
-    if (fromTeacher) {
-        clearPage(page);
-    } else {
-        clearUserUnits(info.uid, page);
-        // A member removes her own units only.
-        const SerialRanges own = named.value(info.uid);
-        named.clear();
-        if (!own.isEmpty())
-            named.insert(info.uid, own);
-    }
-    m_pageUnits.rememberRemoved(page, named);
-}
-
-void BoardCanvas::receiveUndo(const ImMsgInfo &info, const UndoDrawData &data)
-{
-    const int page = BoardMessages::pageIndex(data.toPage);
-    SerialRanges named;
-    if (!data.units.isEmpty() && data.units.size() <= BoardManifest::kMostChars && named.readText(data.units)
-        && !named.isEmpty()) {
-        removeIds(info.uid, page, named);
-        return;
-    }
-    removeLastStroke(info.uid, page);
-}
-
-QString BoardCanvas::teacherUid() const
-{
-    return m_userList ? m_userList->getTeacher().uid : QString();
-}
-
-void BoardCanvas::takeManifest(const ImMsgInfo &info, int page, const ErasureData &data, bool fromTeacher)
-{
-    using BoardManifest::Content;
-    const Content content = BoardManifest::fromText(data.manifest);
-    const QString teacher = teacherUid();
-    const bool teachersBoard = !teacher.isEmpty() && ownUid() == teacher;
-    if (fromTeacher && info.uid == teacher && !teachersBoard) {
-        if (content.kind == Content::Greeting) {
-            Content hello;
-            hello.kind = Content::GreetingAnswer;
-            answerTeacher(teacher, -1, hello);
-            // The pages the teacher does not know get this member's own units from it.
-            for (const int held : m_pageUnits.heldPages()) {
-                if (!content.pages.contains(held + 1))
-                    resendOwn(held, SerialRanges());
-            }
-            return;
-        }
-        if (content.kind == Content::Page && page >= 0) {
-            mergePage(teacher, page, content);
-            return;
-        }
-    } else if (teachersBoard && !fromTeacher && m_userList->contains(info.uid)) {
-        if (content.kind == Content::GreetingAnswer) {
-            m_catchUp->greeted(info.uid);
-            return;
-        }
-        if (content.kind == Content::PageAnswer && page >= 0) {
-            // What the member removed of her own while this board did not hear it; nobody else's.
-            const SerialRanges own = content.removed.value(info.uid);
-            if (!own.isEmpty())
-                removeIds(info.uid, page, own);
-            m_catchUp->answered(info.uid, page, content.lacks);
-            return;
-        }
-    }
-    if (m_messageLog.admit(QStringLiteral("manifest ignored"), info.uid)) {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> 303 from %1 on page %2: a catch-up's manifest that is "
-                                               "not for this board, ignored")
-                                    .arg(BoardMessages::logField(info.uid))
-                                    .arg(data.toPage);
-    }
-}
-
-void BoardCanvas::mergePage(const QString &teacher, int page, const BoardManifest::Content &content)
-{
-    // In place: what the class removed goes, and the units without an id, which the teacher sends again as an
-    // erase would have them; everything else stays as it is shown.
-    m_pageUnits.rememberRemoved(page, content.removed);
-    m_passedOnIndex.remove(page);
-    QVector<quint64> dropped;
-    if (m_pageUnits.dropRemoved(page, true, &dropped))
-        unitsTaken(page, dropped);
-    const QString own = ownUid();
-    const AuthorRanges held = m_pageUnits.heldIds(page);
-    const AuthorRanges removed = m_pageUnits.removedIds(page);
-    BoardManifest::Content answer;
-    answer.kind = BoardManifest::Content::PageAnswer;
-    for (auto it = content.held.cbegin(); it != content.held.cend(); ++it) {
-        const SerialRanges lacks = it.value().without(held.value(it.key())).without(removed.value(it.key()));
-        if (!lacks.isEmpty())
-            answer.lacks.insert(it.key(), lacks);
-    }
-    const SerialRanges ownRemoved = removed.value(own).without(content.removed.value(own));
-    if (!ownRemoved.isEmpty())
-        answer.removed.insert(own, ownRemoved);
-    if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars) {
-        // Too long for a message: every unit of the authors it lacks some of is asked for, and kept once here.
-        for (auto it = answer.lacks.begin(); it != answer.lacks.end(); ++it) {
-            it.value() = SerialRanges();
-            it.value().add(1, UnitId::kMostSerial);
-        }
-        if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars)
-            answer.removed.clear();
-    }
-    answerTeacher(teacher, page, answer);
-    resendOwn(page, content.held.value(own));
-    if (m_messageLog.admit(QStringLiteral("merged"), teacher)) {
-        qInfo().noquote() << QStringLiteral("<WhiteBoard> page %1 merged with the teacher's: %2 units here")
-                                 .arg(page + 1)
-                                 .arg(m_pageUnits.units(page).size());
-    }
-}
-
-void BoardCanvas::answerTeacher(const QString &teacher, int page, const BoardManifest::Content &answer)
-{
-    if (!sendsToClass())
-        return;
-    ErasureData data;
-    data.classid = m_classId;
-    data.mtlid = m_materialId;
-    data.toPage = page + 1;
-    data.manifest = BoardManifest::toText(answer);
-    m_outbox->toMember(teacher, data, MessageType::WBErasure);
-}
-
-void BoardCanvas::resendOwn(int page, const SerialRanges &held)
-{
-    if (!sendsToClass())
-        return;
-    QVector<quint64> serials;
-    for (const DrawLayer *unit : m_pageUnits.unitsBeyond(page, ownUid(), held))
-        serials.append(m_pageUnits.serialOf(unit));
-    if (!serials.isEmpty())
-        m_catchUp->resend(page, serials);
-}
-
 void BoardCanvas::pageChanged(int page)
 {
-    if (page == m_currentPage)
+    if (page == currentPage())
         invalidateCache();
     else
         m_cache.forgetPage(page);
@@ -478,20 +222,9 @@ void BoardCanvas::pageChanged(int page)
 
 // ---- tools ----------------------------------------------------------------------------------
 
-QString BoardCanvas::ownUid() const
-{
-    return m_userList ? m_userList->getCurrentUser().uid : QString();
-}
-
-bool BoardCanvas::sendsToClass() const
-{
-    // A board outside a class (a preview, a board before the class opens) says nothing.
-    return m_userList && m_outbox && m_outbox->isOpen();
-}
-
 bool BoardCanvas::isDrawingForbidden() const
 {
-    return m_userList && (m_userList->getCurrentUser().disabledFunctions & 1) != 0;
+    return userList() && (userList()->getCurrentUser().disabledFunctions & 1) != 0;
 }
 
 void BoardCanvas::dropUnfinishedUnit()
@@ -612,9 +345,9 @@ void BoardCanvas::setPenEnabled(bool enabled)
 
 void BoardCanvas::mousePressEvent(QMouseEvent *event)
 {
-    if (!acceptsInput() || !m_userList || event->button() != Qt::LeftButton || m_toolMode != TOOL_PEN)
+    if (!acceptsInput() || !userList() || event->button() != Qt::LeftButton || m_toolMode != TOOL_PEN)
         return;
-    const Utility::UserInfo user = m_userList->getCurrentUser();
+    const Utility::UserInfo user = userList()->getCurrentUser();
     if ((user.disabledFunctions & 1) != 0)
         return;
     // A press that never got its release (the window lost the mouse) leaves nothing behind.
@@ -657,63 +390,7 @@ void BoardCanvas::continueLongStroke()
     m_drawingUnit = DrawingRules::createUnit(part->type(), part->penWidth(), part->color(), part->ownerId());
     if (m_drawingUnit)
         m_drawingUnit->appendPoint(joint);
-    fileOwnUnit(part);
-}
-
-void BoardCanvas::fileOwnUnit(DrawUnit *unit)
-{
-    if (!unit->isValid()) {
-        delete unit;
-        return;
-    }
-    const QVector<int> sent = sentPoints(*unit);
-    if (!admitOwn(unit->ownerId(), sent, QStringLiteral("stroke"))) {
-        delete unit;
-        return;
-    }
-    // The members' boards count what they get: a shape sent as its outline holds more points there than here.
-    unit->setSentPoints(std::accumulate(sent.begin(), sent.end(), 0));
-    unit->setUnitId(UnitId {UnitId::nextOwnSerial(), -1});
-    addUnit(m_currentPage, unit);
-    sendStroke(unit);
-}
-
-QVector<int> BoardCanvas::sentPoints(const DrawUnit &unit) const
-{
-    if (!m_userList)
-        return {};
-    // As sendStroke() sends it: one whole unit (an arrow as its six outline points), or the outline's segments.
-    if (m_userList->allInChannelSupportNewProtocol()) {
-        const int points = unit.type() == DRAW_ARROW ? int(BoardMessages::arrowPoints(unit, m_surfaceSize).size())
-                                                     : int(unit.points().size());
-        return {points};
-    }
-    QVector<int> segments;
-    const DrawUnitEntity header = BoardMessages::strokeHeader(unit, boardPage());
-    for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, BoardMessages::kSegmentPoints))
-        segments.append(segment.size());
-    return segments;
-}
-
-bool BoardCanvas::admitOwn(const QString &uid, const QVector<int> &points, const QString &what)
-{
-    const StrokeAllowance::Verdict verdict = m_allowance.admitAll(
-        uid, points, m_pageUnits.ownerPoints(m_currentPage, uid), Clock::program().monotonicMs());
-    if (verdict == StrokeAllowance::Admitted)
-        return true;
-    if (verdict == StrokeAllowance::PageFull) {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 not placed: the own units on page %2 would hold "
-                                               "more than %3 points")
-                                    .arg(what)
-                                    .arg(m_currentPage + 1)
-                                    .arg(StrokeAllowance::kPagePoints);
-    } else {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 not placed: more than %2 points a second, which the "
-                                               "members' boards would drop")
-                                    .arg(what)
-                                    .arg(StrokeAllowance::kPointsPerSecond);
-    }
-    return false;
+    m_board->fileOwnUnit(part);
 }
 
 void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
@@ -738,7 +415,7 @@ void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
         m_drawingUnit = nullptr;
         unit->end(point.x(), point.y(), m_surfaceSize.width(), m_surfaceSize.height());
         // A move filed the unit once it held the most points a unit may, so this one point still fits.
-        fileOwnUnit(unit);
+        m_board->fileOwnUnit(unit);
         update();
     }
     if (m_toolMode == TOOL_TEXT && inside) {
@@ -781,96 +458,16 @@ void BoardCanvas::commitTextInput()
         return;
     if (isDrawingForbidden()) {
         qInfo("<WhiteBoard> drawing is turned off: the text is not placed.");
-    } else if (m_userList && !m_textBox->plainText().trimmed().isEmpty()) {
+    } else if (userList() && !m_textBox->plainText().trimmed().isEmpty()) {
         TextUnit *unit = DrawingRules::textUnitFromBox(m_textBox, m_penColor, ownUid(),
             int(float(m_baseFontSize) * m_scalePercent / 100.0f), m_surfaceOffset, m_surfaceSize);
-        if (admitOwn(unit->ownerId(), {BoardUnits::pointsOf(unit)}, QStringLiteral("text"))) {
-            unit->setUnitId(UnitId {UnitId::nextOwnSerial(), -1});
-            addUnit(m_currentPage, unit);
-            emit signal_sendInputTextMsg(BoardMessages::makeTextData(*unit, boardPage()));
+        if (m_board->fileOwnText(unit))
             update();
-        } else {
-            delete unit;
-        }
     }
     TextInputBox *box = m_textBox;
     m_textBox = nullptr;
     box->hide();
     box->deleteLater();
-}
-
-// ---- sending --------------------------------------------------------------------------------
-
-BoardMessages::Page BoardCanvas::boardPage() const
-{
-    return boardPage(m_currentPage);
-}
-
-BoardMessages::Page BoardCanvas::boardPage(int page) const
-{
-    return BoardMessages::Page {m_classId, m_materialId, page, m_surfaceSize};
-}
-
-void BoardCanvas::sendStroke(DrawUnit *unit)
-{
-    if (!unit || !m_userList)
-        return;
-    if (m_userList->allInChannelSupportNewProtocol()) {
-        qInfo().noquote() << QStringLiteral("send 305 protocol");
-        emit signal_sendNewDrawMsg(BoardMessages::makeEntity(*unit, boardPage()));
-    } else {
-        qInfo().noquote() << QStringLiteral("send 300 protocol");
-        sendSegmentedDrawMsg(unit, BoardMessages::kSegmentPoints);
-    }
-}
-
-void BoardCanvas::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
-{
-    if (!unit || !m_userList)
-        return;
-    const BoardMessages::Page page = boardPage();
-    const DrawUnitEntity header = BoardMessages::strokeHeader(*unit, page);
-    int segments = 0;
-    for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, maxPoints)) {
-        DrawUnitData data = BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page);
-        data.unit = BoardMessages::segmentId(*unit, segments);
-        emit signal_sendDrawMsg(data);
-        ++segments;
-    }
-    qInfo().noquote() << QStringLiteral("<WhiteBoard> draw msg(%1 page, %2 points) devide into %3 segment.")
-                             .arg(header.page)
-                             .arg(header.ptArray.size())
-                             .arg(segments);
-}
-
-bool BoardCanvas::catchUpMember(const QString &uid)
-{
-    if (!sendsToClass() || uid.isEmpty() || uid == ownUid())
-        return false;
-    // Its end is told by the catch-up once the board lets it go.
-    if (m_catchUpsHeld) {
-        if (!m_heldCatchUps.contains(uid))
-            m_heldCatchUps.append(uid);
-        return true;
-    }
-    return m_catchUp->start(uid);
-}
-
-void BoardCanvas::holdCatchUps(bool held)
-{
-    m_catchUpsHeld = held;
-    if (held)
-        return;
-    const QStringList waiting = m_heldCatchUps;
-    m_heldCatchUps.clear();
-    for (const QString &uid : waiting)
-        catchUpMember(uid);
-}
-
-void BoardCanvas::stopCatchUps()
-{
-    m_heldCatchUps.clear();
-    m_catchUp->stopAll();
 }
 
 // ---- receiving ------------------------------------------------------------------------------
@@ -883,127 +480,4 @@ bool BoardCanvas::acceptsDrawing(const ImMsgInfo &, const QString &, int) const
 void BoardCanvas::placeReceived(const ImMsgInfo &, DrawLayer *unit, int page, bool passedOn)
 {
     fileReceived(page, unit, passedOn);
-}
-
-void BoardCanvas::fileReceived(int page, DrawLayer *unit, bool passedOn)
-{
-    if (!unit)
-        return;
-    const auto index = m_passedOnIndex.find(page);
-    if (!passedOn || index == m_passedOnIndex.end()) {
-        // The unit list paints a unit of the current page into the cache and repaints.
-        addUnit(page, unit);
-        return;
-    }
-    const int at = qMin(*index, int(m_pageUnits.units(page).size()));
-    *index = at + 1;
-    insertUnit(page, at, unit);
-}
-
-bool BoardCanvas::takesAuthor(const QString &sender, const QString &author, int type)
-{
-    if (author.isEmpty())
-        return false;
-    const QString teacher = m_userList ? m_userList->getTeacher().uid : QString();
-    if (BoardMessages::isPassedOn(sender, author, teacher))
-        return true;
-    if (m_authorIgnored.size() < kMaxAuthorLoggedSenders && !m_authorIgnored.contains(sender)) {
-        m_authorIgnored.insert(sender);
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 names author %3, which is not taken (%4): "
-                                               "its units are the sender's; further ones are not logged")
-                                    .arg(type)
-                                    .arg(BoardMessages::logField(sender), BoardMessages::logField(author),
-                                        teacher.isEmpty() || sender != teacher
-                                            ? QStringLiteral("not the class's teacher")
-                                            : QStringLiteral("not a member's id"));
-    }
-    return false;
-}
-
-template<typename Data, typename Rebuild>
-void BoardCanvas::receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild)
-{
-    if (!acceptsDrawing(info, data.classid, type))
-        return;
-    // A unit the teacher passes on is its author's: that member's undo and erase take it back on every board.
-    const bool passedOn = takesAuthor(info.uid, data.author, type);
-    int page = 0;
-    // The page is known only once the unit is rebuilt.
-    DrawLayer *unit = rebuild(info.uid, data, &page, &m_messageLog);
-    if (unit && passedOn)
-        unit->shareOwnerId(data.author);
-    // A unit this board holds already (sent again by its author, or passed on by the teacher), or one the class
-    // removed, is not filed again.
-    const UnitId id = unit ? unit->unitId() : UnitId();
-    if (id.isSet()
-        && (m_pageUnits.holds(page, unit->ownerId(), id) || m_pageUnits.isRemoved(page, unit->ownerId(), id.serial))) {
-        if (m_messageLog.admit(QStringLiteral("known"), info.uid)) {
-            qInfo().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 on page %3: a unit held or removed here")
-                                     .arg(type)
-                                     .arg(BoardMessages::logField(info.uid))
-                                     .arg(wirePage);
-        }
-        delete unit;
-        return;
-    }
-    if (unit && !admitReceived(info.uid, passedOn ? data.author : info.uid, unit, page, type)) {
-        delete unit;
-        return;
-    }
-    placeReceived(info, unit, page, passedOn);
-    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
-        qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3")
-                                 .arg(wirePage)
-                                 .arg(BoardMessages::logField(info.uid), BoardMessages::logField(data.classid));
-    }
-}
-
-bool BoardCanvas::admitReceived(const QString &sender, const QString &owner, const DrawLayer *unit, int page, int type)
-{
-    if (page < 0) {
-        if (m_messageLog.admit(QStringLiteral("no page"), sender))
-            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: no such page")
-                                        .arg(type)
-                                        .arg(BoardMessages::logField(sender));
-        return false;
-    }
-    // What a page holds is counted by whose units they are, what is sent each second by who sends it: the
-    // teacher passing on a page holding several members' full shares passes it on whole, as fast as the broker
-    // lets her.
-    const bool fromTeacher = m_userList != nullptr && !sender.isEmpty() && sender == m_userList->getTeacher().uid;
-    StrokeAllowance &allowance = fromTeacher ? m_teacherAllowance : m_allowance;
-    const StrokeAllowance::Verdict verdict = allowance.admit(
-        sender, BoardUnits::pointsOf(unit), m_pageUnits.ownerPoints(page, owner), Clock::program().monotonicMs());
-    if (verdict == StrokeAllowance::Admitted)
-        return true;
-    if (allowance.firstRefusal(verdict == StrokeAllowance::PageFull ? owner : sender, verdict)) {
-        qWarning().noquote() << (verdict == StrokeAllowance::PageFull
-                ? QStringLiteral("<WhiteBoard> drawing from %1 dropped: its units on page %2 would hold more "
-                                 "than %3 points; its further drawing past that is dropped without a line")
-                      .arg(owner == sender ? BoardMessages::logField(sender)
-                                           : QStringLiteral("%1 (passed on by %2)")
-                                                 .arg(BoardMessages::logField(owner), BoardMessages::logField(sender)))
-                      .arg(page + 1)
-                      .arg(StrokeAllowance::kPagePoints)
-                : QStringLiteral("<WhiteBoard> drawing from %1 dropped: more than %2 points a second; its "
-                                 "further drawing past that is dropped without a line")
-                      .arg(BoardMessages::logField(sender))
-                      .arg(allowance.pace().pointsPerSecond));
-    }
-    return false;
-}
-
-void BoardCanvas::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
-{
-    receiveUnit(info, drawData, MessageType::WBDraw, drawData.atPage, &BoardMessages::unitFromDrawData);
-}
-
-void BoardCanvas::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
-{
-    receiveUnit(info, drawData, MessageType::WBDraw_New, drawData.page, &BoardMessages::unitFromEntity);
-}
-
-void BoardCanvas::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
-{
-    receiveUnit(info, textData, MessageType::WBText, textData.page, &BoardMessages::textUnitFromData);
 }

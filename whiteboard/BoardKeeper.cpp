@@ -3,8 +3,8 @@
 #include "core/Paths.h"
 #include "core/WorkThread.h"
 #include "protocol/MessageTypes.h"
-#include "whiteboard/BoardCanvas.h"
 #include "whiteboard/BoardMessages.h"
+#include "whiteboard/BoardModel.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextUnit.h"
@@ -122,28 +122,28 @@ void BoardKeeper::post(std::function<void()> task)
 
 // ---- following the boards -----------------------------------------------------------------------
 
-void BoardKeeper::keep(BoardCanvas *board, const QString &boardName)
+void BoardKeeper::keep(BoardModel *board, const QString &boardName)
 {
     if (board == nullptr || m_followed.contains(board))
         return;
     m_followed.insert(board, Followed {++m_lastBoardKey, boardName, QString()});
-    connect(board, &BoardCanvas::signal_unitAdded, this,
+    connect(board, &BoardModel::signal_unitAdded, this,
         [this, board](const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit) {
             onUnitAdded(board, materialId, page, index, serial, unit);
         });
-    connect(board, &BoardCanvas::signal_unitsRemoved, this,
+    connect(board, &BoardModel::signal_unitsRemoved, this,
         [this, board](const QString &materialId, int page, const QVector<quint64> &serials) {
             onUnitsRemoved(board, serials);
             onRemovalsChanged(board, materialId, page);
         });
-    connect(board, &BoardCanvas::signal_pageCleared, this, [this, board](const QString &materialId, int page) {
+    connect(board, &BoardModel::signal_pageCleared, this, [this, board](const QString &materialId, int page) {
         onPageCleared(board, materialId, page);
         onRemovalsChanged(board, materialId, page);
     });
     connect(board, &QObject::destroyed, this, [this, board] { m_followed.remove(board); });
 }
 
-void BoardKeeper::restore(BoardCanvas *board, const QString &boardName, const QString &materialId)
+void BoardKeeper::restore(BoardModel *board, const QString &boardName, const QString &materialId)
 {
     if (board == nullptr)
         return;
@@ -187,7 +187,7 @@ void BoardKeeper::fileSlice()
             }
             restore.taken = true;
         }
-        BoardCanvas *board = restore.board;
+        BoardModel *board = restore.board;
         while (board != nullptr && restore.next < restore.units.size()) {
             const BoardJournal::KeptUnit kept = restore.units.at(restore.next);
             restore.units[restore.next].unit = nullptr;
@@ -214,7 +214,7 @@ void BoardKeeper::fileSlice()
 }
 
 void BoardKeeper::onUnitAdded(
-    BoardCanvas *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit)
+    BoardModel *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit)
 {
     if (m_finished || page < 0 || unit == nullptr)
         return;
@@ -252,7 +252,7 @@ void BoardKeeper::onUnitAdded(
     changed(std::move(change));
 }
 
-void BoardKeeper::onUnitsRemoved(BoardCanvas *board, const QVector<quint64> &serials)
+void BoardKeeper::onUnitsRemoved(BoardModel *board, const QVector<quint64> &serials)
 {
     const auto followed = m_followed.constFind(board);
     if (m_finished || followed == m_followed.constEnd() || serials.isEmpty())
@@ -264,7 +264,7 @@ void BoardKeeper::onUnitsRemoved(BoardCanvas *board, const QVector<quint64> &ser
     changed(std::move(change));
 }
 
-void BoardKeeper::onPageCleared(BoardCanvas *board, const QString &materialId, int page)
+void BoardKeeper::onPageCleared(BoardModel *board, const QString &materialId, int page)
 {
     const auto followed = m_followed.constFind(board);
     if (m_finished || followed == m_followed.constEnd() || page < 0)
@@ -278,7 +278,7 @@ void BoardKeeper::onPageCleared(BoardCanvas *board, const QString &materialId, i
     changed(std::move(change));
 }
 
-void BoardKeeper::onRemovalsChanged(BoardCanvas *board, const QString &materialId, int page)
+void BoardKeeper::onRemovalsChanged(BoardModel *board, const QString &materialId, int page)
 {
     const auto followed = m_followed.constFind(board);
     if (m_finished || followed == m_followed.constEnd() || page < 0)

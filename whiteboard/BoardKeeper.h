@@ -3,8 +3,8 @@
 //
 // The file is a journal (BoardJournal): each unit filed on a kept board or taken away is one small record, so a
 // change costs what the changed unit costs, however much the board holds. The keeper follows the boards' changes
-// (BoardCanvas::signal_unitAdded, signal_unitsRemoved, signal_pageCleared) and what each page remembers the class
-// removed (BoardCanvas::removedIds(), restored before any catch-up starts), hands them to the journal a short while
+// (BoardModel::signal_unitAdded, signal_unitsRemoved, signal_pageCleared) and what each page remembers the class
+// removed (BoardModel::removedIds(), restored before any catch-up starts), hands them to the journal a short while
 // later and at once on flush(); the journal writes, reads back and rewrites the file on the work thread, never on the
 // GUI thread, and the kept units are filed on a board a slice at a time. The file is removed when the class is over
 // (finish()). GUI thread only.
@@ -26,7 +26,7 @@
 #include <memory>
 #include <tuple>
 
-class BoardCanvas;
+class BoardModel;
 class DrawLayer;
 
 class BoardKeeper : public QObject
@@ -71,11 +71,11 @@ public:
     QString path() const { return m_path; }
 
     // Follows the board's changes from now on, under the name (one for each of the class's boards).
-    void keep(BoardCanvas *board, const QString &boardName);
+    void keep(BoardModel *board, const QString &boardName);
     // Files the kept units of the material on the board's pages, in paint order, each with its owner, once they are
     // read, a slice at a time; restored() tells when all are there. Meanwhile the board starts no catch-up of a
     // member (it would send a board without them); the board is kept under the name from now on.
-    void restore(BoardCanvas *board, const QString &boardName, const QString &materialId);
+    void restore(BoardModel *board, const QString &boardName, const QString &materialId);
     // Whether kept units are still to be filed on a board.
     bool isRestoring() const { return !m_restores.isEmpty(); }
 
@@ -101,7 +101,7 @@ private:
     };
     struct Restore
     {
-        QPointer<BoardCanvas> board;
+        QPointer<BoardModel> board;
         QString name;
         QString materialId;
         QVector<BoardJournal::KeptUnit> units;
@@ -115,11 +115,11 @@ private:
     void onRead(const std::shared_ptr<BoardJournal::Kept> &kept);
     void fileSlice();
     void onUnitAdded(
-        BoardCanvas *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
-    void onUnitsRemoved(BoardCanvas *board, const QVector<quint64> &serials);
-    void onPageCleared(BoardCanvas *board, const QString &materialId, int page);
+        BoardModel *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
+    void onUnitsRemoved(BoardModel *board, const QVector<quint64> &serials);
+    void onPageCleared(BoardModel *board, const QString &materialId, int page);
     // The board took units away from the page: what it remembers the class removed there is kept too.
-    void onRemovalsChanged(BoardCanvas *board, const QString &materialId, int page);
+    void onRemovalsChanged(BoardModel *board, const QString &materialId, int page);
     void changed(BoardJournal::Change &&change);
 
     // Shared with the tasks on the work thread, which may outlive the keeper.
@@ -129,7 +129,7 @@ private:
     const QString m_classId;
     std::shared_ptr<BoardJournal> m_journal;
     std::shared_ptr<Link> m_link;
-    QHash<const BoardCanvas *, Followed> m_followed;
+    QHash<const BoardModel *, Followed> m_followed;
     int m_lastBoardKey = 0;
     QVector<BoardJournal::Change> m_pending;
     // The pending change of each page's removal memory: board key, material, page -> index in m_pending.
@@ -143,6 +143,6 @@ private:
     QList<Restore> m_restores;
     QTimer m_fileSlice;
     // While a kept unit is filed on a board, its change is what the journal holds already: it is bound to this id.
-    const BoardCanvas *m_restoring = nullptr;
+    const BoardModel *m_restoring = nullptr;
     quint64 m_restoringId = 0;
 };

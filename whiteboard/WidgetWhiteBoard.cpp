@@ -71,7 +71,7 @@ void WidgetWhiteBoard::keepPrefetchedPage(int page, float scale, const QImage &i
 {
     if (scale != m_scalePercent || hasRenderedPage(page) || !m_document->isOpened())
         return;
-    keepRendered(RenderedPage {page, scale, image}, m_currentPage);
+    keepRendered(RenderedPage {page, scale, image}, currentPage());
 }
 
 void WidgetWhiteBoard::keepRendered(const RenderedPage &rendered, int shownPage)
@@ -145,14 +145,14 @@ WidgetWhiteBoard::~WidgetWhiteBoard()
 
 void WidgetWhiteBoard::setUserList(UserList *roster, const QString &classId)
 {
-    m_userList = roster;
-    m_classId = classId;
+    board().setUserList(roster);
+    board().setClassId(classId);
 }
 
 void WidgetWhiteBoard::slot_releaseUserList()
 {
-    m_userList = nullptr;
-    m_outbox = nullptr;
+    board().setUserList(nullptr);
+    board().setOutbox(nullptr);
 }
 
 void WidgetWhiteBoard::setAnnouncesMaterialOpen(bool on)
@@ -172,7 +172,7 @@ void WidgetWhiteBoard::setPreviewFlag(bool preview)
 
 void WidgetWhiteBoard::setMaterialInfo(const QString &materialId, const QString &mainUrl, const QString &backupUrl)
 {
-    m_materialId = materialId;
+    board().setMaterialId(materialId);
     m_loader->setMaterialUrls(mainUrl, backupUrl);
 }
 
@@ -255,25 +255,25 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
     if (!m_document->isOpened() || page < 0 || page >= m_pageCount)
         return false;
     qInfo().noquote() << QStringLiteral("gotoPage, curPageIdx:%1, pageIdx:%2 scale:%3")
-                             .arg(m_currentPage)
+                             .arg(currentPage())
                              .arg(page)
                              .arg(shortestText(scale));
     EventRecord(261, QStringLiteral("turn_page"))
-        .text(QStringLiteral("room"), m_classId)
+        .text(QStringLiteral("room"), classId())
         .number(QStringLiteral("page"), page)
         .write();
-    if (!force && page == m_currentPage && scale == m_scalePercent)
+    if (!force && page == currentPage() && scale == m_scalePercent)
         return true;
     // A board showing its page whole shows the next one whole too, whatever its shape: a portrait page
     // after a landscape one would come out taller than the board.
-    if (!force && page != m_currentPage && scale == m_scalePercent && scale == fitScale())
+    if (!force && page != currentPage() && scale == m_scalePercent && scale == fitScale())
         scale = fitScaleOf(page);
 
     QImage image = renderedPage(page, scale, force);
     if (image.isNull())
         return false;
     setBackground(image);
-    m_currentPage = page;
+    setCurrentPage(page);
     m_scalePercent = scale;
     dropFarPages(page, scale);
     placePage();
@@ -346,8 +346,8 @@ int WidgetWhiteBoard::pageCount() const
 
 void WidgetWhiteBoard::notifyCurrentPage()
 {
-    emit returnPageNum(m_currentPage + 1, m_pageCount);
-    emit signal_turnPage(m_currentPage + 1);
+    emit returnPageNum(currentPage() + 1, m_pageCount);
+    emit signal_turnPage(currentPage() + 1);
 }
 
 bool WidgetWhiteBoard::openMaterialFile(const QString &path)
@@ -392,7 +392,7 @@ float WidgetWhiteBoard::fitScaleOf(int page) const
 void WidgetWhiteBoard::on_btnZoomIn_clicked()
 {
     const float scale = std::min(m_scalePercent + 10.0f, 2.0f * fitScale());
-    gotoPage(m_currentPage, scale);
+    gotoPage(currentPage(), scale);
     ActionLog::instance()->actionClick(
         QStringLiteral("click_doc_zoom_in"), QStringLiteral("{rate:%1}").arg(shortestText(scale)));
 }
@@ -400,7 +400,7 @@ void WidgetWhiteBoard::on_btnZoomIn_clicked()
 void WidgetWhiteBoard::on_btnZoomOut_clicked()
 {
     const float scale = std::max(m_scalePercent - 10.0f, fitScale() * 0.5f);
-    gotoPage(m_currentPage, scale);
+    gotoPage(currentPage(), scale);
     ActionLog::instance()->actionClick(
         QStringLiteral("click_doc_zoom_out"), QStringLiteral("{rate:%1}").arg(shortestText(scale)));
 }
@@ -410,12 +410,12 @@ void WidgetWhiteBoard::on_btnZoomReset_clicked()
     const float fit = fitScale();
     ActionLog::instance()->actionClick(
         QStringLiteral("click_doc_zoom_reset"), QStringLiteral("{rate:%1}").arg(shortestText(fit)));
-    gotoPage(m_currentPage, fit);
+    gotoPage(currentPage(), fit);
 }
 
 void WidgetWhiteBoard::on_btnPrePage_clicked()
 {
-    const int page = m_currentPage - 1;
+    const int page = currentPage() - 1;
     gotoPage(page, m_scalePercent);
     qInfo().noquote() << QStringLiteral("clicked pre page, pageIdx:%1").arg(page);
     ActionLog::instance()->actionClick(QStringLiteral("click_pre_page"), QStringLiteral("{page:%1}").arg(page));
@@ -423,7 +423,7 @@ void WidgetWhiteBoard::on_btnPrePage_clicked()
 
 void WidgetWhiteBoard::on_btnNextPage_clicked()
 {
-    const int page = m_currentPage + 1;
+    const int page = currentPage() + 1;
     gotoPage(page, m_scalePercent);
     ActionLog::instance()->actionClick(QStringLiteral("click_next_page"), QStringLiteral("page:%1").arg(page));
     qInfo().noquote() << QStringLiteral("clicked next page, pageIdx:%1").arg(page);
@@ -494,7 +494,7 @@ void WidgetWhiteBoard::resizeEvent(QResizeEvent *event)
         return;
     const float fit = fitScale();
     const bool sameScale = fit == m_scalePercent;
-    if (gotoPage(m_currentPage, fit) && sameScale) {
+    if (gotoPage(currentPage(), fit) && sameScale) {
         // Same page and scale: nothing was rendered, but the page still has to sit in the new size.
         placePage();
         update();
@@ -533,7 +533,7 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent *event)
 void WidgetWhiteBoard::undoOwnLastStroke(int page)
 {
     // The roster's current member is the logged-in user.
-    if (m_userList)
+    if (userList())
         removeLastStroke(GlobalCurrentUser::uid(), page);
 }
 
@@ -542,7 +542,7 @@ void WidgetWhiteBoard::undoOwnLastStroke(int page)
 template<typename T> void WidgetWhiteBoard::sendToClass(const T &data, int type)
 {
     if (sendsToClass())
-        m_outbox->toClass(data, type);
+        board().outbox()->toClass(data, type);
 }
 
 void WidgetWhiteBoard::sendDrawMsg(const DrawUnitData &data)
@@ -558,11 +558,11 @@ void WidgetWhiteBoard::sendErasureMsg(const ErasureData &data)
 void WidgetWhiteBoard::sendErasureMsg()
 {
     ErasureData data;
-    data.classid = m_classId;
-    data.mtlid = m_materialId;
-    data.toPage = m_currentPage + 1;
+    data.classid = classId();
+    data.mtlid = materialId();
+    data.toPage = currentPage() + 1;
     // Every board keeps what went as removed, the units it did not hold too.
-    data.removed = lastRemovedText();
+    data.removed = board().lastRemovedText();
     sendErasureMsg(data);
 }
 
@@ -579,44 +579,44 @@ void WidgetWhiteBoard::sendUndoMsg(const UndoDrawData &data)
 void WidgetWhiteBoard::sendUndoMsg()
 {
     UndoDrawData data;
-    data.classid = m_classId;
-    data.toPage = m_currentPage + 1;
+    data.classid = classId();
+    data.toPage = currentPage() + 1;
     // The units the undo took here: every board takes back these, whatever else it holds.
-    data.units = lastRemovedSerials(ownUid());
+    data.units = board().lastRemovedSerials(ownUid());
     sendUndoMsg(data);
 }
 
 void WidgetWhiteBoard::sendPageTurn(int page)
 {
-    if (m_userList)
-        emit pageTurnRequested(page, m_materialId);
+    if (userList())
+        emit pageTurnRequested(page, materialId());
 }
 
 void WidgetWhiteBoard::followClassPage(int page)
 {
-    if (page - 1 != m_currentPage)
+    if (page - 1 != currentPage())
         showPage(page - 1);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
 
-bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const
+bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const
 {
-    const bool logged = m_messageLog.admit(QString::number(type), info.uid);
-    if (classId != m_classId) {
+    const bool logged = messageLog().admit(QString::number(type), info.uid);
+    if (msgClassId != classId()) {
         if (!logged)
             return false;
         if (type == MessageType::WBDraw || type == MessageType::WBDraw_New)
             qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
-                                        .arg(BoardMessages::logField(classId), BoardMessages::logField(m_classId));
+                                        .arg(BoardMessages::logField(msgClassId), BoardMessages::logField(classId()));
         else
             qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: class %3, this board's %4")
                                         .arg(type)
-                                        .arg(BoardMessages::logField(info.uid), BoardMessages::logField(classId),
-                                            BoardMessages::logField(m_classId));
+                                        .arg(BoardMessages::logField(info.uid), BoardMessages::logField(msgClassId),
+                                            BoardMessages::logField(classId()));
         return false;
     }
-    if (!m_userList || m_userList->getUserType(info.uid) == 0) {
+    if (!userList() || userList()->getUserType(info.uid) == 0) {
         if (logged) {
             qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: not a member of the class")
                                         .arg(type)
@@ -629,10 +629,10 @@ bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &clas
 
 void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
 {
-    if (!m_userList || !acceptsDrawing(info, erasureData.classid, MessageType::WBErasure))
+    if (!userList() || !acceptsDrawing(info, erasureData.classid, MessageType::WBErasure))
         return;
-    receiveErasure(info, erasureData, m_userList->getUserType(info.uid) == UserList::kTeacherType);
-    if (erasureData.manifest.isEmpty() && m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
+    receiveErasure(info, erasureData, userList()->getUserType(info.uid) == UserList::kTeacherType);
+    if (erasureData.manifest.isEmpty() && messageLog().admit(QStringLiteral("erased"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(erasureData.toPage)
                                  .arg(BoardMessages::logField(erasureData.classid));
@@ -641,10 +641,10 @@ void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Erasu
 
 void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
 {
-    if (!m_userList || !acceptsDrawing(info, undoData.classid, MessageType::WBUndo))
+    if (!userList() || !acceptsDrawing(info, undoData.classid, MessageType::WBUndo))
         return;
     receiveUndo(info, undoData);
-    if (m_messageLog.admit(QStringLiteral("undone"), info.uid)) {
+    if (messageLog().admit(QStringLiteral("undone"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(undoData.toPage)
                                  .arg(BoardMessages::logField(undoData.classid));
@@ -653,11 +653,11 @@ void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const Undo
 
 void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
 {
-    if (!m_userList || !acceptsDrawing(info, pageData.classid, MessageType::WBPage))
+    if (!userList() || !acceptsDrawing(info, pageData.classid, MessageType::WBPage))
         return;
-    const QString teacher = m_userList->getTeacher().uid;
+    const QString teacher = userList()->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {
-        if (m_messageLog.admit(QString::number(MessageType::WBPage), info.uid)) {
+        if (messageLog().admit(QString::number(MessageType::WBPage), info.uid)) {
             qWarning().noquote() << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher")
                                         .arg(BoardMessages::logField(info.uid));
         }
@@ -685,21 +685,21 @@ void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const Tu
 void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint)
 {
     // A flood of notices writes a few lines a second and a count.
-    const bool logged = m_messageLog.admit(QStringLiteral("631"), info.uid);
+    const bool logged = messageLog().admit(QStringLiteral("631"), info.uid);
     if (logged)
         qInfo().noquote() << QStringLiteral("slot_receiveClassCancelMsg...");
     // Only the class's teacher or the service cancels this class (any member could otherwise make everyone
     // see it), and a notice that does not name this class is not about it.
-    if (m_classId.isEmpty() || hint.class_id != m_classId) {
+    if (classId().isEmpty() || hint.class_id != classId()) {
         if (logged) {
             qWarning().noquote() << QStringLiteral(
                 "<WhiteBoard> class-cancel from %1 dropped: class %2, this board's %3")
                                         .arg(BoardMessages::logField(info.uid), BoardMessages::logField(hint.class_id),
-                                            BoardMessages::logField(m_classId));
+                                            BoardMessages::logField(classId()));
         }
         return;
     }
-    if (m_userList && m_userList->contains(info.uid) && info.uid != m_userList->getTeacher().uid) {
+    if (userList() && userList()->contains(info.uid) && info.uid != userList()->getTeacher().uid) {
         if (logged) {
             qWarning().noquote() << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: not the class's teacher")
                                         .arg(BoardMessages::logField(info.uid));

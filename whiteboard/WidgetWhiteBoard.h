@@ -48,7 +48,7 @@ public:
     virtual void setUserList(UserList *roster, const QString &classId);
     // The class's outbox the board sends its strokes, erasures, undos and texts through; without one (or
     // without a roster) the board sends nothing.
-    void setOutbox(const ClassOutbox *outbox) { m_outbox = outbox; }
+    void setOutbox(const ClassOutbox *outbox) { board().setOutbox(outbox); }
     // What the class hears, which the board hears through: the class's cancel notice from now on, and the
     // drawing messages while connectDrawMsgSignals has them on. A board without one (a preview) hears nothing.
     void setInbox(ClassInbox *inbox);
@@ -62,8 +62,6 @@ public:
     void setPreviewFlag(bool preview);
     bool isPreviewMode() const { return m_previewMode; }
     void setMaterialInfo(const QString &materialId, const QString &mainUrl, const QString &backupUrl);
-    QString materialId() const { return m_materialId; }
-    QString classId() const { return m_classId; }
     // Shows the material, from disk or by download; the loading panel tells how it goes.
     void loadPdfMaterial();
     // The material is open on a board that announces it.
@@ -82,7 +80,7 @@ public:
     void showPage(int page);
     int pageCount() const;
     // 0-based.
-    int currentPageIndex() const { return m_currentPage; }
+    int currentPageIndex() const { return currentPage(); }
     QPoint pageOffset() const { return surfaceOffset(); }
     QSize pageImageSize() const { return surfaceSize(); }
     void notifyCurrentPage();
@@ -97,7 +95,7 @@ public:
     // The class turned to the 1-based page: the board shows it unless it is there already.
     void followClassPage(int page);
     // The board is in a class (its roster is there).
-    bool hasClassRoster() const { return m_userList != nullptr; }
+    bool hasClassRoster() const { return userList() != nullptr; }
 
 signals:
     // Both 1-based.
@@ -144,14 +142,13 @@ protected:
 
     // Whether a drawing message may change this board: it names this class and its sender is in the roster.
     bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const override;
-    UserList *userList() const { return m_userList; }
 
 private:
     bool showPageAt(int page, float scale, bool force);
     // Places the image in the board and sets the scroll bars.
     void placePage();
     // The scale at which the page fills the board in width or height.
-    float fitScale() const { return fitScaleOf(m_currentPage); }
+    float fitScale() const { return fitScaleOf(currentPage()); }
     float fitScaleOf(int page) const;
     bool acceptsKeys() const;
     template<typename T> void sendToClass(const T &data, int type);

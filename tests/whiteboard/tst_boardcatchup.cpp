@@ -846,7 +846,7 @@ void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
         for (const QString &name : removed) {
             SerialRanges serial;
             serial.add(name.mid(1).toULongLong());
-            board->removeIds(authorOf(name.at(0)), 0, serial);
+            board->board().removeIds(authorOf(name.at(0)), 0, serial);
         }
     };
     fill(m_teacher, teacher, teacherRemoved);
@@ -912,7 +912,7 @@ void TestBoardCatchUp::removalsById()
         m_student->addUnit(0, named(name));
     // Whoever mirrors the board (the teacher's kept board) is told each unit that went, by its serial.
     QVector<quint64> told;
-    connect(m_student, &BoardCanvas::signal_unitsRemoved, this,
+    connect(&m_student->board(), &BoardModel::signal_unitsRemoved, this,
         [&told](const QString &, int, const QVector<quint64> &serials) { told += serials; });
     ImMsgInfo info;
     info.uid = kOtherUid;
@@ -936,7 +936,7 @@ void TestBoardCatchUp::removalsById()
     for (const QString &name : arriving) {
         std::unique_ptr<DrawLayer> unit(named(name));
         DrawUnitEntity entity
-            = BoardMessages::makeEntity(*static_cast<DrawUnit *>(unit.get()), m_student->boardPage(0), false);
+            = BoardMessages::makeEntity(*static_cast<DrawUnit *>(unit.get()), m_student->board().boardPage(0), false);
         entity.classid = kClassId;
         m_student->slot_receiveNewDrawMsg(info, entity);
     }

@@ -179,7 +179,7 @@ void drawLesson(BoardCanvas &board)
 int restoreAll(BoardKeeper &keeper, BoardCanvas *board, const QString &name, const QString &material)
 {
     QSignalSpy restored(&keeper, &BoardKeeper::restored);
-    keeper.restore(board, name, material);
+    keeper.restore(&board->board(), name, material);
     if (!restored.wait(10000) && restored.isEmpty())
         return -1;
     return restored.first().at(1).toInt();
@@ -765,10 +765,10 @@ void TestBoardKeeper::removalsOutliveARestart()
         default: {
             SerialRanges serials;
             serials.add(101, 102);
-            board->removeIds(kMia, page, serials);
+            board->board().removeIds(kMia, page, serials);
         }
         }
-        QVERIFY(board->removedIds(page).value(kMia).contains(101));
+        QVERIFY(board->board().removedIds(page).value(kMia).contains(101));
         keeper->flush();
         keeper->waitWritten();
         QByteArray appended;
@@ -796,7 +796,7 @@ void TestBoardKeeper::removalsOutliveARestart()
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
-        const AuthorRanges removed = board->removedIds(page);
+        const AuthorRanges removed = board->board().removedIds(page);
         QVERIFY2(removed.value(kMia).contains(101) && removed.value(kMia).contains(102),
             qPrintable(BoardManifest::rangesText(removed)));
         const QStringList before = looksOf(board->pageUnits(page));
@@ -826,7 +826,7 @@ void TestBoardKeeper::removalsKeptWithinWhatABoardRemembers()
         for (int i = 0; i < most + 10; ++i)
             board->addUnit(0, withId(curve(kMia, i, 2), 1000 + 2 * quint64(i)));
         board->clearUserUnits(kMia, 0);
-        QCOMPARE(board->removedIds(0).value(kMia).rangeCount(), most);
+        QCOMPARE(board->board().removedIds(0).value(kMia).rangeCount(), most);
     }
     drainWork();
     QFile file(m_path);
@@ -836,7 +836,7 @@ void TestBoardKeeper::removalsKeptWithinWhatABoardRemembers()
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
     restoreAll(keeper, board.get(), kBoard, kMaterial);
-    const SerialRanges removed = board->removedIds(0).value(kMia);
+    const SerialRanges removed = board->board().removedIds(0).value(kMia);
     QCOMPARE(removed.rangeCount(), most);
     QVERIFY(removed.contains(1000 + 2 * quint64(most + 9)));
     QVERIFY(!removed.contains(1000));

@@ -524,7 +524,7 @@ void TestBoardSharing::pageTurnByRoleAndRoster()
     if (!roster) {
         auto unit = makeUnit(QStringLiteral("curve"), {QPoint(1, 1), QPoint(2, 2)});
         m_board->sendStroke(unit.get());
-        m_board->sendSegmentedDrawMsg(unit.get(), 50);
+        m_board->board().sendSegmentedDrawMsg(unit.get(), 50);
         m_board->sendErasureMsg();
         m_board->sendUndoMsg();
         QVERIFY(takeSent().isEmpty());

@@ -139,7 +139,7 @@ void TestBoardUndoLoop::everyUndoTakesBackItsStrokeAlone()
     const QString path = m_dir.filePath(QStringLiteral("boards/50001-9001.json"));
     auto keeper = std::make_unique<BoardKeeper>(path, kClassId);
     QSignalSpy restored(keeper.get(), &BoardKeeper::restored);
-    keeper->restore(&board, QStringLiteral("pdf"), QString());
+    keeper->restore(&board.board(), QStringLiteral("pdf"), QString());
     QTRY_VERIFY(!restored.isEmpty());
     // The class's units before the loop: Mia's own earlier strokes among them, which her undos must not reach.
     board.addUnit(0, curve(kTeacher, 1, 400));
@@ -173,7 +173,7 @@ void TestBoardUndoLoop::everyUndoTakesBackItsStrokeAlone()
     again.resize(965, 500);
     BoardKeeper reader(path, kClassId);
     QSignalSpy back(&reader, &BoardKeeper::restored);
-    reader.restore(&again, QStringLiteral("pdf"), QString());
+    reader.restore(&again.board(), QStringLiteral("pdf"), QString());
     QTRY_VERIFY(!back.isEmpty());
     QCOMPARE(looksOf(again.pageUnits(0)), after);
     board.connectDrawMsgSignals(false);

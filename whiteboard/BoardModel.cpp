@@ -1,0 +1,651 @@
+#include "whiteboard/BoardModel.h"
+
+#include "core/Clock.h"
+#include "protocol/ImMsgInfo.h"
+#include "protocol/MessageTypes.h"
+#include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/ClassOutbox.h"
+#include "session/UserList.h"
+#include "whiteboard/BoardCatchUp.h"
+#include "whiteboard/DrawUnit.h"
+#include "whiteboard/TextUnit.h"
+
+#include <QMetaMethod>
+#include <QtDebug>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Pages whose passed-on units' index a board keeps at once; past it the indexes start afresh (a unit passed on
+// then goes at the end of its page).
+constexpr int kBoardMaxPassedOnPages = 1024;
+// Senders whose ignored author is logged; the rest are ignored without a line.
+constexpr int kBoardMaxAuthorLoggedSenders = 64;
+
+} // namespace
+
+BoardModel::BoardModel(QObject *parent)
+    : QObject(parent)
+{
+    BoardCatchUp::Board board;
+    board.units = &m_units;
+    board.shownPage = [this] { return m_currentPage; };
+    board.page = [this](int page) { return boardPage(page); };
+    board.wholeUnits = [this] { return m_userList && m_userList->allInChannelSupportNewProtocol(); };
+    board.outbox = [this] { return sendsToClass() ? m_outbox : nullptr; };
+    m_catchUp = new BoardCatchUp(std::move(board), this);
+}
+
+BoardModel::~BoardModel()
+{
+    m_catchUp->stopAll();
+    m_units.clear();
+}
+
+void BoardModel::takePlaceOf(const BoardModel &other)
+{
+    m_userList = other.m_userList;
+    m_outbox = other.m_outbox;
+    m_classId = other.m_classId;
+    m_materialId = other.m_materialId;
+    m_currentPage = other.m_currentPage;
+    m_surfaceSize = other.m_surfaceSize;
+}
+
+void BoardModel::clear()
+{
+    // The units a catch-up would send are gone with the class's board.
+    stopCatchUps();
+    m_units.clear();
+    m_passedOnIndex.clear();
+}
+
+// ---- unit lists -----------------------------------------------------------------------------
+
+void BoardModel::addUnit(int page, DrawLayer *unit)
+{
+    if (!m_units.add(page, unit))
+        return;
+    emit signal_unitAdded(m_materialId, page, int(m_units.units(page).size()) - 1, m_units.serialOf(unit), unit);
+    emit signal_pageUnitsChanged(m_materialId, page, unit);
+}
+
+void BoardModel::insertUnit(int page, int index, DrawLayer *unit)
+{
+    if (index >= m_units.units(page).size()) {
+        addUnit(page, unit);
+        return;
+    }
+    const int at = index < 0 ? int(m_units.units(page).size()) : index;
+    if (!m_units.insert(page, index, unit))
+        return;
+    emit signal_unitAdded(m_materialId, page, at, m_units.serialOf(unit), unit);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+void BoardModel::clearPage(int page)
+{
+    if (page >= 0) {
+        if (m_passedOnIndex.size() >= kBoardMaxPassedOnPages && !m_passedOnIndex.contains(page))
+            m_passedOnIndex.clear();
+        m_passedOnIndex.insert(page, 0);
+    }
+    if (!m_units.clearPage(page))
+        return;
+    emit signal_pageCleared(m_materialId, page);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+void BoardModel::clearUserUnits(const QString &uid, int page)
+{
+    const auto index = m_passedOnIndex.find(page);
+    if (index != m_passedOnIndex.end()) {
+        const QList<DrawLayer *> units = m_units.units(page);
+        int before = 0;
+        for (int i = 0; i < qMin(*index, units.size()); ++i)
+            before += units.at(i)->ownerId() == uid ? 1 : 0;
+        *index -= before;
+    }
+    // Whoever mirrors the board learns which units went (looked up only when someone listens: an erase of a member
+    // on a big page is otherwise one pass over the list).
+    QVector<quint64> serials;
+    if (isSignalConnected(QMetaMethod::fromSignal(&BoardModel::signal_unitsRemoved))) {
+        for (const DrawLayer *unit : m_units.units(page)) {
+            if (unit->ownerId() == uid)
+                serials.append(m_units.serialOf(unit));
+        }
+    }
+    if (!m_units.clearUserUnits(uid, page))
+        return;
+    if (!serials.isEmpty())
+        emit signal_unitsRemoved(m_materialId, page, serials);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+void BoardModel::passedOnUnitsRemoved(int page, int first, int count)
+{
+    const auto index = m_passedOnIndex.find(page);
+    if (index == m_passedOnIndex.end() || first < 0)
+        return;
+    *index -= qBound(0, *index - first, count);
+}
+
+void BoardModel::removeLastStroke(const QString &uid, int page)
+{
+    // What a removal costs is what the removed units cost: nothing here goes through the whole page.
+    const QList<DrawLayer *> stroke = m_units.lastStroke(uid, page);
+    // The last stroke lies near the page's end: looked for from there.
+    const int first = stroke.isEmpty() ? -1 : int(m_units.units(page).lastIndexOf(stroke.first()));
+    QVector<quint64> serials;
+    for (const DrawLayer *unit : stroke)
+        serials.append(m_units.serialOf(unit));
+    // A member still being caught up on the page may take back another stroke than this one.
+    if (!m_catchUp->isIdle())
+        m_catchUp->strokeRemoving(uid, page, serials);
+    if (stroke.isEmpty())
+        return;
+    // Only where the stroke lay is painted again, not every stroke of the page.
+    emit signal_unitsGoing(page, first, stroke);
+    if (!m_units.removeLastStroke(uid, page))
+        return;
+    passedOnUnitsRemoved(page, first, int(stroke.size()));
+    emit signal_unitsRemoved(m_materialId, page, serials);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+template<typename Take> void BoardModel::passedOnUnitsTaken(int page, Take take)
+{
+    const auto index = m_passedOnIndex.find(page);
+    if (index == m_passedOnIndex.end())
+        return;
+    const QList<DrawLayer *> units = m_units.units(page);
+    int before = 0;
+    for (int i = 0; i < qMin(*index, int(units.size())); ++i)
+        before += take(units.at(i)) ? 1 : 0;
+    *index -= before;
+}
+
+void BoardModel::removeIds(const QString &author, int page, const SerialRanges &serials)
+{
+    const auto taken = [&](const DrawLayer *unit) {
+        return unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial);
+    };
+    const QList<DrawLayer *> going = m_units.unitsNamed(page, author, serials);
+    // Removed wherever it is: a unit named here that this board gets later stays away.
+    const AuthorRanges named {{author, serials}};
+    if (going.isEmpty()) {
+        m_units.rememberRemoved(page, named);
+        return;
+    }
+    // Where they lie in the paint order, looked for from the end, where a stroke taken back lies.
+    const QList<DrawLayer *> &units = m_units.units(page);
+    QVector<int> indexes;
+    QVector<quint64> goingSerials;
+    for (const DrawLayer *unit : going) {
+        indexes.append(int(units.lastIndexOf(const_cast<DrawLayer *>(unit))));
+        goingSerials.append(m_units.serialOf(unit));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    const int first = indexes.first();
+    const bool together = indexes.last() - first + 1 == indexes.size();
+    // A member still being caught up on the page as an older board is takes back her last stroke there instead.
+    if (!m_catchUp->isIdle())
+        m_catchUp->strokeRemoving(author, page, goingSerials);
+    // Only where a stroke lay is painted again, when its units lay one after another.
+    if (together)
+        emit signal_unitsGoing(page, first, going);
+    passedOnUnitsTaken(page, taken);
+    m_units.removeIds(page, author, serials);
+    m_units.rememberRemoved(page, named);
+    emit signal_unitsRemoved(m_materialId, page, goingSerials);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+void BoardModel::unitsTaken(int page, const QVector<quint64> &serials)
+{
+    emit signal_unitsRemoved(m_materialId, page, serials);
+    emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+QString BoardModel::lastRemovedText() const
+{
+    // A list too long for a message goes without it: the members' boards erase all the same.
+    const QString text = BoardManifest::rangesText(m_units.lastRemoved());
+    return text.size() <= BoardManifest::kMostSentChars ? text : QString();
+}
+
+QString BoardModel::lastRemovedSerials(const QString &uid) const
+{
+    const QString text = m_units.lastRemoved().value(uid).toText();
+    return text.size() <= BoardManifest::kMostSentChars ? text : QString();
+}
+
+void BoardModel::receiveErasure(const ImMsgInfo &info, const ErasureData &data, bool fromTeacher)
+{
+    const int page = BoardMessages::pageIndex(data.toPage);
+    if (!data.manifest.isEmpty()) {
+        takeManifest(info, page, data, fromTeacher);
+        return;
+    }
+    AuthorRanges named;
+    if (!data.removed.isEmpty() && !BoardManifest::readRanges(data.removed, named)
+        && m_messageLog.admit(QStringLiteral("removed unread"), info.uid)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> 303 from %1: its list of removed units is not read")
+                                    .arg(BoardMessages::logField(info.uid));
+    }
+    if (fromTeacher) {
+        clearPage(page);
+    } else {
+        clearUserUnits(info.uid, page);
+        // A member removes her own units only.
+        const SerialRanges own = named.value(info.uid);
+        named.clear();
+        if (!own.isEmpty())
+            named.insert(info.uid, own);
+    }
+    m_units.rememberRemoved(page, named);
+}
+
+void BoardModel::receiveUndo(const ImMsgInfo &info, const UndoDrawData &data)
+{
+    const int page = BoardMessages::pageIndex(data.toPage);
+    SerialRanges named;
+    if (!data.units.isEmpty() && data.units.size() <= BoardManifest::kMostChars && named.readText(data.units)
+        && !named.isEmpty()) {
+        removeIds(info.uid, page, named);
+        return;
+    }
+    removeLastStroke(info.uid, page);
+}
+
+QString BoardModel::teacherUid() const
+{
+    return m_userList ? m_userList->getTeacher().uid : QString();
+}
+
+void BoardModel::takeManifest(const ImMsgInfo &info, int page, const ErasureData &data, bool fromTeacher)
+{
+    using BoardManifest::Content;
+    const Content content = BoardManifest::fromText(data.manifest);
+    const QString teacher = teacherUid();
+    const bool teachersBoard = !teacher.isEmpty() && ownUid() == teacher;
+    if (fromTeacher && info.uid == teacher && !teachersBoard) {
+        if (content.kind == Content::Greeting) {
+            Content hello;
+            hello.kind = Content::GreetingAnswer;
+            answerTeacher(teacher, -1, hello);
+            // The pages the teacher does not know get this member's own units from it.
+            for (const int held : m_units.heldPages()) {
+                if (!content.pages.contains(held + 1))
+                    resendOwn(held, SerialRanges());
+            }
+            return;
+        }
+        if (content.kind == Content::Page && page >= 0) {
+            mergePage(teacher, page, content);
+            return;
+        }
+    } else if (teachersBoard && !fromTeacher && m_userList->contains(info.uid)) {
+        if (content.kind == Content::GreetingAnswer) {
+            m_catchUp->greeted(info.uid);
+            return;
+        }
+        if (content.kind == Content::PageAnswer && page >= 0) {
+            // What the member removed of her own while this board did not hear it; nobody else's.
+            const SerialRanges own = content.removed.value(info.uid);
+            if (!own.isEmpty())
+                removeIds(info.uid, page, own);
+            m_catchUp->answered(info.uid, page, content.lacks);
+            return;
+        }
+    }
+    if (m_messageLog.admit(QStringLiteral("manifest ignored"), info.uid)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> 303 from %1 on page %2: a catch-up's manifest that is "
+                                               "not for this board, ignored")
+                                    .arg(BoardMessages::logField(info.uid))
+                                    .arg(data.toPage);
+    }
+}
+
+void BoardModel::mergePage(const QString &teacher, int page, const BoardManifest::Content &content)
+{
+    // In place: what the class removed goes, and the units without an id, which the teacher sends again as an
+    // erase would have them; everything else stays as it is shown.
+    m_units.rememberRemoved(page, content.removed);
+    m_passedOnIndex.remove(page);
+    QVector<quint64> dropped;
+    if (m_units.dropRemoved(page, true, &dropped))
+        unitsTaken(page, dropped);
+    const QString own = ownUid();
+    const AuthorRanges held = m_units.heldIds(page);
+    const AuthorRanges removed = m_units.removedIds(page);
+    BoardManifest::Content answer;
+    answer.kind = BoardManifest::Content::PageAnswer;
+    for (auto it = content.held.cbegin(); it != content.held.cend(); ++it) {
+        const SerialRanges lacks = it.value().without(held.value(it.key())).without(removed.value(it.key()));
+        if (!lacks.isEmpty())
+            answer.lacks.insert(it.key(), lacks);
+    }
+    const SerialRanges ownRemoved = removed.value(own).without(content.removed.value(own));
+    if (!ownRemoved.isEmpty())
+        answer.removed.insert(own, ownRemoved);
+    if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars) {
+        // Too long for a message: every unit of the authors it lacks some of is asked for, and kept once here.
+        for (auto it = answer.lacks.begin(); it != answer.lacks.end(); ++it) {
+            it.value() = SerialRanges();
+            it.value().add(1, UnitId::kMostSerial);
+        }
+        if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars)
+            answer.removed.clear();
+    }
+    answerTeacher(teacher, page, answer);
+    resendOwn(page, content.held.value(own));
+    if (m_messageLog.admit(QStringLiteral("merged"), teacher)) {
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> page %1 merged with the teacher's: %2 units here")
+                                 .arg(page + 1)
+                                 .arg(m_units.units(page).size());
+    }
+}
+
+void BoardModel::answerTeacher(const QString &teacher, int page, const BoardManifest::Content &answer)
+{
+    if (!sendsToClass())
+        return;
+    ErasureData data;
+    data.classid = m_classId;
+    data.mtlid = m_materialId;
+    data.toPage = page + 1;
+    data.manifest = BoardManifest::toText(answer);
+    m_outbox->toMember(teacher, data, MessageType::WBErasure);
+}
+
+void BoardModel::resendOwn(int page, const SerialRanges &held)
+{
+    if (!sendsToClass())
+        return;
+    QVector<quint64> serials;
+    for (const DrawLayer *unit : m_units.unitsBeyond(page, ownUid(), held))
+        serials.append(m_units.serialOf(unit));
+    if (!serials.isEmpty())
+        m_catchUp->resend(page, serials);
+}
+
+// ---- where the board is ---------------------------------------------------------------------
+
+QString BoardModel::ownUid() const
+{
+    return m_userList ? m_userList->getCurrentUser().uid : QString();
+}
+
+bool BoardModel::sendsToClass() const
+{
+    // A board outside a class (a preview, a board before the class opens) says nothing.
+    return m_userList && m_outbox && m_outbox->isOpen();
+}
+
+// ---- own units ------------------------------------------------------------------------------
+
+bool BoardModel::fileOwnUnit(DrawUnit *unit)
+{
+    if (!unit->isValid()) {
+        delete unit;
+        return false;
+    }
+    const QVector<int> sent = sentPoints(*unit);
+    if (!admitOwn(unit->ownerId(), sent, QStringLiteral("stroke"))) {
+        delete unit;
+        return false;
+    }
+    // The members' boards count what they get: a shape sent as its outline holds more points there than here.
+    unit->setSentPoints(std::accumulate(sent.begin(), sent.end(), 0));
+    unit->setUnitId(UnitId {UnitId::nextOwnSerial(), -1});
+    addUnit(m_currentPage, unit);
+    sendStroke(unit);
+    return true;
+}
+
+bool BoardModel::fileOwnText(TextUnit *unit)
+{
+    if (!admitOwn(unit->ownerId(), {BoardUnits::pointsOf(unit)}, QStringLiteral("text"))) {
+        delete unit;
+        return false;
+    }
+    unit->setUnitId(UnitId {UnitId::nextOwnSerial(), -1});
+    addUnit(m_currentPage, unit);
+    emit signal_sendInputTextMsg(BoardMessages::makeTextData(*unit, boardPage()));
+    return true;
+}
+
+QVector<int> BoardModel::sentPoints(const DrawUnit &unit) const
+{
+    if (!m_userList)
+        return {};
+    // As sendStroke() sends it: one whole unit (an arrow as its six outline points), or the outline's segments.
+    if (m_userList->allInChannelSupportNewProtocol()) {
+        const int points = unit.type() == DRAW_ARROW ? int(BoardMessages::arrowPoints(unit, m_surfaceSize).size())
+                                                     : int(unit.points().size());
+        return {points};
+    }
+    QVector<int> segments;
+    const DrawUnitEntity header = BoardMessages::strokeHeader(unit, boardPage());
+    for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, BoardMessages::kSegmentPoints))
+        segments.append(segment.size());
+    return segments;
+}
+
+bool BoardModel::admitOwn(const QString &uid, const QVector<int> &points, const QString &what)
+{
+    const StrokeAllowance::Verdict verdict
+        = m_allowance.admitAll(uid, points, m_units.ownerPoints(m_currentPage, uid), Clock::program().monotonicMs());
+    if (verdict == StrokeAllowance::Admitted)
+        return true;
+    if (verdict == StrokeAllowance::PageFull) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 not placed: the own units on page %2 would hold "
+                                               "more than %3 points")
+                                    .arg(what)
+                                    .arg(m_currentPage + 1)
+                                    .arg(StrokeAllowance::kPagePoints);
+    } else {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 not placed: more than %2 points a second, which the "
+                                               "members' boards would drop")
+                                    .arg(what)
+                                    .arg(StrokeAllowance::kPointsPerSecond);
+    }
+    return false;
+}
+
+BoardMessages::Page BoardModel::boardPage(int page) const
+{
+    return BoardMessages::Page {m_classId, m_materialId, page, m_surfaceSize};
+}
+
+void BoardModel::sendStroke(DrawUnit *unit)
+{
+    if (!unit || !m_userList)
+        return;
+    if (m_userList->allInChannelSupportNewProtocol()) {
+        qInfo().noquote() << QStringLiteral("send 305 protocol");
+        emit signal_sendNewDrawMsg(BoardMessages::makeEntity(*unit, boardPage()));
+    } else {
+        qInfo().noquote() << QStringLiteral("send 300 protocol");
+        sendSegmentedDrawMsg(unit, BoardMessages::kSegmentPoints);
+    }
+}
+
+void BoardModel::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
+{
+    if (!unit || !m_userList)
+        return;
+    const BoardMessages::Page page = boardPage();
+    const DrawUnitEntity header = BoardMessages::strokeHeader(*unit, page);
+    int segments = 0;
+    for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, maxPoints)) {
+        DrawUnitData data = BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page);
+        data.unit = BoardMessages::segmentId(*unit, segments);
+        emit signal_sendDrawMsg(data);
+        ++segments;
+    }
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> draw msg(%1 page, %2 points) devide into %3 segment.")
+                             .arg(header.page)
+                             .arg(header.ptArray.size())
+                             .arg(segments);
+}
+
+bool BoardModel::catchUpMember(const QString &uid)
+{
+    if (!sendsToClass() || uid.isEmpty() || uid == ownUid())
+        return false;
+    // Its end is told by the catch-up once the board lets it go.
+    if (m_catchUpsHeld) {
+        if (!m_heldCatchUps.contains(uid))
+            m_heldCatchUps.append(uid);
+        return true;
+    }
+    return m_catchUp->start(uid);
+}
+
+void BoardModel::holdCatchUps(bool held)
+{
+    m_catchUpsHeld = held;
+    if (held)
+        return;
+    const QStringList waiting = m_heldCatchUps;
+    m_heldCatchUps.clear();
+    for (const QString &uid : waiting)
+        catchUpMember(uid);
+}
+
+void BoardModel::stopCatchUps()
+{
+    m_heldCatchUps.clear();
+    m_catchUp->stopAll();
+}
+
+// ---- receiving ------------------------------------------------------------------------------
+
+void BoardModel::fileReceived(int page, DrawLayer *unit, bool passedOn)
+{
+    if (!unit)
+        return;
+    const auto index = m_passedOnIndex.find(page);
+    if (!passedOn || index == m_passedOnIndex.end()) {
+        addUnit(page, unit);
+        return;
+    }
+    const int at = qMin(*index, int(m_units.units(page).size()));
+    *index = at + 1;
+    insertUnit(page, at, unit);
+}
+
+bool BoardModel::takesAuthor(const QString &sender, const QString &author, int type)
+{
+    if (author.isEmpty())
+        return false;
+    const QString teacher = m_userList ? m_userList->getTeacher().uid : QString();
+    if (BoardMessages::isPassedOn(sender, author, teacher))
+        return true;
+    if (m_authorIgnored.size() < kBoardMaxAuthorLoggedSenders && !m_authorIgnored.contains(sender)) {
+        m_authorIgnored.insert(sender);
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 names author %3, which is not taken (%4): "
+                                               "its units are the sender's; further ones are not logged")
+                                    .arg(type)
+                                    .arg(BoardMessages::logField(sender), BoardMessages::logField(author),
+                                        teacher.isEmpty() || sender != teacher
+                                            ? QStringLiteral("not the class's teacher")
+                                            : QStringLiteral("not a member's id"));
+    }
+    return false;
+}
+
+template<typename Data, typename Rebuild>
+void BoardModel::receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild)
+{
+    if (m_acceptsDrawing && !m_acceptsDrawing(info, data.classid, type))
+        return;
+    // A unit the teacher passes on is its author's: that member's undo and erase take it back on every board.
+    const bool passedOn = takesAuthor(info.uid, data.author, type);
+    int page = 0;
+    // The page is known only once the unit is rebuilt.
+    DrawLayer *unit = rebuild(info.uid, data, &page, &m_messageLog);
+    if (unit && passedOn)
+        unit->shareOwnerId(data.author);
+    // A unit this board holds already (sent again by its author, or passed on by the teacher), or one the class
+    // removed, is not filed again.
+    const UnitId id = unit ? unit->unitId() : UnitId();
+    if (id.isSet()
+        && (m_units.holds(page, unit->ownerId(), id) || m_units.isRemoved(page, unit->ownerId(), id.serial))) {
+        if (m_messageLog.admit(QStringLiteral("known"), info.uid)) {
+            qInfo().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 on page %3: a unit held or removed here")
+                                     .arg(type)
+                                     .arg(BoardMessages::logField(info.uid))
+                                     .arg(wirePage);
+        }
+        delete unit;
+        return;
+    }
+    if (unit && !admitReceived(info.uid, passedOn ? data.author : info.uid, unit, page, type)) {
+        delete unit;
+        return;
+    }
+    if (m_placeReceived)
+        m_placeReceived(info, unit, page, passedOn);
+    else
+        fileReceived(page, unit, passedOn);
+    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
+        qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3")
+                                 .arg(wirePage)
+                                 .arg(BoardMessages::logField(info.uid), BoardMessages::logField(data.classid));
+    }
+}
+
+bool BoardModel::admitReceived(const QString &sender, const QString &owner, const DrawLayer *unit, int page, int type)
+{
+    if (page < 0) {
+        if (m_messageLog.admit(QStringLiteral("no page"), sender))
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: no such page")
+                                        .arg(type)
+                                        .arg(BoardMessages::logField(sender));
+        return false;
+    }
+    // What a page holds is counted by whose units they are, what is sent each second by who sends it: the
+    // teacher passing on a page holding several members' full shares passes it on whole, as fast as the broker
+    // lets her.
+    const bool fromTeacher = m_userList != nullptr && !sender.isEmpty() && sender == m_userList->getTeacher().uid;
+    StrokeAllowance &allowance = fromTeacher ? m_teacherAllowance : m_allowance;
+    const StrokeAllowance::Verdict verdict = allowance.admit(
+        sender, BoardUnits::pointsOf(unit), m_units.ownerPoints(page, owner), Clock::program().monotonicMs());
+    if (verdict == StrokeAllowance::Admitted)
+        return true;
+    if (allowance.firstRefusal(verdict == StrokeAllowance::PageFull ? owner : sender, verdict)) {
+        qWarning().noquote() << (verdict == StrokeAllowance::PageFull
+                ? QStringLiteral("<WhiteBoard> drawing from %1 dropped: its units on page %2 would hold more "
+                                 "than %3 points; its further drawing past that is dropped without a line")
+                      .arg(owner == sender ? BoardMessages::logField(sender)
+                                           : QStringLiteral("%1 (passed on by %2)")
+                                                 .arg(BoardMessages::logField(owner), BoardMessages::logField(sender)))
+                      .arg(page + 1)
+                      .arg(StrokeAllowance::kPagePoints)
+                : QStringLiteral("<WhiteBoard> drawing from %1 dropped: more than %2 points a second; its "
+                                 "further drawing past that is dropped without a line")
+                      .arg(BoardMessages::logField(sender))
+                      .arg(allowance.pace().pointsPerSecond));
+    }
+    return false;
+}
+
+void BoardModel::receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
+{
+    receiveUnit(info, drawData, MessageType::WBDraw, drawData.atPage, &BoardMessages::unitFromDrawData);
+}
+
+void BoardModel::receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
+{
+    receiveUnit(info, drawData, MessageType::WBDraw_New, drawData.page, &BoardMessages::unitFromEntity);
+}
+
+void BoardModel::receiveTextMsg(const ImMsgInfo &info, const WBTextData &textData)
+{
+    receiveUnit(info, textData, MessageType::WBText, textData.page, &BoardMessages::textUnitFromData);
+}
