@@ -1,6 +1,7 @@
 #include "classroom/ClassSession.h"
 
 #include "chat/ClassChat.h"
+#include "classroom/ClassBoards.h"
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassReceivedMessages.h"
 #include "classroom/ClassTimers.h"
@@ -87,6 +88,7 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     connect(&timers->beijingClockTimer, &QTimer::timeout, this, [timers] { timers->updateBeijingClock(); });
     // The dispatcher has already refused a notice that did not come from the service.
     connect(dispatcher(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this, [timers] { timers->classCancel(); });
+    m_boards = std::make_unique<ClassBoards>(*this);
 }
 
 ClassSession::~ClassSession() = default;

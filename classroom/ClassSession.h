@@ -46,6 +46,7 @@
 
 #include <memory>
 
+class ClassBoards;
 class ClassChat;
 class ClassEngineSwitch;
 class ClassReceivedMessages;
@@ -138,6 +139,8 @@ public:
     ClassInbox &inbox() const { return *m_inbox; }
     // The class's chat: its lines, what this user says in it and the helpdesk report; it sends through the outbox.
     ClassChat &chat() const { return *m_chat; }
+    // The class's boards (their units, keeping and catch-ups), which the windows' canvases are handed.
+    ClassBoards &boards() const { return *m_boards; }
 
     ClassTimers *timers() const { return m_timers.get(); }
     ClassTransportUpkeep *transportUpkeep() const { return m_upkeep.get(); }
@@ -407,4 +410,6 @@ private:
     QHash<QString, quint64> m_settlingLeaves; // uid: the token of its presence leave in its grace
     quint64 m_leaveTokens = 0;
     quint64 m_heldLeavesToken = 0; // of the grace the held leaves wait out
+    // Last: the boards go first, while what they were handed is still there.
+    std::unique_ptr<ClassBoards> m_boards;
 };

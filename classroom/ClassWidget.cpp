@@ -2,6 +2,7 @@
 
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
+#include "classroom/ClassBoards.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassClockView.h"
 #include "classroom/ClassDemands.h"
@@ -30,6 +31,8 @@
 #include "session/MouthTimeUploader.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/AnimationPaintBoard.h"
+#include "whiteboard/BoardCanvas.h"
 #include "whiteboard/IClassWindowTools.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteraction.h"
@@ -206,6 +209,9 @@ void ClassWidget::init()
     m_networkBanner->hide();
 
     m_board = createWhiteBoard();
+    // The canvases show the session's boards.
+    if (auto *canvas = qobject_cast<BoardCanvas *>(m_board))
+        canvas->setBoard(&m_session->boards().whiteBoard());
     if (m_board != nullptr) {
         m_board->hide();
         ui->Layout_wd->addWidget(m_board);
@@ -213,6 +219,7 @@ void ClassWidget::init()
 
     m_coursewareView
         = new AnimationCoursewareView(m_coursewareHooks, m_session->capabilities().turnsPagesForClass, this);
+    m_coursewareView->getPaintBoard()->setBoard(&m_session->boards().coursewareBoard());
     m_coursewareView->setMinimumHeight(kCoursewareMinHeight);
     ui->Layout_wd->addWidget(m_coursewareView);
     m_coursewareView->hide();

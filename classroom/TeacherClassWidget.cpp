@@ -1,6 +1,7 @@
 #include "classroom/TeacherClassWidget.h"
 
 #include "chat/WidgetChat.h"
+#include "classroom/ClassBoards.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassClockView.h"
 #include "classroom/ClassDemands.h"
@@ -32,7 +33,6 @@
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/BoardCanvas.h"
 #include "whiteboard/BoardCatchUp.h"
-#include "whiteboard/BoardKeeper.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteractionTeacher.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -146,41 +146,9 @@ void TeacherClassWidget::startClass(UserList *roster, const ClassInfoEntity &cla
             session().classInfo().material.voices.cbegin(), session().classInfo().material.voices.cend()));
 }
 
-void TeacherClassWidget::keepBoards(const ClassInfoEntity &classInfo)
-{
-    const QString path = BoardKeeper::pathFor(classInfo.class_id, GlobalCurrentUser::uid());
-    if (path.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> the board of class %1 is not kept: no file can be named "
-                                               "after it")
-                                    .arg(leftWhole(classInfo.class_id, 64));
-        return;
-    }
-    // What the kept board may hold follows from who may draw on it and for how long (a class may run over).
-    BoardKeeper::Allowance allowance;
-    allowance.members = qMax(2, (m_userList != nullptr ? int(m_userList->size()) : 0) + 1);
-    allowance.classSeconds = 2 * ClassSession::kClassSeconds;
-    m_boardKeeper = std::make_unique<BoardKeeper>(path, classInfo.class_id, allowance);
-    // Both boards show the class's material.
-    const QString &materialId = classInfo.material.mid;
-    if (auto *board = qobject_cast<BoardCanvas *>(m_board))
-        m_boardKeeper->restore(&board->board(), QStringLiteral("pdf"), materialId);
-    if (m_coursewareView != nullptr && m_coursewareView->getPaintBoard() != nullptr)
-        m_boardKeeper->restore(&m_coursewareView->getPaintBoard()->board(), QStringLiteral("courseware"), materialId);
-    connect(&session(), &ClassSession::classProgressChanged, this, [this](int seconds, bool) {
-        if (seconds >= ClassSession::kClassSeconds)
-            m_classTimeOver = true;
-    });
-}
-
 void TeacherClassWidget::destoryMode()
 {
-    if (m_boardKeeper != nullptr) {
-        if (m_classTimeOver)
-            m_boardKeeper->finish();
-        else
-            m_boardKeeper->flush();
-        m_boardKeeper.reset();
-    }
+    session().boards().release();
     ClassWidget::destoryMode();
 }
 
@@ -202,7 +170,7 @@ void TeacherClassWidget::openingClass(const ClassInfoEntity &classInfo)
     m_session->startTeacherClock();
     m_demands->initTeacherTips(classInfo.material);
     // Before the transports start, so that no member is caught up on a board without it.
-    keepBoards(classInfo);
+    session().boards().keep(classInfo);
 }
 
 WidgetChatBase *TeacherClassWidget::makeChat()
@@ -270,13 +238,13 @@ bool TeacherClassWidget::sendBoardTo(const QString &uid)
 {
     if (m_material->pageToRestore() > 0)
         return false;
-    BoardCanvas *board = nullptr;
+    BoardModel *board = nullptr;
     if (session().showsCourseware()) {
         if (m_coursewareView != nullptr && m_coursewareView->isResourcesLoaded())
-            board = m_coursewareView->getPaintBoard();
+            board = &m_coursewareView->getPaintBoard()->board();
     } else if (auto *whiteboard = qobject_cast<WidgetWhiteBoard *>(m_board);
                whiteboard != nullptr && whiteboard->pageCount() > 0) {
-        board = whiteboard;
+        board = &whiteboard->board();
     }
     if (board == nullptr)
         return false;

@@ -22,7 +22,6 @@
 #include <memory>
 
 class BoardCanvas;
-class BoardKeeper;
 class TeacherAudioListWidget;
 class WidgetInteractionTeacher;
 
@@ -141,9 +140,6 @@ private:
     // through the class's outbox); nothing while the material is not shown yet (a teacher back in the class has
     // no drawing of it to give). True when a catch-up runs.
     bool sendBoardTo(const QString &uid);
-    // The class's boards get what the teacher's program kept of them (a leave, a restart) before any member is
-    // caught up, and are kept from then on.
-    void keepBoards(const ClassInfoEntity &classInfo);
     // A student's client cannot show H5 courseware, by its presence or its own 685: decided once for each member
     // as long as the material stays what the decision made it, and one question open at a time.
     void requestFallback(const QString &sender, bool logOldClient);
@@ -163,8 +159,4 @@ private:
     // The members whose fall-back was decided, with the material's count of switches to H5 at the time.
     QHash<QString, int> m_fallbackDecided;
     bool m_fallbackAsking = false;
-    // The teacher's boards of this class, kept for her return; none outside a class.
-    std::unique_ptr<BoardKeeper> m_boardKeeper;
-    // The class's time has run out: the class is over, and what is kept of its boards goes at the leave.
-    bool m_classTimeOver = false;
 };

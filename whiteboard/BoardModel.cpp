@@ -46,10 +46,15 @@ BoardModel::~BoardModel()
 
 void BoardModel::takePlaceOf(const BoardModel &other)
 {
-    m_userList = other.m_userList;
-    m_outbox = other.m_outbox;
-    m_classId = other.m_classId;
-    m_materialId = other.m_materialId;
+    // What this board was told already stays.
+    if (other.m_userList != nullptr)
+        m_userList = other.m_userList;
+    if (other.m_outbox != nullptr)
+        m_outbox = other.m_outbox;
+    if (!other.m_classId.isEmpty())
+        m_classId = other.m_classId;
+    if (!other.m_materialId.isEmpty())
+        m_materialId = other.m_materialId;
     m_currentPage = other.m_currentPage;
     m_surfaceSize = other.m_surfaceSize;
 }

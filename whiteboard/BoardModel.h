@@ -67,7 +67,7 @@ public:
     // The drawing surface's size in pixels, which the wire's page geometry is computed against.
     void setSurfaceSize(const QSize &size) { m_surfaceSize = size; }
     QSize surfaceSize() const { return m_surfaceSize; }
-    // Everything above, as another board has it (a canvas handed the class's board keeps where it is).
+    // What another board was told of the above (a canvas handed the class's board keeps where it is).
     void takePlaceOf(const BoardModel &other);
     void setAcceptsDrawing(AcceptsDrawing accepts) { m_acceptsDrawing = std::move(accepts); }
     void setPlaceReceived(PlaceReceived place) { m_placeReceived = std::move(place); }

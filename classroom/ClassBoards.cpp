@@ -1,0 +1,53 @@
+#include "classroom/ClassBoards.h"
+
+#include "classroom/ClassSession.h"
+#include "core/TextCut.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
+#include "whiteboard/BoardKeeper.h"
+
+#include <QtDebug>
+
+ClassBoards::ClassBoards(ClassSession &session)
+    : QObject(nullptr)
+    , m_session(session)
+{
+    connect(&session, &ClassSession::classProgressChanged, this, [this](int seconds, bool) {
+        if (seconds >= ClassSession::kClassSeconds)
+            m_classTimeOver = true;
+    });
+}
+
+ClassBoards::~ClassBoards() = default;
+
+void ClassBoards::keep(const ClassInfoEntity &classInfo)
+{
+    const QString path = BoardKeeper::pathFor(classInfo.class_id, GlobalCurrentUser::uid());
+    if (path.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> the board of class %1 is not kept: no file can be named "
+                                               "after it")
+                                    .arg(leftWhole(classInfo.class_id, 64));
+        return;
+    }
+    // What the kept board may hold follows from who may draw on it and for how long (a class may run over).
+    BoardKeeper::Allowance allowance;
+    UserList *roster = m_session.roster();
+    allowance.members = qMax(2, (roster != nullptr ? int(roster->size()) : 0) + 1);
+    allowance.classSeconds = 2 * ClassSession::kClassSeconds;
+    m_keeper = std::make_unique<BoardKeeper>(path, classInfo.class_id, allowance);
+    // Both boards show the class's material.
+    const QString &materialId = classInfo.material.mid;
+    m_keeper->restore(&m_whiteBoard, QStringLiteral("pdf"), materialId);
+    m_keeper->restore(&m_coursewareBoard, QStringLiteral("courseware"), materialId);
+}
+
+void ClassBoards::release()
+{
+    if (m_keeper == nullptr)
+        return;
+    if (m_classTimeOver)
+        m_keeper->finish();
+    else
+        m_keeper->flush();
+    m_keeper.reset();
+}
