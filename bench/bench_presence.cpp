@@ -10,6 +10,7 @@
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
 #include "bench/BenchHost.h"
+#include "classroom/ClassNewcomers.h"
 #include "classroom/WidgetClassRoom.h"
 #include "device/CNsLookup.h"
 #include "protocol/ProtocolMetaTypes.h"
@@ -210,7 +211,7 @@ int runRole(const bench::Options &options, const QString &home, bool teacher)
     const double logKb = double(s_logBytes - bytesBefore) / 1024.0;
 
     const int messages = rounds * 4 + 1;
-    const int intervals = int(seconds * 1000 / WidgetClassRoom::kPresenceCatchUpMs) + 2;
+    const int intervals = int(seconds * 1000 / ClassNewcomers::kPresenceCatchUpMs) + 2;
     const int allowed = intervals * qMax(1, oneJoin);
     const bool met = published.toClass == 0 && published.elsewhere == 0 && published.total() <= allowed
         && longestStall < 1000 && logKb < 1024;
@@ -223,7 +224,7 @@ int runRole(const bench::Options &options, const QString &home, bool teacher)
         QStringLiteral("%1 for one join").arg(oneJoin),
         QString::number(double(published.total()) / qMax(1, oneJoin), 'f', 1),
         QStringLiteral("<= 1 join's a %1 s, 0 to the class, stall < 1 s, log < 1 MB")
-            .arg(WidgetClassRoom::kPresenceCatchUpMs / 1000),
+            .arg(ClassNewcomers::kPresenceCatchUpMs / 1000),
         options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
     bench::printDetail(QStringLiteral("presence, %1: %2 messages in %3 s; sent %4 to her, %5 to the class, %6 "
                                       "elsewhere (allowed %7); longest stall %8 ms; %9 log lines, %10 KB")

@@ -3,6 +3,7 @@
 #include "chat/ClassChat.h"
 #include "classroom/ClassBoards.h"
 #include "classroom/ClassEngineSwitch.h"
+#include "classroom/ClassNewcomers.h"
 #include "classroom/ClassReceivedMessages.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
@@ -89,6 +90,7 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     // The dispatcher has already refused a notice that did not come from the service.
     connect(dispatcher(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this, [timers] { timers->classCancel(); });
     m_boards = std::make_unique<ClassBoards>(*this);
+    m_newcomers = std::make_unique<ClassNewcomers>(*this);
 }
 
 ClassSession::~ClassSession() = default;

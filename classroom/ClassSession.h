@@ -47,6 +47,7 @@
 #include <memory>
 
 class ClassBoards;
+class ClassNewcomers;
 class ClassChat;
 class ClassEngineSwitch;
 class ClassReceivedMessages;
@@ -141,6 +142,8 @@ public:
     ClassChat &chat() const { return *m_chat; }
     // The class's boards (their units, keeping and catch-ups), which the windows' canvases are handed.
     ClassBoards &boards() const { return *m_boards; }
+    // What a member new in the class or back in it gets, and when.
+    ClassNewcomers &newcomers() const { return *m_newcomers; }
 
     ClassTimers *timers() const { return m_timers.get(); }
     ClassTransportUpkeep *transportUpkeep() const { return m_upkeep.get(); }
@@ -412,4 +415,5 @@ private:
     quint64 m_heldLeavesToken = 0; // of the grace the held leaves wait out
     // Last: the boards go first, while what they were handed is still there.
     std::unique_ptr<ClassBoards> m_boards;
+    std::unique_ptr<ClassNewcomers> m_newcomers;
 };

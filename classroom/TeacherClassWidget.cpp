@@ -32,7 +32,6 @@
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/BoardCanvas.h"
-#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteractionTeacher.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -234,25 +233,14 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     showMemberAgain(uid);
 }
 
-bool TeacherClassWidget::sendBoardTo(const QString &uid)
+bool TeacherClassWidget::showsBoardOf(bool courseware) const
 {
     if (m_material->pageToRestore() > 0)
         return false;
-    BoardModel *board = nullptr;
-    if (session().showsCourseware()) {
-        if (m_coursewareView != nullptr && m_coursewareView->isResourcesLoaded())
-            board = &m_coursewareView->getPaintBoard()->board();
-    } else if (auto *whiteboard = qobject_cast<WidgetWhiteBoard *>(m_board);
-               whiteboard != nullptr && whiteboard->pageCount() > 0) {
-        board = &whiteboard->board();
-    }
-    if (board == nullptr)
-        return false;
-    connect(&board->catchUps(), &BoardCatchUp::memberCaughtUp, this, &TeacherClassWidget::boardCaughtUp,
-        Qt::UniqueConnection);
-    connect(
-        &board->catchUps(), &BoardCatchUp::memberMissed, this, &TeacherClassWidget::boardMissed, Qt::UniqueConnection);
-    return board->catchUpMember(uid);
+    if (courseware)
+        return m_coursewareView != nullptr && m_coursewareView->isResourcesLoaded();
+    auto *whiteboard = qobject_cast<WidgetWhiteBoard *>(m_board);
+    return whiteboard != nullptr && whiteboard->pageCount() > 0;
 }
 
 bool TeacherClassWidget::showMemberAgain(const QString &uid)
@@ -266,7 +254,7 @@ bool TeacherClassWidget::showMemberAgain(const QString &uid)
     return true;
 }
 
-bool TeacherClassWidget::sendClassStateTo(const QString &uid)
+void TeacherClassWidget::sendClassStateTo(const QString &uid)
 {
     QString materialId;
     const int page = pageToTell(&materialId);
@@ -279,8 +267,6 @@ bool TeacherClassWidget::sendClassStateTo(const QString &uid)
     Utility::UserInfo member;
     if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
         session().tellDisabledFunctions(member);
-    // After the page it shows, so that the member's board is on it when the units come.
-    return sendBoardTo(uid);
 }
 
 int TeacherClassWidget::pageToTell(QString *materialId) const

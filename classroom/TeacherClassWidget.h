@@ -63,9 +63,13 @@ public:
     // True when it has a joined tile.
     bool showMemberAgain(const QString &uid);
     // What a newcomer to the channel or a member back in the class gets of its state, to it alone: the current
-    // page, the shared desktop, the enlarged teacher video, its own switched-off functions and the drawing of the
-    // board's pages. True when the board's catch-up runs: its end comes as boardCaughtUp or boardMissed.
-    bool sendClassStateTo(const QString &uid);
+    // page, the shared desktop, the enlarged teacher video and its own switched-off functions (the drawing of the
+    // board's pages follows from the session's newcomers).
+    void sendClassStateTo(const QString &uid);
+    // Whether the view of the material (the H5 courseware's, or the PDF board) shows what its board holds, so that
+    // the board may catch a member up: not while the material is not shown yet (a teacher back in the class has no
+    // drawing of it to give).
+    bool showsBoardOf(bool courseware) const;
 
     // Read by tests.
     TeacherAudioListWidget *audioListWidget() const { return m_audioList; }
@@ -73,12 +77,6 @@ public:
     TeacherTeachingPlanWidget *planWidget() const { return m_planWidget; }
     QSize shareSize() const { return QSize(m_shareWidth, m_shareHeight); }
     bool isCpuAlarmShown() const { return m_cpuAlarmShown; }
-
-signals:
-    // The broker took every message of the board's catch-up of the member.
-    void boardCaughtUp(const QString &uid);
-    // A message of the board's catch-up of the member was not taken (the link lost, a refusal, a full queue).
-    void boardMissed(const QString &uid);
 
 public slots:
     void slot_onChannelUserJoined(QString uid) override;
@@ -136,10 +134,6 @@ private:
     void resendCurrentPage();
     // The page the class is on, 1-based, with its material id; 0 when there is none to tell.
     int pageToTell(QString *materialId) const;
-    // The drawing of every page the shown board holds, to the member alone, from that board (which sends
-    // through the class's outbox); nothing while the material is not shown yet (a teacher back in the class has
-    // no drawing of it to give). True when a catch-up runs.
-    bool sendBoardTo(const QString &uid);
     // A student's client cannot show H5 courseware, by its presence or its own 685: decided once for each member
     // as long as the material stays what the decision made it, and one question open at a time.
     void requestFallback(const QString &sender, bool logOldClient);

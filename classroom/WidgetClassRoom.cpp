@@ -1,6 +1,7 @@
 #include "classroom/WidgetClassRoom.h"
 
 #include "classroom/ClassContainerCommands.h"
+#include "classroom/ClassNewcomers.h"
 #include "classroom/ClassSession.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
@@ -57,7 +58,6 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     : BaseMainWidget(parent)
     , ui(std::make_unique<Ui::WidgetClassRoom>())
     , m_userList(new UserList)
-    , m_presenceCatchUps(kPresenceCatchUpMs, 256, [this](const QString &uid) { catchUpMember(uid); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
@@ -141,18 +141,14 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     connect(session, &ClassSession::setVideoProfileReceived, this, &WidgetClassRoom::slot_receiveSetVideoProfileMsg);
     connect(session, &ClassSession::engineUserJoined, this, &WidgetClassRoom::slot_engineUserJoined);
     connect(session, &ClassSession::engineUserLeft, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
-    connect(session, &ClassSession::presenceAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
-    connect(session, &ClassSession::presenceLeft, this, &WidgetClassRoom::slot_presenceLeft);
     connect(&session->members(), &ClassMembers::goneByPresence, this, &WidgetClassRoom::slot_goneByPresence);
-    connect(session, &ClassSession::presenceJoined, this, &WidgetClassRoom::slot_presenceJoined);
-    connect(session, &ClassSession::presenceBackAfterOutage, this, [this](const QString &uid) {
-        // Not shown leaving, but told the class again: she may have come back with an empty board meanwhile.
-        if (!m_teaching.catchesUpAnswers || !isClassMember(uid) || !isInClass())
-            return;
-        m_caughtUp.remove(uid);
-        m_presenceCatchUps.request(uid);
-    });
-    connect(session, &ClassSession::classTopicsJoined, this, &WidgetClassRoom::slot_classTopicsJoined);
+    // What a newcomer gets is the session's to decide; the window says whom it shows and how.
+    ClassNewcomers::Window newcomers;
+    newcomers.hasMode = [this] { return m_curClassMode != nullptr; };
+    newcomers.inClass = [this] { return isInClass(); };
+    newcomers.isMember = [this](const QString &uid) { return isClassMember(uid); };
+    newcomers.showAgain = [this](const QString &uid) { showMemberAgain(uid); };
+    m_session->newcomers().setWindow(newcomers);
     qInfo("signalClassroomOpen");
 }
 
@@ -165,14 +161,15 @@ void WidgetClassRoom::teachClass(TeacherClassWidget *teacher)
         else
             m_curClassMode->slot_onChannelUserJoined(uid);
     };
-    m_teaching.memberCaughtUp = [this, teacher](const QString &uid) {
-        sendClassModeTo(uid);
-        return teacher->sendClassStateTo(uid);
-    };
-    connect(teacher, &TeacherClassWidget::boardCaughtUp, this, &WidgetClassRoom::boardCaughtUp);
-    connect(teacher, &TeacherClassWidget::boardMissed, this, &WidgetClassRoom::boardMissed);
     m_teaching.modeSwitched = [session](int mode) { session->switchClassMode(mode); };
-    m_teaching.catchesUpAnswers = true;
+    // In the teacher's class a newcomer is also told the class's state and gets the shown board.
+    ClassNewcomers::Teaching newcomers;
+    newcomers.tellState = [this, teacher](const QString &uid) {
+        sendClassModeTo(uid);
+        teacher->sendClassStateTo(uid);
+    };
+    newcomers.boardShown = [teacher](bool courseware) { return teacher->showsBoardOf(courseware); };
+    session->newcomers().setTeaching(newcomers);
 }
 
 void WidgetClassRoom::reEnterClass()
@@ -194,7 +191,9 @@ WidgetClassRoom::~WidgetClassRoom()
     // A container destroyed without closing leaves no class for the command check.
     if (!m_closed && !m_classId.isEmpty())
         m_session->dispatcher()->clearClassMembers();
-    // The modes and their parts hold the session: they go before it does.
+    // The modes and their parts hold the session: they go before it does, and it asks nothing of them any more.
+    m_session->newcomers().setWindow({});
+    m_session->newcomers().setTeaching({});
     m_curClassMode = nullptr;
     m_classWidget = nullptr;
     const QVector<WidgetClassMode *> modes = std::exchange(m_modes, {});
@@ -416,10 +415,7 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
     qInfo().noquote() << QStringLiteral("%1 joined.").arg(leftWhole(uid, 64));
     m_session->showMemberInChannel(uid, true);
     m_curClassMode->slot_onChannelUserJoined(uid);
-    // The newcomer is told what a newcomer gets (this client's 103; the teacher's mode, page and more), to it alone
-    // and at most once in a while however often its media comes and goes: the others know it all already.
-    if (isClassMember(uid) && isInClass())
-        m_presenceCatchUps.request(uid);
+    m_session->newcomers().memberInChannel(uid);
 }
 
 void WidgetClassRoom::sendClassModeTo(const QString &uid)
@@ -432,69 +428,9 @@ bool WidgetClassRoom::isClassMember(const QString &uid) const
     return m_userList != nullptr && uid != GlobalCurrentUser::uid() && m_userList->contains(uid);
 }
 
-void WidgetClassRoom::slot_memberAnnounced(const QString &uid)
+MemberPacer &WidgetClassRoom::presenceCatchUps()
 {
-    // Only a member of this class; its video channel is the engine's business, untouched here.
-    if (m_curClassMode == nullptr || !isClassMember(uid) || !isInClass())
-        return;
-    m_missedCatchUps.remove(uid);
-    m_presenceCatchUps.request(uid);
-}
-
-void WidgetClassRoom::catchUpMember(const QString &uid)
-{
-    if (m_curClassMode == nullptr || !isClassMember(uid) || !isInClass())
-        return;
-    if (m_session->members().isGoneByPresence(uid))
-        showMemberAgain(uid);
-    // Nothing for the class goes before its topics are joined (a media channel may announce the member first):
-    // sent now, it would be refused or lost with a connection about to close.
-    if (!m_session->outbox().classJoined()) {
-        if (!m_catchUpsAfterJoin.contains(uid))
-            qInfo().noquote() << QStringLiteral("%1 is present; what a newcomer gets waits for the class's topics")
-                                     .arg(leftWhole(uid, 64));
-        m_catchUpsAfterJoin.insert(uid);
-        return;
-    }
-    // Once a catch-up, however often the member came and went meanwhile: the count says how often.
-    const int folded = m_presenceCatchUps.foldedIntoRun();
-    qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(leftWhole(uid, 64))
-            + (folded > 0 ? QStringLiteral(" (%1 more of its presence messages since the last)").arg(folded)
-                          : QString());
-    // The newcomer learns of this client; the others know already.
-    m_session->announcePresenceTo(uid);
-    // Caught up once the broker took the board's catch-up, sent in the same turn and queue after the rest.
-    m_caughtUp.remove(uid);
-    m_catchingUp.insert(uid);
-    if (!m_teaching.memberCaughtUp(uid))
-        boardCaughtUp(uid);
-}
-
-void WidgetClassRoom::boardCaughtUp(const QString &uid)
-{
-    if (!m_catchingUp.remove(uid))
-        return;
-    m_caughtUp.insert(uid);
-    m_missedCatchUps.remove(uid);
-}
-
-void WidgetClassRoom::boardMissed(const QString &uid)
-{
-    if (!m_catchingUp.remove(uid))
-        return;
-    m_caughtUp.remove(uid);
-    // Lost with the link, the catch-up goes again once the class's topics are joined again (the pacer's turn
-    // finds them not joined and waits for them); refused or not queued, it goes again in the pacer's turn.
-    const int missed = ++m_missedCatchUps[uid];
-    if (missed > kMaxMissedCatchUps && m_session->outbox().classJoined()) {
-        qWarning().noquote() << QStringLiteral("%1 missed its catch-up %2 times in a row; it goes again once the "
-                                               "member is heard again")
-                                    .arg(leftWhole(uid, 64))
-                                    .arg(missed);
-        return;
-    }
-    qInfo().noquote() << QStringLiteral("%1 missed its catch-up: it goes again").arg(leftWhole(uid, 64));
-    m_presenceCatchUps.request(uid);
+    return m_session->newcomers().pacer();
 }
 
 void WidgetClassRoom::showMemberAgain(const QString &uid)
@@ -513,24 +449,6 @@ void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
     qInfo().noquote() << QStringLiteral("%1 leaved.").arg(uid);
     m_session->showMemberInChannel(uid, false);
     m_curClassMode->slot_onChannelUserLeaved(uid);
-}
-
-void WidgetClassRoom::slot_presenceLeft(const QString &uid)
-{
-    // Gone again before it was caught up: nothing is sent to it.
-    if (isClassMember(uid))
-        m_presenceCatchUps.cancel(uid);
-    m_catchUpsAfterJoin.remove(uid);
-    m_missedCatchUps.remove(uid);
-}
-
-void WidgetClassRoom::slot_classTopicsJoined()
-{
-    const QSet<QString> waiting = std::exchange(m_catchUpsAfterJoin, {});
-    // Catch-ups missed with the link count from here again.
-    m_missedCatchUps.clear();
-    for (const QString &uid : waiting)
-        m_presenceCatchUps.request(uid);
 }
 
 void WidgetClassRoom::slot_goneByPresence(const QString &uid)
@@ -552,21 +470,6 @@ void WidgetClassRoom::slot_engineUserJoined(const QString &uid)
         return;
     }
     slot_videoChannelSomeOneJoined(uid);
-}
-
-void WidgetClassRoom::slot_presenceJoined(const QString &uid)
-{
-    if (!isClassMember(uid))
-        return;
-    // A member shown as gone by its presence comes back by it; the others join through the engine. But in the
-    // teacher's class a member answering its announcement, one it has not caught up yet, was in the class before
-    // this window joined it: it may have come back while this client was away (the teacher left and entered
-    // again, or her program was restarted) and its own announcement was lost, so it gets what a newcomer gets.
-    const bool answeredUnknown
-        = m_teaching.catchesUpAnswers && !m_caughtUp.contains(uid) && !m_catchingUp.contains(uid);
-    if (!m_session->members().isGoneByPresence(uid) && !answeredUnknown)
-        return;
-    m_presenceCatchUps.request(uid);
 }
 
 void WidgetClassRoom::slot_joinVideoChannelSuccess(QString channelId, QString uid)
@@ -676,7 +579,7 @@ void WidgetClassRoom::closeEvent(QCloseEvent *event)
     }
     if (!m_closed) {
         m_closed = true;
-        m_presenceCatchUps.clear();
+        m_session->newcomers().clear();
         sendEnterorLeaveMsg(false);
         AsyncMicphoneVolumnKeeper *keeper = AsyncMicphoneVolumnKeeper::instance();
         if (keeper != nullptr) {

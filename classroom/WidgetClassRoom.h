@@ -13,7 +13,6 @@
 #include "protocol/SendSysMsg.h"
 #include "protocol/SetVideoProfileMsg.h"
 #include "protocol/SwitchDevice.h"
-#include "signal/MemberPacer.h"
 #include "widgets/BaseMainWidget.h"
 
 #include <QHash>
@@ -26,6 +25,7 @@
 
 class ClassContainerCommands;
 class ClassSession;
+class MemberPacer;
 class ClassWidget;
 class TeacherClassWidget;
 class DeviceSettingInClassWidget;
@@ -73,13 +73,8 @@ public:
 
     // Tells the class that this client entered (103) or left (104).
     void sendEnterorLeaveMsg(bool bEnterMsg);
-    // What a member new in the media channel or back in the class (its presence) is done for: shown again and told
-    // what a newcomer is told, to it alone, at most once in this time however often it comes and goes.
-    static constexpr qint64 kPresenceCatchUpMs = 2000;
-    // A member's catch-up missed this many times in a row with the class's topics joined goes again only once the
-    // member is heard again.
-    static constexpr int kMaxMissedCatchUps = 3;
-    MemberPacer &presenceCatchUps() { return m_presenceCatchUps; }
+    // The session's pace of what members new in the class or back in it get (ClassNewcomers).
+    MemberPacer &presenceCatchUps();
     // The refresh command: the class logs out of MQTT, then asks to be made again (signal_reEnterRequested).
     void reEnterClass();
 
@@ -110,15 +105,7 @@ public slots:
     void slot_switchMode(int mode);
     void slot_receiveSwitchClassModel(const ImMsgInfo &info, const ClassModelControl &protocol);
     void slot_videoChannelSomeOneJoined(QString uid);
-    // A member announced itself on the class topic, as a newcomer does (also to catch up after its inbox had to
-    // drop what changed the class): it gets what a newcomer gets.
-    void slot_memberAnnounced(const QString &uid);
     void slot_videoChannelSomeOneLeaved(QString uid);
-    // The class transport's presence: a member's leave (its own or the broker's will) and its return.
-    void slot_presenceLeft(const QString &uid);
-    void slot_presenceJoined(const QString &uid);
-    // The class's topics are joined: the catch-ups that waited for it go.
-    void slot_classTopicsJoined();
     // The session's members show a member as gone by its presence.
     void slot_goneByPresence(const QString &uid);
     // The engine's join of a member, unless the member's presence said it left and has not come back.
@@ -143,19 +130,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What only a teacher's container does for the class: a member shown again in the channel, a member caught
-    // up (a newcomer to the channel or one back by its presence) told the mode and the class's state, the mode
-    // switched told to the class. A student's container does none of it.
+    // What only a teacher's container does for the class: a member shown again in the channel, the mode switched
+    // told to the class (and, through the session's newcomers, a member caught up told the mode and the class's
+    // state). A student's container does none of it.
     struct Teaching
     {
         std::function<void(const QString &uid)> memberShownAgain; // the current mode shows it, for every role
-        // True when the board's catch-up of the member runs: the member is caught up once it is taken whole
-        // (boardCaughtUp), and caught up again once it was missed (boardMissed).
-        std::function<bool(const QString &uid)> memberCaughtUp = [](const QString &) { return false; };
         std::function<void(int mode)> modeSwitched = [](int) {};
-        // Whether a member's answer to this client's own announcement catches the member up: the teacher's
-        // class, whose board and state the others take.
-        bool catchesUpAnswers = false;
     };
     // The teacher's steps above, made where the role chooses the class.
     void teachClass(TeacherClassWidget *teacher);
@@ -163,12 +144,6 @@ private:
     void watchMode(WidgetClassMode *mode);
     // Teacher: the current mode, to the newcomer alone.
     void sendClassModeTo(const QString &uid);
-    // The member's presence says it is here: shown again if its presence had said it left, and told the class's
-    // state (this client's 103; the teacher's mode, page, sharing and the member's switched-off functions) alone.
-    void catchUpMember(const QString &uid);
-    // The board's catch-up of the member: taken whole by the broker, or missed (it goes again).
-    void boardCaughtUp(const QString &uid);
-    void boardMissed(const QString &uid);
     // A member shown as gone by its presence is shown in the class again, without telling anyone.
     void showMemberAgain(const QString &uid);
     bool isClassMember(const QString &uid) const;
@@ -191,14 +166,5 @@ private:
     bool m_closed = false;
     std::unique_ptr<ClassSession> m_session; // outlives the modes, which the destructor deletes first
     std::unique_ptr<ClassContainerCommands> m_commands;
-    MemberPacer m_presenceCatchUps;
-    // Class members this window has caught up (the broker took all of it), those whose board catch-up is under
-    // way, and those whose catch-up waits for the class's topics to be joined (each at most the class's roster).
-    QSet<QString> m_caughtUp;
-    QSet<QString> m_catchingUp;
-    QSet<QString> m_catchUpsAfterJoin;
-    // Catch-ups of a member missed in a row while the class's topics stayed joined: past a few, the member waits
-    // until it is heard again (a message the broker refuses every time would go for ever).
-    QHash<QString, int> m_missedCatchUps;
     Teaching m_teaching;
 };

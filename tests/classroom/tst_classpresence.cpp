@@ -7,6 +7,7 @@
 // comes after it, never inside. A member counts as caught up once the broker took her board's catch-up; one that did
 // not go out goes again, once the class's topics are joined again after a lost link.
 #include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassNewcomers.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
@@ -265,7 +266,7 @@ void TestClassPresence::comingAndGoingIsPaced()
     QVERIFY(!tile->isJoined());
     QCOMPARE(m_f.room->presenceCatchUps().waitingCount(), staysAtTheEnd ? 1 : 0);
 
-    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    TestServices::clock().advance(ClassNewcomers::kPresenceCatchUpMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_f.room->presenceCatchUps().waitingCount(), 0, 10000);
     QCOMPARE(m_f.sent->size(), staysAtTheEnd ? 2 * sentPerCatchUp : sentPerCatchUp);
     QCOMPARE(tile->isJoined(), staysAtTheEnd);
@@ -309,7 +310,7 @@ void TestClassPresence::mediaFlapsArePaced()
     QCOMPARE(routes(*m_f.sent), sentPerCatchUp);
     QCOMPARE(tile->isJoined(), staysAtTheEnd);
 
-    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    TestServices::clock().advance(ClassNewcomers::kPresenceCatchUpMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_f.room->presenceCatchUps().waitingCount(), 0, 10000);
     QCOMPARE(routes(*m_f.sent), sentPerCatchUp + sentPerCatchUp);
     QCOMPARE(session.members().member(kMiaUid).joined, staysAtTheEnd);
@@ -432,7 +433,7 @@ void TestClassPresence::floodThroughTheBroker()
         return toMia;
     };
     QTRY_VERIFY_WITH_TIMEOUT(sentToMia() >= sentPerCatchUp, kWait);
-    const qint64 intervals = 2 + elapsed.elapsed() / WidgetClassRoom::kPresenceCatchUpMs;
+    const qint64 intervals = 2 + elapsed.elapsed() / ClassNewcomers::kPresenceCatchUpMs;
     const int toMia = sentToMia();
     QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(QStringLiteral(", "))));
     QVERIFY2(toMia <= intervals * sentPerCatchUp,
@@ -783,21 +784,21 @@ void TestClassPresence::missedCatchUpGoesAgain()
         // Caught up: her next answer (this client announcing itself after a reconnect) sends nothing.
         m_f.sent->clear();
         emit session.presenceJoined(kMiaUid);
-        TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+        TestServices::clock().advance(ClassNewcomers::kPresenceCatchUpMs);
         QTest::qWait(50);
         QCOMPARE(boardSends(), 0);
         QCOMPARE(m_f.room->presenceCatchUps().waitingCount(), 0);
         return;
     }
     // Missed: it goes again in the pacer's next turn, once the class's topics are joined.
-    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    TestServices::clock().advance(ClassNewcomers::kPresenceCatchUpMs);
     if (how == QLatin1String("link lost")) {
         QTest::qWait(50);
         QCOMPARE(boardSends(), 0);
         *m_f.sendsRefused = false;
         *m_f.classJoined = true;
         emit session.classTopicsJoined();
-        TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+        TestServices::clock().advance(ClassNewcomers::kPresenceCatchUpMs);
     }
     QTRY_COMPARE_WITH_TIMEOUT(boardSends(), 1, kWait);
     TestServices::clock().advance(BoardCatchUp::kAnswerMs);
@@ -808,7 +809,7 @@ void TestClassPresence::missedCatchUpGoesAgain()
     answer(true);
     m_f.sent->clear();
     emit session.presenceJoined(kMiaUid);
-    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    TestServices::clock().advance(ClassNewcomers::kPresenceCatchUpMs);
     QTest::qWait(50);
     QCOMPARE(boardSends(), 0);
 }

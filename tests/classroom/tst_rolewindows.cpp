@@ -1,5 +1,6 @@
 // The student's window obeying the teacher's commands and following the teacher's presence, and the
 // teacher's window commanding the class and bringing newcomers up to date.
+#include "classroom/ClassNewcomers.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
@@ -287,7 +288,7 @@ void TestRoleWindows::newcomerCatchUp()
     QCoreApplication::processEvents();
     QCOMPARE(ofType(*m_f.sent, 401).first().data().value("status").toInt(), 0);
     m_f.sent->clear();
-    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    TestServices::clock().advance(ClassNewcomers::kPresenceCatchUpMs);
     emit window->session().engineUserJoined(kLeoUid);
     QCOMPARE(ofType(*m_f.sent, 301).size(), 1);
     QVERIFY(ofType(*m_f.sent, 401).isEmpty());
