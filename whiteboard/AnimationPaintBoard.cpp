@@ -82,9 +82,9 @@ void AnimationPaintBoard::setHandControl(bool on)
 void AnimationPaintBoard::slot_onBtnEraseClicked(bool bTeacher)
 {
     if (bTeacher)
-        clearPage(currentPage());
+        board().clearPage(currentPage());
     else if (userList())
-        clearUserUnits(ownUid(), currentPage());
+        board().clearUserUnits(ownUid(), currentPage());
     update();
 }
 
@@ -93,7 +93,7 @@ void AnimationPaintBoard::undo(int page)
     if (!userList())
         return;
     const QString uid = ownUid();
-    removeLastStroke(uid, page);
+    board().removeLastStroke(uid, page);
     update();
     if (!sendsToClass())
         return;
@@ -109,7 +109,7 @@ void AnimationPaintBoard::undo(int page)
 
 void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData, int senderType)
 {
-    receiveErasure(info, erasureData, senderType == UserList::kTeacherType);
+    board().receiveErasure(info, erasureData, senderType == UserList::kTeacherType);
     if (erasureData.manifest.isEmpty() && messageLog().admit(QStringLiteral("erased"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(erasureData.toPage)
@@ -120,7 +120,7 @@ void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Er
 void AnimationPaintBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData, int)
 {
     // Whoever sent it, only the sender's own units go.
-    receiveUndo(info, undoData);
+    board().receiveUndo(info, undoData);
     if (messageLog().admit(QStringLiteral("undone"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(undoData.toPage)

@@ -479,5 +479,5 @@ bool BoardCanvas::acceptsDrawing(const ImMsgInfo &, const QString &, int) const
 
 void BoardCanvas::placeReceived(const ImMsgInfo &, DrawLayer *unit, int page, bool passedOn)
 {
-    fileReceived(page, unit, passedOn);
+    m_board->fileReceived(page, unit, passedOn);
 }

@@ -140,7 +140,6 @@ protected:
     // Files a unit received from a member (null is ignored); passedOn for a unit the class's teacher passes on for
     // its author (BoardMessages::isPassedOn()), which no board follows to its page. The board asks these.
     virtual void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn);
-    void fileReceived(int page, DrawLayer *unit, bool passedOn) { m_board->fileReceived(page, unit, passedOn); }
     void setCurrentPage(int page) { m_board->setCurrentPage(page); }
 
     void setSurfaceOffset(const QPoint &offset) { m_surfaceOffset = offset; }

@@ -534,7 +534,7 @@ void WidgetWhiteBoard::undoOwnLastStroke(int page)
 {
     // The roster's current member is the logged-in user.
     if (userList())
-        removeLastStroke(GlobalCurrentUser::uid(), page);
+        board().removeLastStroke(GlobalCurrentUser::uid(), page);
 }
 
 // ---- sharing --------------------------------------------------------------------------------
@@ -631,7 +631,7 @@ void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Erasu
 {
     if (!userList() || !acceptsDrawing(info, erasureData.classid, MessageType::WBErasure))
         return;
-    receiveErasure(info, erasureData, userList()->getUserType(info.uid) == UserList::kTeacherType);
+    board().receiveErasure(info, erasureData, userList()->getUserType(info.uid) == UserList::kTeacherType);
     if (erasureData.manifest.isEmpty() && messageLog().admit(QStringLiteral("erased"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(erasureData.toPage)
@@ -643,7 +643,7 @@ void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const Undo
 {
     if (!userList() || !acceptsDrawing(info, undoData.classid, MessageType::WBUndo))
         return;
-    receiveUndo(info, undoData);
+    board().receiveUndo(info, undoData);
     if (messageLog().admit(QStringLiteral("undone"), info.uid)) {
         qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
                                  .arg(undoData.toPage)

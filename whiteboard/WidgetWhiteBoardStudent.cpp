@@ -75,7 +75,7 @@ void WidgetWhiteBoardStudent::on_btnErase_clicked()
 {
     if (!userList())
         return;
-    clearUserUnits(userList()->getCurrentUser().uid, currentPageIndex());
+    board().clearUserUnits(userList()->getCurrentUser().uid, currentPageIndex());
     update();
     qInfo("clicked erase");
     sendErasureMsg();
@@ -88,7 +88,7 @@ void WidgetWhiteBoardStudent::on_btnUndo_clicked()
     const QString uid = userList()->getCurrentUser().uid;
     const int page = currentPageIndex();
     qInfo().noquote() << QStringLiteral("Clicked undo draw uid:%1, page index:%2").arg(uid).arg(page);
-    removeLastStroke(uid, page);
+    board().removeLastStroke(uid, page);
     update();
     sendUndoMsg();
 }
@@ -97,7 +97,7 @@ void WidgetWhiteBoardStudent::placeReceived(const ImMsgInfo &info, DrawLayer *un
 {
     if (!unit)
         return;
-    fileReceived(page, unit, passedOn);
+    board().fileReceived(page, unit, passedOn);
     // Exact comparison: the board follows only the class's teacher, and only where the teacher draws: the
     // units passed on for other members lie on every page that holds some.
     const QString teacher = userList()->getTeacher().uid;

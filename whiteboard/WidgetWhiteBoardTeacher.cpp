@@ -73,7 +73,7 @@ void WidgetWhiteBoardTeacher::on_btnPrePage_clicked()
 
 void WidgetWhiteBoardTeacher::on_btnErase_clicked()
 {
-    clearPage(currentPageIndex());
+    board().clearPage(currentPageIndex());
     update();
     qInfo("clicked erase");
     sendErasureMsg();
