@@ -1,12 +1,15 @@
 // The class session without any window: made without asking the server anything, the class record it
 // accepts (and the server's clock asked for then), the class's messages reaching its signals from the broker in the
 // order they came (and only from those allowed to send them), the boards' messages heard through the session's
-// inbox while its class is open, the praise's two steps, the clocks' view signals on the fake clock, and the
-// roster's release.
+// inbox while its class is open, the praise's two steps, the clocks' view signals on the fake clock, the roster's
+// release, and what a member back in the teacher's class gets.
+#include "classroom/ClassBoards.h"
+#include "classroom/ClassNewcomers.h"
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "core/Translatelanguage.h"
 #include "net/EntityNetworkReplyHolder.h"
+#include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/AppContext.h"
 #include "session/UserListRoster.h"
@@ -20,10 +23,14 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "whiteboard/BoardCatchUp.h"
+#include "whiteboard/DrawCurveUnit.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
@@ -60,6 +67,32 @@ Utility::UserInfo member(const QString &uid, int type)
     return info;
 }
 
+// The dispatcher's peer messages as "<destination> <type>", in order; every publish is taken.
+class PeerSends final : public MsgTransports
+{
+public:
+    explicit PeerSends(QStringList *sent)
+        : m_sent(sent)
+    { }
+    void rtmSendChannelMessage(const QString &) override { }
+    void rtmSendPeerMessage(const QString &, const QString &) override { }
+    void imSendChannelMessage(const QString &, const QString &) override { }
+    void imSendC2CMessage(const QString &, const QString &, int, const QString &) override { }
+    int mqttSendChannelMsg(const QString &) override { return 1; }
+    int mqttSendPeerMsg(const QString &destination, const QString &text) override
+    {
+        const QJsonObject envelope = QJsonDocument::fromJson(text.toUtf8()).object();
+        *m_sent << destination + QLatin1Char(' ') + QString::number(envelope.value(QLatin1String("type")).toInt());
+        return ++m_lastToken;
+    }
+    int mqttSendServerMsg(const QString &) override { return 1; }
+    int mqttSendRtcChangeMsg(const QString &) override { return 1; }
+
+private:
+    QStringList *m_sent;
+    int m_lastToken = 1000;
+};
+
 } // namespace
 
 class TestClassSession : public QObject
@@ -81,6 +114,8 @@ private slots:
     void teacherClockSignals();
     void studentClockSignals();
     void rosterReleased();
+    void newcomerCaughtUpWithoutWindow_data();
+    void newcomerCaughtUpWithoutWindow();
 
 private:
     // The local API server, with an empty success for every call.
@@ -478,6 +513,71 @@ void TestClassSession::rosterReleased()
     QCOMPARE(released.size(), 1);
     QVERIFY(session->roster() == nullptr);
     QVERIFY(session->findChildren<UserListRoster *>().isEmpty());
+}
+
+void TestClassSession::newcomerCaughtUpWithoutWindow_data()
+{
+    QTest::addColumn<bool>("boardShown");
+    QTest::newRow("the board's view shows it") << true;
+    QTest::newRow("the material is not shown yet") << false;
+}
+
+// What a member back in the teacher's class gets is the session's to decide, with no window made: her announcement
+// is answered with this side's presence and the class's state, to her alone, then the shown board's catch-up; more
+// announcements within the pace fold into one; once caught up, her answer to this side's own announcement starts
+// nothing again.
+void TestClassSession::newcomerCaughtUpWithoutWindow()
+{
+    QFETCH(bool, boardShown);
+    auto session = openSession(ClassRole::Teacher);
+    QVERIFY(session);
+    QStringList sent;
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerSends>(&sent));
+    BoardModel &board = session->boards().whiteBoard();
+    board.setUserList(&m_roster);
+    board.setOutbox(&session->outbox());
+    board.setClassId(kClassId);
+    board.setSurfaceSize(QSize(1000, 500));
+    auto *unit = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
+    unit->appendPoint(QPoint(100, 100));
+    unit->appendPoint(QPoint(200, 150));
+    unit->setUnitId(UnitId {7, -1});
+    board.addUnit(0, unit);
+
+    ClassNewcomers::Window window;
+    window.hasMode = [] { return true; };
+    window.inClass = [] { return true; };
+    window.isMember = [this](const QString &uid) { return uid != kTeacherUid && m_roster.contains(uid); };
+    QStringList told;
+    ClassNewcomers::Teaching teaching;
+    teaching.tellState = [&told](const QString &uid) { told << uid; };
+    teaching.boardShown = [boardShown](bool courseware) { return boardShown && !courseware; };
+    ClassNewcomers &newcomers = session->newcomers();
+    newcomers.setWindow(window);
+    newcomers.setTeaching(teaching);
+
+    emit session->presenceAnnounced(kMiaUid);
+    QCOMPARE(told, QStringList {kMiaUid});
+    QVERIFY(sent.contains(kMiaUid + QStringLiteral(" 103")));
+    // The catch-up's greeting (a 303 of page 0) goes only from a board whose view shows it.
+    QCOMPARE(sent.contains(kMiaUid + QStringLiteral(" 303")), boardShown);
+    QCOMPARE(board.catchUps().isRunning(kMiaUid), boardShown);
+    // Another announcement within the pace waits for its end; an outsider's starts nothing.
+    emit session->presenceAnnounced(kMiaUid);
+    emit session->presenceAnnounced(QStringLiteral("4242"));
+    QCOMPARE(newcomers.pacer().waitingCount(), 1);
+    QCOMPARE(told.size(), 1);
+
+    // Caught up or being caught up, her answer to this side's own announcement is not a newcomer's; a classmate
+    // not caught up yet answering it gets what a newcomer gets.
+    newcomers.pacer().clear();
+    emit session->presenceJoined(kMiaUid);
+    emit session->presenceJoined(kLeoUid);
+    QCOMPARE(told, (QStringList {kMiaUid, kLeoUid}));
+    newcomers.setWindow({});
+    newcomers.setTeaching({});
+    board.stopCatchUps();
+    SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
 }
 
 PELTO_QTEST_MAIN(TestClassSession)
