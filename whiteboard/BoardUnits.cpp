@@ -380,6 +380,12 @@ QList<int> BoardUnits::heldPages() const
         if (!m_pages.contains(page))
             pages.append(page);
     }
+    // A page known by what the class removed from it (all its units went, and the board was filled again from a kept
+    // one since): a member who kept those units learns they went only from that page's manifest.
+    for (auto removed = m_removed.cbegin(); removed != m_removed.cend(); ++removed) {
+        if (!m_pages.contains(removed.key()) && !m_emptied.contains(removed.key()))
+            pages.append(removed.key());
+    }
     std::sort(pages.begin(), pages.end());
     return pages;
 }

@@ -41,9 +41,9 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> units(int page) const { return m_pages.value(page); }
     bool contains(int page) const { return m_pages.contains(page); }
-    // The pages this board knows the state of, ascending: those with units, and those it saw emptied (an erase of
-    // the page, or of the last member's units there) since the board was last cleared. Another page is unknown
-    // here, not known to be empty.
+    // The pages this board knows the state of, ascending: those with units, those it saw emptied (an erase of the
+    // page, or of the last member's units there) and those it remembers removals of, since the board was last
+    // cleared. Another page is unknown here, not known to be empty.
     QList<int> heldPages() const;
 
     // Each unit filed gets a serial that no other unit of this list ever gets, so a unit can be looked up later

@@ -812,22 +812,29 @@ void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks_data()
     QTest::addColumn<QStringList>("teacherAfter");
     QTest::addColumn<QStringList>("memberAfter");
     QTest::addColumn<int>("unitsSent");
+    // The teacher's program was started again: her page's removals come back from her kept board, not from units
+    // her board held and took away.
+    QTest::addColumn<bool>("teacherRestarted");
     using L = QStringList;
 
     QTest::newRow("the member holds the board: only the manifest goes")
         << L {"T1", "T2", "M3", "O4"} << L {} << L {"T1", "T2", "M3", "O4"} << L {} << L {"M3", "O4", "T1", "T2"}
-        << L {"M3", "O4", "T1", "T2"} << 0;
+        << L {"M3", "O4", "T1", "T2"} << 0 << false;
     QTest::newRow("the member lacks what was drawn while she was away: only that goes")
         << L {"T1", "T2", "O4", "T5"} << L {} << L {"T1", "T2"} << L {} << L {"O4", "T1", "T2", "T5"}
-        << L {"O4", "T1", "T2", "T5"} << 2;
+        << L {"O4", "T1", "T2", "T5"} << 2 << false;
     QTest::newRow("the member drew while the teacher was away: kept, and sent to the class")
-        << L {"T1"} << L {} << L {"T1", "M3", "M4"} << L {} << L {"M3", "M4", "T1"} << L {"M3", "M4", "T1"} << 0;
+        << L {"T1"} << L {} << L {"T1", "M3", "M4"} << L {} << L {"M3", "M4", "T1"} << L {"M3", "M4", "T1"} << 0
+        << false;
     QTest::newRow("the teacher erased while the member was away: it stays erased")
-        << L {"T1"} << L {"T2", "O4"} << L {"T1", "T2", "O4", "M3"} << L {} << L {"M3", "T1"} << L {"M3", "T1"} << 0;
+        << L {"T1"} << L {"T2", "O4"} << L {"T1", "T2", "O4", "M3"} << L {} << L {"M3", "T1"} << L {"M3", "T1"} << 0
+        << false;
     QTest::newRow("the member took back her own while the teacher was away: gone on both")
-        << L {"T1", "M3", "M4"} << L {} << L {"T1", "M4"} << L {"M3"} << L {"M4", "T1"} << L {"M4", "T1"} << 0;
+        << L {"T1", "M3", "M4"} << L {} << L {"T1", "M4"} << L {"M3"} << L {"M4", "T1"} << L {"M4", "T1"} << 0 << false;
     QTest::newRow("units without an id go as an erase would have them")
-        << L {"T0", "T1"} << L {} << L {"O0", "T1"} << L {} << L {"T0", "T1"} << L {"T0", "T1"} << 1;
+        << L {"T0", "T1"} << L {} << L {"O0", "T1"} << L {} << L {"T0", "T1"} << L {"T0", "T1"} << 1 << false;
+    QTest::newRow("every unit of the page went before the teacher's restart: they go from the member's board too")
+        << L {} << L {"T2", "O4"} << L {"T2", "O4", "M3"} << L {} << L {"M3"} << L {"M3"} << 0 << true;
 }
 
 void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
@@ -839,18 +846,22 @@ void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
     QFETCH(QStringList, teacherAfter);
     QFETCH(QStringList, memberAfter);
     QFETCH(int, unitsSent);
+    QFETCH(bool, teacherRestarted);
 
-    const auto fill = [](WidgetWhiteBoard *board, const QStringList &units, const QStringList &removed) {
-        for (const QString &name : units + removed)
+    const auto fill = [](WidgetWhiteBoard *board, const QStringList &units, const QStringList &removed, bool kept) {
+        for (const QString &name : kept ? units : units + removed)
             board->addUnit(0, named(name));
         for (const QString &name : removed) {
             SerialRanges serial;
             serial.add(name.mid(1).toULongLong());
-            board->removeIds(authorOf(name.at(0)), 0, serial);
+            if (kept)
+                board->rememberRemoved(0, AuthorRanges {{authorOf(name.at(0)), serial}});
+            else
+                board->removeIds(authorOf(name.at(0)), 0, serial);
         }
     };
-    fill(m_teacher, teacher, teacherRemoved);
-    fill(m_student, member, memberRemoved);
+    fill(m_teacher, teacher, teacherRemoved, teacherRestarted);
+    fill(m_student, member, memberRemoved, false);
     TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);
     runOut();
