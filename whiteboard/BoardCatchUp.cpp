@@ -11,6 +11,7 @@
 #include "whiteboard/TextUnit.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -91,6 +92,14 @@ BoardCatchUp::BoardCatchUp(Board board, QObject *parent)
     m_soon.setSingleShot(true);
     m_soon.setInterval(0);
     connect(&m_soon, &QTimer::timeout, this, &BoardCatchUp::step);
+    if (m_board.units) {
+        // The units may outlive the catch-up.
+        m_board.units->setFollower(
+            [self = QPointer<BoardCatchUp>(this)](int page, const QVector<quint64> &, bool removalsGrew) {
+                if (self && removalsGrew)
+                    emit self->removalsRemembered(page);
+            });
+    }
 }
 
 bool BoardCatchUp::start(const QString &uid)

@@ -64,7 +64,8 @@ public:
     // What a catch-up reads of its board and sends through; the board outlives it.
     struct Board
     {
-        const BoardUnits *units = nullptr;
+        // The catch-up follows what leaves them (BoardUnits::setFollower()).
+        BoardUnits *units = nullptr;
         // The 0-based page shown now.
         std::function<int()> shownPage;
         // Where a 0-based page's units go on the wire and the image they are computed against.
@@ -103,6 +104,9 @@ public:
     void resend(int page, const QVector<quint64> &serials);
 
 signals:
+    // What the board remembers the class removed from the page grew: a unit with an id went, or a removal named units
+    // it never held. Whoever keeps the board keeps that too.
+    void removalsRemembered(int page);
     // The broker took every message of the member's catch-up.
     void memberCaughtUp(const QString &uid);
     // A message of the member's catch-up was not taken: her catch-up is over without her board being level.
