@@ -396,8 +396,9 @@ QList<int> BoardUnits::heldPages() const
         if (!m_pages.contains(page))
             pages.append(page);
     }
-    // A page known by what the class removed from it (all its units went, and the board was filled again from a kept
-    // one since): a member who kept those units learns they went only from that page's manifest.
+    // A page known only by what the class removed from it (its units all went before the board was filled again from
+    // a kept one, or a removal named units this board never got): a member who holds those units learns they went
+    // only from that page's manifest.
     for (auto removed = m_removed.cbegin(); removed != m_removed.cend(); ++removed) {
         if (!m_pages.contains(removed.key()) && !m_emptied.contains(removed.key()))
             pages.append(removed.key());
