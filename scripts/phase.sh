@@ -7,3 +7,17 @@ phase() {
     "$@"
     echo "[phase] $name: $((SECONDS - start)) s"
 }
+
+# `run_ctest BUILD_DIR JOBS ctest-arguments...`: the tests, and when one fails, its failed checks' own lines
+# printed last, where a short excerpt of the run's output still shows them.
+run_ctest() {
+    local dir=$1 jobs=$2 status=0
+    shift 2
+    ctest --test-dir "$dir" --no-tests=error --output-on-failure -j"$jobs" "$@" || status=$?
+    if [ "$status" != 0 ]; then
+        echo "---- the failed checks ($dir/Testing/Temporary/LastTest.log) ----"
+        grep -E '^(FAIL!|   Loc: |   Actual|   Expected)' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null |
+            head -40 || true
+    fi
+    return "$status"
+}

@@ -45,7 +45,7 @@ for hook in /usr/lib/*/alsa-lib/libasound_module_conf_pulse.so; do
     fi
 done
 
-phase "sanitizer tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE "xvfb|e2e"
+phase "sanitizer tests (offscreen)" run_ctest "$build_dir" "$jobs" -LE "xvfb|e2e"
 # Listed first: under pipefail a grep -q that stops reading early could fail the listing.
 xvfb_tests=$(ctest --test-dir "$build_dir" -N -L xvfb)
 if grep -q 'Test *#' <<<"$xvfb_tests"; then
@@ -54,7 +54,7 @@ if grep -q 'Test *#' <<<"$xvfb_tests"; then
     # and web engine libraries (D-Bus, fontconfig, udev, Chromium, GL drivers unloaded before exit) keep
     # blocks that no report can name. Memory errors are still caught; leaks are checked by the rest.
     xvfb_asan=${ASAN_OPTIONS//:strict_string_checks=1/}
-    ASAN_OPTIONS=${xvfb_asan//detect_leaks=1/detect_leaks=0} phase "sanitizer tests (xvfb)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb -LE e2e
+    ASAN_OPTIONS=${xvfb_asan//detect_leaks=1/detect_leaks=0} phase "sanitizer tests (xvfb)" run_ctest "$build_dir" "$jobs" -L xvfb -LE e2e
 fi
 # The targets run side by side, each for its own time.
 PELTO_FUZZ_PARALLEL=${PELTO_FUZZ_PARALLEL:-$jobs} PELTO_FUZZ_BUILD_DIR=$build_dir phase fuzzing scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"

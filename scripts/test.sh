@@ -44,11 +44,11 @@ fi
 
 # Most tests run on the offscreen platform; the few that need a real display carry the label xvfb and
 # each starts an X server of its own (tests/support/own-display.sh).
-phase "tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
+phase "tests (offscreen)" run_ctest "$build_dir" "$jobs" -LE xvfb
 # Listed first: under pipefail a grep -q that stops reading early could fail the listing.
 xvfb_tests=$(ctest --test-dir "$build_dir" -N -L xvfb)
 if grep -q 'Test *#' <<<"$xvfb_tests"; then
-    phase "tests (xvfb)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
+    phase "tests (xvfb)" run_ctest "$build_dir" "$jobs" -L xvfb
 fi
 status=0
 if [ -n "$beside_pid" ]; then

@@ -11,6 +11,7 @@
 #include "whiteboard/TextUnit.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -91,6 +92,36 @@ BoardCatchUp::BoardCatchUp(Board board, QObject *parent)
     m_soon.setSingleShot(true);
     m_soon.setInterval(0);
     connect(&m_soon, &QTimer::timeout, this, &BoardCatchUp::step);
+    if (m_board.units) {
+        // The units may outlive the catch-up.
+        m_board.units->setFollower(
+            [self = QPointer<BoardCatchUp>(this)](int page, const QVector<quint64> &gone, bool removalsGrew) {
+                if (!self)
+                    return;
+                self->unitsLeft(page, gone);
+                if (removalsGrew)
+                    emit self->removalsRemembered(page);
+            });
+    }
+}
+
+void BoardCatchUp::unitsLeft(int page, const QVector<quint64> &gone)
+{
+    if (gone.isEmpty())
+        return;
+    std::vector<quint64> sorted;
+    for (Run &run : m_runs) {
+        // Only the page being sent has a queue; what is still to go of it lies from next on.
+        if (run.page != page || run.next >= run.queue.size())
+            continue;
+        if (sorted.empty()) {
+            sorted.assign(gone.cbegin(), gone.cend());
+            std::sort(sorted.begin(), sorted.end());
+        }
+        const auto left
+            = [&sorted](quint64 serial) { return std::binary_search(sorted.cbegin(), sorted.cend(), serial); };
+        run.queue.erase(std::remove_if(run.queue.begin() + run.next, run.queue.end(), left), run.queue.end());
+    }
 }
 
 bool BoardCatchUp::start(const QString &uid)

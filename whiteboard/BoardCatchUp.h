@@ -11,7 +11,9 @@
 // read) and then all its units in paint order.
 //
 // The units of a page are those it holds when that page's turn comes; what is drawn or taken away meanwhile
-// reaches the member live, as it reaches everyone, so nothing starts over. Each unit goes in its author's name,
+// reaches the member live, as it reaches everyone, so nothing starts over, and a unit that leaves the board is no
+// longer sent to anyone. A removal may still reach a merging member before a unit it names that was already on its
+// way: her board remembers the removal and never files that unit. Each unit goes in its author's name,
 // which the members' boards take from the class's teacher.
 //
 // A member is caught up once the broker has taken every message of her catch-up. One of them not taken (the link
@@ -64,7 +66,8 @@ public:
     // What a catch-up reads of its board and sends through; the board outlives it.
     struct Board
     {
-        const BoardUnits *units = nullptr;
+        // The catch-up follows what leaves them (BoardUnits::setFollower()).
+        BoardUnits *units = nullptr;
         // The 0-based page shown now.
         std::function<int()> shownPage;
         // Where a 0-based page's units go on the wire and the image they are computed against.
@@ -103,6 +106,9 @@ public:
     void resend(int page, const QVector<quint64> &serials);
 
 signals:
+    // What the board remembers the class removed from the page grew: a unit with an id went, or a removal named units
+    // it never held. Whoever keeps the board keeps that too.
+    void removalsRemembered(int page);
     // The broker took every message of the member's catch-up.
     void memberCaughtUp(const QString &uid);
     // A message of the member's catch-up was not taken: her catch-up is over without her board being level.
@@ -151,6 +157,8 @@ private:
         Done // every message of the run went
     };
 
+    // Units left the board's page (their serials): no run sends them.
+    void unitsLeft(int page, const QVector<quint64> &gone);
     void step();
     // Tells the member the run's next page (as an erase to an older board) and takes the page's units as they stand
     // now; a merging member's are taken once it answers.

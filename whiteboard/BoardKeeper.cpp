@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/WorkThread.h"
 #include "protocol/MessageTypes.h"
+#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/BoardModel.h"
 #include "whiteboard/DrawUnit.h"
@@ -132,14 +133,12 @@ void BoardKeeper::keep(BoardModel *board, const QString &boardName)
             onUnitAdded(board, materialId, page, index, serial, unit);
         });
     connect(board, &BoardModel::signal_unitsRemoved, this,
-        [this, board](const QString &materialId, int page, const QVector<quint64> &serials) {
-            onUnitsRemoved(board, serials);
-            onRemovalsChanged(board, materialId, page);
-        });
-    connect(board, &BoardModel::signal_pageCleared, this, [this, board](const QString &materialId, int page) {
-        onPageCleared(board, materialId, page);
-        onRemovalsChanged(board, materialId, page);
-    });
+        [this, board](const QString &, int, const QVector<quint64> &serials) { onUnitsRemoved(board, serials); });
+    connect(board, &BoardModel::signal_pageCleared, this,
+        [this, board](const QString &materialId, int page) { onPageCleared(board, materialId, page); });
+    // Whatever adds to what the board remembers the class removed, a removal naming units it never held included.
+    connect(&board->catchUps(), &BoardCatchUp::removalsRemembered, this,
+        [this, board](int page) { onRemovalsChanged(board, board->boardPage(page).materialId, page); });
     connect(board, &QObject::destroyed, this, [this, board] { m_followed.remove(board); });
 }
 

@@ -4,7 +4,8 @@
 // The file is a journal (BoardJournal): each unit filed on a kept board or taken away is one small record, so a
 // change costs what the changed unit costs, however much the board holds. The keeper follows the boards' changes
 // (BoardModel::signal_unitAdded, signal_unitsRemoved, signal_pageCleared) and what each page remembers the class
-// removed (BoardModel::removedIds(), restored before any catch-up starts), hands them to the journal a short while
+// removed (BoardModel::removedIds(), each time it grows, BoardCatchUp::removalsRemembered, a removal naming units the
+// board never held included; restored before any catch-up starts), hands them to the journal a short while
 // later and at once on flush(); the journal writes, reads back and rewrites the file on the work thread, never on the
 // GUI thread, and the kept units are filed on a board a slice at a time. The file is removed when the class is over
 // (finish()). GUI thread only.
@@ -118,7 +119,8 @@ private:
         BoardModel *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
     void onUnitsRemoved(BoardModel *board, const QVector<quint64> &serials);
     void onPageCleared(BoardModel *board, const QString &materialId, int page);
-    // The board took units away from the page: what it remembers the class removed there is kept too.
+    // What the board remembers the class removed from the page grew (units went, or a removal named units it never
+    // held): that is kept too.
     void onRemovalsChanged(BoardModel *board, const QString &materialId, int page);
     void changed(BoardJournal::Change &&change);
 

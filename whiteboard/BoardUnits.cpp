@@ -4,6 +4,7 @@
 #include "whiteboard/TextUnit.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -182,14 +183,25 @@ void BoardUnits::forgetFiled(std::vector<Filed>::const_iterator at)
 
 void BoardUnits::noteRemoved(int page, const DrawLayer *unit)
 {
+    if (m_follower)
+        m_gone.append(unit->boardSerial());
     const UnitId id = unit->unitId();
     if (!id.isSet())
         return;
     m_lastRemoved[unit->ownerId()].add(id.serial);
     if (SerialRanges *memory = removalMemory(page, unit->ownerId())) {
+        m_removalsGrew = m_removalsGrew || !memory->contains(id.serial);
         memory->add(id.serial);
         memory->keepNewest(kMostRemovalRanges);
     }
+}
+
+void BoardUnits::tellFollower(int page)
+{
+    const QVector<quint64> gone = std::exchange(m_gone, {});
+    const bool grew = std::exchange(m_removalsGrew, false);
+    if (m_follower && (grew || !gone.isEmpty()))
+        m_follower(page, gone, grew);
 }
 
 SerialRanges *BoardUnits::removalMemory(int page, const QString &author)
@@ -216,10 +228,12 @@ void BoardUnits::rememberRemoved(int page, const AuthorRanges &removed)
 {
     for (auto it = removed.cbegin(); it != removed.cend(); ++it) {
         if (SerialRanges *memory = it.value().isEmpty() ? nullptr : removalMemory(page, it.key())) {
+            m_removalsGrew = m_removalsGrew || !it.value().without(*memory).isEmpty();
             memory->add(it.value());
             memory->keepNewest(kMostRemovalRanges);
         }
     }
+    tellFollower(page);
 }
 
 bool BoardUnits::holds(int page, const QString &author, const UnitId &id) const
@@ -288,6 +302,7 @@ template<typename Take> bool BoardUnits::removeWhere(int page, Take take, QVecto
         m_points.remove(page);
         m_emptied.insert(page);
     }
+    tellFollower(page);
     return any;
 }
 
@@ -347,6 +362,7 @@ bool BoardUnits::removeIds(int page, const QString &author, const SerialRanges &
         m_points.remove(page);
         m_emptied.insert(page);
     }
+    tellFollower(page);
     return true;
 }
 
@@ -379,6 +395,13 @@ QList<int> BoardUnits::heldPages() const
     for (const int page : m_emptied) {
         if (!m_pages.contains(page))
             pages.append(page);
+    }
+    // A page known only by what the class removed from it (its units all went before the board was filled again from
+    // a kept one, or a removal named units this board never got): a member who holds those units learns they went
+    // only from that page's manifest.
+    for (auto removed = m_removed.cbegin(); removed != m_removed.cend(); ++removed) {
+        if (!m_pages.contains(removed.key()) && !m_emptied.contains(removed.key()))
+            pages.append(removed.key());
     }
     std::sort(pages.begin(), pages.end());
     return pages;
@@ -448,6 +471,7 @@ bool BoardUnits::clearPage(int page)
     m_pages.erase(it);
     m_points.remove(page);
     m_ids.remove(page);
+    tellFollower(page);
     return true;
 }
 
@@ -489,6 +513,7 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
     }
     if (m_points.contains(page))
         m_points[page].remove(uid);
+    tellFollower(page);
     return true;
 }
 
@@ -516,6 +541,7 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
         forget(unit);
         delete unit;
     }
+    tellFollower(page);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class DrawLayer;
@@ -41,9 +42,9 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> units(int page) const { return m_pages.value(page); }
     bool contains(int page) const { return m_pages.contains(page); }
-    // The pages this board knows the state of, ascending: those with units, and those it saw emptied (an erase of
-    // the page, or of the last member's units there) since the board was last cleared. Another page is unknown
-    // here, not known to be empty.
+    // The pages this board knows the state of, ascending: those with units, those it saw emptied (an erase of the
+    // page, or of the last member's units there) and those it remembers removals of, since the board was last
+    // cleared. Another page is unknown here, not known to be empty.
     QList<int> heldPages() const;
 
     // Each unit filed gets a serial that no other unit of this list ever gets, so a unit can be looked up later
@@ -102,6 +103,14 @@ public:
     // paint order.
     QList<const DrawLayer *> unitsBeyond(int page, const QString &author, const SerialRanges &serials) const;
 
+    // ---- who follows what leaves the board ----
+
+    // Told at the end of each change that took units away from a page or added to what the class removed there as
+    // this board knows it: the serials of the units that went (as serials() gave them; empty when none did), and
+    // whether that memory of removals grew. One follower (the board's catch-up); clear() tells nobody.
+    using Follower = std::function<void(int page, const QVector<quint64> &gone, bool removalsGrew)>;
+    void setFollower(Follower follower) { m_follower = std::move(follower); }
+
 private:
     // A unit with an id, as the page's index of ids holds it (ascending serials; the author is the unit's).
     struct Named
@@ -117,6 +126,8 @@ private:
     // The author's removals remembered for the page, made when within the bounds; null past them.
     SerialRanges *removalMemory(int page, const QString &author);
     void countRemoved(int page, const DrawLayer *unit);
+    // Tells the follower what the change to the page took away and whether the page's memory of removals grew.
+    void tellFollower(int page);
     // Drops the serial of a unit about to be deleted.
     void forget(const DrawLayer *unit);
 
@@ -147,4 +158,8 @@ private:
     QMap<int, std::vector<Named>> m_ids;
     QMap<int, AuthorRanges> m_removed;
     AuthorRanges m_lastRemoved;
+    Follower m_follower;
+    // What the change under way took away and whether it added to a page's memory of removals, for the follower.
+    QVector<quint64> m_gone;
+    bool m_removalsGrew = false;
 };

@@ -527,9 +527,11 @@ void TestClassBoardTruth::removalsDuringCatchUp()
     QVERIFY2(
         boardOf(mia, false) == board, qPrintable(QStringLiteral("Mia's board: ") + figure(boardOf(mia, false), board)));
     QCOMPARE(boardOf(awaitBoard(m_leo.get(), QStringLiteral("after-removals"), board, false), false), board);
-    // The catch-up is logged a line a step, and the message path the class does not use says nothing.
+    // The catch-up is logged a line a step, and the message path the class does not use says nothing. (About
+    // 260 KB on a quiet machine, more where a loaded one makes the steps wait and say so; a line a point would be
+    // about a megabyte.)
     QVERIFY(!m_teacher->logged(QStringLiteral("Send message but not login.")));
-    QVERIFY2(m_teacher->logSize() - teacherLog < 320 * 1024,
+    QVERIFY2(m_teacher->logSize() - teacherLog < 512 * 1024,
         qPrintable(QStringLiteral("%1 bytes logged").arg(m_teacher->logSize() - teacherLog)));
 }
 

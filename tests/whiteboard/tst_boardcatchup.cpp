@@ -199,6 +199,8 @@ private slots:
     void removalsById();
     void manifestsRemoveOnlyWhatTheSenderMay_data();
     void manifestsRemoveOnlyWhatTheSenderMay();
+    void aRemovalOvertakingItsUnitsKeepsThemAway_data();
+    void aRemovalOvertakingItsUnitsKeepsThemAway();
 
 private:
     // A peer message the teacher's board sent: recorded, and handed to the student's board as its dispatcher
@@ -232,6 +234,9 @@ private:
     int m_waiting = 0;
     bool m_refused = false;
     bool m_answersHeld = false;
+    // The units the teacher sends the member are on their way: they reach her board once released.
+    bool m_unitsOnTheirWay = false;
+    QVector<std::function<void()>> m_onTheirWay;
     QVector<int> m_tokens; // of every peer send taken, in order
     QStringList m_sent; // to the member: "<type>@<1-based page>", in order
     QStringList m_receivers;
@@ -272,6 +277,8 @@ void TestBoardCatchUp::init()
     m_waiting = 0;
     m_refused = false;
     m_answersHeld = false;
+    m_unitsOnTheirWay = false;
+    m_onTheirWay.clear();
     m_tokens.clear();
     m_sent.clear();
     m_receivers.clear();
@@ -325,40 +332,44 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     }
     WidgetWhiteBoard *student = m_deliver && !otherNewcomer ? m_student : nullptr;
     int page = 0;
+    std::function<void()> deliver;
     switch (type) {
     case SendAndReceiveMsg::MsgType_WBErasure: {
         const auto data = payloadOf<ErasureData>(envelope);
         page = data.toPage;
-        if (student)
-            student->slot_receiveErasureMsg(info, data);
+        deliver = [student, info, data] { student->slot_receiveErasureMsg(info, data); };
         break;
     }
     case SendAndReceiveMsg::MsgType_WBDraw: {
         const auto data = payloadOf<DrawUnitData>(envelope);
         page = data.atPage;
         m_authors << data.author;
-        if (student)
-            student->slot_receiveDrawMsg(info, data);
+        deliver = [student, info, data] { student->slot_receiveDrawMsg(info, data); };
         break;
     }
     case SendAndReceiveMsg::MsgType_WBDraw_New: {
         const auto data = payloadOf<DrawUnitEntity>(envelope);
         page = data.page;
         m_authors << data.author;
-        if (student)
-            student->slot_receiveNewDrawMsg(info, data);
+        deliver = [student, info, data] { student->slot_receiveNewDrawMsg(info, data); };
         break;
     }
     case SendAndReceiveMsg::MsgType_WBText: {
         const auto data = payloadOf<WBTextData>(envelope);
         page = data.page;
         m_authors << data.author;
-        if (student)
-            student->slot_receiveWBTextMsg(info, data);
+        deliver = [student, info, data] { student->slot_receiveWBTextMsg(info, data); };
         break;
     }
     default:
         break;
+    }
+    if (student && deliver) {
+        // A unit on its way reaches her board once released; the erases and manifests go before it.
+        if (m_unitsOnTheirWay && type != SendAndReceiveMsg::MsgType_WBErasure)
+            m_onTheirWay << deliver;
+        else
+            deliver();
     }
     m_sent << QStringLiteral("%1@%2").arg(type).arg(page);
 }
@@ -754,6 +765,9 @@ void TestBoardCatchUp::removalsDuringTheRunDoNotStartItOver()
         } else if (action == QLatin1String("turn")) {
             QVERIFY(m_teacher->gotoPage(1, m_teacher->scalePercent()));
         }
+        // What left the teacher's board is no longer to be sent.
+        QVERIFY(
+            m_teacher->catchUps().pending(kOwnUid) <= m_teacher->pageUnits(0).size() + m_teacher->pageUnits(1).size());
         const int before = int(m_sent.size());
         TestServices::clock().advance(1000);
         QTRY_VERIFY(m_sent.size() > before || !m_teacher->catchUps().isRunning(kOwnUid));
@@ -812,22 +826,29 @@ void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks_data()
     QTest::addColumn<QStringList>("teacherAfter");
     QTest::addColumn<QStringList>("memberAfter");
     QTest::addColumn<int>("unitsSent");
+    // The teacher's program was started again: her page's removals come back from her kept board, not from units
+    // her board held and took away.
+    QTest::addColumn<bool>("teacherRestarted");
     using L = QStringList;
 
     QTest::newRow("the member holds the board: only the manifest goes")
         << L {"T1", "T2", "M3", "O4"} << L {} << L {"T1", "T2", "M3", "O4"} << L {} << L {"M3", "O4", "T1", "T2"}
-        << L {"M3", "O4", "T1", "T2"} << 0;
+        << L {"M3", "O4", "T1", "T2"} << 0 << false;
     QTest::newRow("the member lacks what was drawn while she was away: only that goes")
         << L {"T1", "T2", "O4", "T5"} << L {} << L {"T1", "T2"} << L {} << L {"O4", "T1", "T2", "T5"}
-        << L {"O4", "T1", "T2", "T5"} << 2;
+        << L {"O4", "T1", "T2", "T5"} << 2 << false;
     QTest::newRow("the member drew while the teacher was away: kept, and sent to the class")
-        << L {"T1"} << L {} << L {"T1", "M3", "M4"} << L {} << L {"M3", "M4", "T1"} << L {"M3", "M4", "T1"} << 0;
+        << L {"T1"} << L {} << L {"T1", "M3", "M4"} << L {} << L {"M3", "M4", "T1"} << L {"M3", "M4", "T1"} << 0
+        << false;
     QTest::newRow("the teacher erased while the member was away: it stays erased")
-        << L {"T1"} << L {"T2", "O4"} << L {"T1", "T2", "O4", "M3"} << L {} << L {"M3", "T1"} << L {"M3", "T1"} << 0;
+        << L {"T1"} << L {"T2", "O4"} << L {"T1", "T2", "O4", "M3"} << L {} << L {"M3", "T1"} << L {"M3", "T1"} << 0
+        << false;
     QTest::newRow("the member took back her own while the teacher was away: gone on both")
-        << L {"T1", "M3", "M4"} << L {} << L {"T1", "M4"} << L {"M3"} << L {"M4", "T1"} << L {"M4", "T1"} << 0;
+        << L {"T1", "M3", "M4"} << L {} << L {"T1", "M4"} << L {"M3"} << L {"M4", "T1"} << L {"M4", "T1"} << 0 << false;
     QTest::newRow("units without an id go as an erase would have them")
-        << L {"T0", "T1"} << L {} << L {"O0", "T1"} << L {} << L {"T0", "T1"} << L {"T0", "T1"} << 1;
+        << L {"T0", "T1"} << L {} << L {"O0", "T1"} << L {} << L {"T0", "T1"} << L {"T0", "T1"} << 1 << false;
+    QTest::newRow("every unit of the page went before the teacher's restart: they go from the member's board too")
+        << L {} << L {"T2", "O4"} << L {"T2", "O4", "M3"} << L {} << L {"M3"} << L {"M3"} << 0 << true;
 }
 
 void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
@@ -839,18 +860,22 @@ void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
     QFETCH(QStringList, teacherAfter);
     QFETCH(QStringList, memberAfter);
     QFETCH(int, unitsSent);
+    QFETCH(bool, teacherRestarted);
 
-    const auto fill = [](WidgetWhiteBoard *board, const QStringList &units, const QStringList &removed) {
-        for (const QString &name : units + removed)
+    const auto fill = [](WidgetWhiteBoard *board, const QStringList &units, const QStringList &removed, bool kept) {
+        for (const QString &name : kept ? units : units + removed)
             board->addUnit(0, named(name));
         for (const QString &name : removed) {
             SerialRanges serial;
             serial.add(name.mid(1).toULongLong());
-            board->board().removeIds(authorOf(name.at(0)), 0, serial);
+            if (kept)
+                board->board().rememberRemoved(0, AuthorRanges {{authorOf(name.at(0)), serial}});
+            else
+                board->board().removeIds(authorOf(name.at(0)), 0, serial);
         }
     };
-    fill(m_teacher, teacher, teacherRemoved);
-    fill(m_student, member, memberRemoved);
+    fill(m_teacher, teacher, teacherRemoved, teacherRestarted);
+    fill(m_student, member, memberRemoved, false);
     TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);
     runOut();
@@ -984,6 +1009,84 @@ void TestBoardCatchUp::manifestsRemoveOnlyWhatTheSenderMay()
     QCOMPARE(namesOf(board->pageUnits(0)), after);
     // Nobody is sent anything but the teacher's answer, and only by a member her teacher asked.
     QVERIFY(m_sent.isEmpty() && m_toClass.isEmpty());
+}
+
+void TestBoardCatchUp::aRemovalOvertakingItsUnitsKeepsThemAway_data()
+{
+    // The teacher's page 1 holds T1, O2 and O3; the member's board merges and holds nothing. A removal reaches the
+    // member's board before units it names that the teacher's board sent her before it took the removal.
+    QTest::addColumn<QString>("remover"); // the removal's sender: "T" or "O"
+    QTest::addColumn<QString>("removal"); // "undo" or "erase"
+    QTest::addColumn<bool>("beforeManifest"); // it reaches her before the page's manifest, else while units are on
+                                              // their way
+    QTest::addColumn<QStringList>("after");
+    using L = QStringList;
+    QTest::newRow("a classmate's undo, units on their way") << "O"
+                                                            << "undo" << false << L {"O2", "T1"};
+    QTest::newRow("a classmate's erase, units on their way") << "O"
+                                                             << "erase" << false << L {"T1"};
+    QTest::newRow("the teacher's undo, units on their way") << "T"
+                                                            << "undo" << false << L {"O2", "O3"};
+    QTest::newRow("a classmate's undo, before the page's manifest") << "O"
+                                                                    << "undo" << true << L {"O2", "T1"};
+    QTest::newRow("a classmate's erase, before the page's manifest") << "O"
+                                                                     << "erase" << true << L {"T1"};
+}
+
+void TestBoardCatchUp::aRemovalOvertakingItsUnitsKeepsThemAway()
+{
+    QFETCH(QString, remover);
+    QFETCH(QString, removal);
+    QFETCH(bool, beforeManifest);
+    QFETCH(QStringList, after);
+
+    for (const QString &name : {QStringLiteral("T1"), QStringLiteral("O2"), QStringLiteral("O3")})
+        m_teacher->addUnit(0, named(name));
+    ImMsgInfo info;
+    info.uid = authorOf(remover.at(0));
+    // The removal as its sender sends it to the class (the teacher's own undo: as her board took it).
+    UndoDrawData undo {kClassId, 1};
+    ErasureData erase {kClassId, QString(), 1, {}};
+    if (remover == QLatin1String("O"))
+        undo.units = QStringLiteral("3");
+    erase.removed = kOtherUid + QStringLiteral(":2+1");
+    const auto teacherTakes = [&] {
+        if (remover == QLatin1String("T")) {
+            m_teacher->removeLastStroke(kTeacherUid, 0);
+            undo.units = m_teacher->board().lastRemovedSerials(kTeacherUid);
+        } else if (removal == QLatin1String("undo")) {
+            m_teacher->slot_receiveUndoDrawMsg(info, undo);
+        } else {
+            m_teacher->slot_receiveErasureMsg(info, erase);
+        }
+    };
+    const auto memberTakes = [&] {
+        if (removal == QLatin1String("undo"))
+            m_student->slot_receiveUndoDrawMsg(info, undo);
+        else
+            m_student->slot_receiveErasureMsg(info, erase);
+    };
+
+    m_unitsOnTheirWay = true;
+    TestServices::clock().stop();
+    if (beforeManifest) {
+        // Her board hears it first; the teacher's board still holds the units when it tells her the page.
+        memberTakes();
+        m_teacher->catchUpMember(kOwnUid);
+        QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+        teacherTakes();
+    } else {
+        m_teacher->catchUpMember(kOwnUid);
+        QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+        QCOMPARE(m_onTheirWay.size(), 3);
+        teacherTakes();
+        memberTakes();
+    }
+    // The units on their way arrive.
+    for (const auto &deliver : std::exchange(m_onTheirWay, {}))
+        deliver();
+    QCOMPARE(namesOf(m_teacher->pageUnits(0)), after);
+    QCOMPARE(namesOf(m_student->pageUnits(0)), after);
 }
 
 PELTO_QTEST_MAIN(TestBoardCatchUp)

@@ -98,7 +98,11 @@ enum Removal
     EraseMember,
     UndoTwice,
     ErasePage,
-    ById
+    ById,
+    // A member's removal naming units the board never held (their live messages lost on the way), or some it held
+    // and some it did not.
+    UndoNeverHeld,
+    EraseSomeNeverHeld
 };
 
 ImMsgInfo from(const QString &uid)
@@ -729,7 +733,9 @@ void TestBoardKeeper::removalsOutliveARestart_data()
     QTest::addColumn<int>("how");
     QTest::addColumn<bool>("killed");
     const QList<QPair<const char *, int>> hows {{"the teacher erased Mia's units", EraseMember},
-        {"Mia's strokes taken back", UndoTwice}, {"the page erased", ErasePage}, {"removed by id", ById}};
+        {"Mia's strokes taken back", UndoTwice}, {"the page erased", ErasePage}, {"removed by id", ById},
+        {"Mia's undo of units the board never got", UndoNeverHeld},
+        {"Mia's erase of a unit the board holds and one it never got", EraseSomeNeverHeld}};
     for (const auto &how : hows) {
         QTest::addRow("%s, program killed", how.first) << how.second << true;
         QTest::addRow("%s, class left", how.first) << how.second << false;
@@ -748,8 +754,10 @@ void TestBoardKeeper::removalsOutliveARestart()
         auto board = makeBoard();
         restoreAll(*keeper, board.get(), kBoard, kMaterial);
         board->addUnit(page, withId(curve(kTeacher, 4), 901));
-        board->addUnit(page, withId(curve(kMia, 1), 101));
-        board->addUnit(page, withId(curve(kMia, 2), 102));
+        if (how != UndoNeverHeld)
+            board->addUnit(page, withId(curve(kMia, 1), 101));
+        if (how != UndoNeverHeld && how != EraseSomeNeverHeld)
+            board->addUnit(page, withId(curve(kMia, 2), 102));
         board->addUnit(page, withId(curve(kLeo, 5), 501));
         switch (how) {
         case EraseMember:
@@ -762,6 +770,18 @@ void TestBoardKeeper::removalsOutliveARestart()
         case ErasePage:
             board->clearPage(page);
             break;
+        case UndoNeverHeld: {
+            UndoDrawData undo {kClass, page + 1};
+            undo.units = QStringLiteral("101+1");
+            board->receiveUndo(from(kMia), undo);
+            break;
+        }
+        case EraseSomeNeverHeld: {
+            ErasureData erase {kClass, kMaterial, page + 1, {}};
+            erase.removed = kMia + QStringLiteral(":101+1");
+            board->receiveErasure(from(kMia), erase, false);
+            break;
+        }
         default: {
             SerialRanges serials;
             serials.add(101, 102);
@@ -769,6 +789,7 @@ void TestBoardKeeper::removalsOutliveARestart()
         }
         }
         QVERIFY(board->board().removedIds(page).value(kMia).contains(101));
+        QVERIFY(board->board().removedIds(page).value(kMia).contains(102));
         keeper->flush();
         keeper->waitWritten();
         QByteArray appended;
