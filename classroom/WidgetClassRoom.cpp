@@ -220,10 +220,14 @@ void WidgetClassRoom::initUserList(const ClassInfoEntity &classInfo)
     teacher.praiseCount = 0;
     teacher.disabledFunctions = 0;
     teacher.penColor = classInfo.teacher.pen_color;
+    // The own record is this program's, which reads the new message protocol, whichever role it has: the teacher's
+    // own row would otherwise keep every stroke she sends in the old segments, twice the bytes, in every class.
+    const QString ownUid = GlobalCurrentUser::uid();
+    if (!ownUid.isEmpty() && teacher.uid == ownUid)
+        teacher.imProtocolVersion = 3;
     m_userList->append(teacher);
     m_userList->setTeacherIdx(0);
 
-    const QString ownUid = GlobalCurrentUser::uid();
     QVector<Utility::UserInfo> others;
     for (const ClassUserInfo &student : classInfo.students) {
         // Each student starts from the default record: a reused one would hand the own

@@ -576,10 +576,10 @@ void TestClassroomContainer::announcedMemberCatchesUp()
         // To the announcer alone: the others know all this already. The page shown, then its drawing: the board's
         // greeting (page 0, which no board erases), and, as the announcer does not answer it (an older board), the
         // page erased and its stroke, so the announcer's board holds what the teacher's does. The teacher's own
-        // client is in the channel (its join answered) with the roster's older protocol, so the stroke goes
-        // as units (300) rather than whole (305).
+        // client is in the channel (its join answered) and reads the new protocol, and nobody else is in it, so
+        // the stroke goes whole (305).
         QTRY_COMPARE_WITH_TIMEOUT(
-            typesOn(announcerTopic), QList<int>({113, 103, 410, 301, 303, 303, 300}), kWait + BoardCatchUp::kAnswerMs);
+            typesOn(announcerTopic), QList<int>({113, 103, 410, 301, 303, 303, 305}), kWait + BoardCatchUp::kAnswerMs);
         const auto messages = peer.messagesOn(announcerTopic);
         QCOMPARE(
             payload(envelope(messages.at(messages.size() - 4).payload)).value(QStringLiteral("toPage")).toInt(), 2);
@@ -587,7 +587,7 @@ void TestClassroomContainer::announcedMemberCatchesUp()
             payload(envelope(messages.at(messages.size() - 3).payload)).value(QStringLiteral("toPage")).toInt(), 0);
         QCOMPARE(
             payload(envelope(messages.at(messages.size() - 2).payload)).value(QStringLiteral("toPage")).toInt(), 2);
-        QCOMPARE(payload(envelope(messages.last().payload)).value(QStringLiteral("atPage")).toInt(), 2);
+        QCOMPARE(payload(envelope(messages.last().payload)).value(QStringLiteral("page")).toInt(), 2);
         QCOMPARE(typesOn(classTopic), QList<int>());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103}), kWait);

@@ -85,8 +85,9 @@ void TestClassRoster::fillOrder_data()
                                                << QStringList {"t1", "own", "s1", "s2"} << 1 << QStringList {"own"};
     QTest::newRow("own student listed third") << "student" << QStringList {"s1", "s2", "own"}
                                               << QStringList {"t1", "own", "s1", "s2"} << 1 << QStringList {"own"};
+    // The teacher's own program reads the new protocol too: her own row does not hold her strokes to the old one.
     QTest::newRow("teacher role") << "teacher" << QStringList {"s1", "s2"} << QStringList {"t1", "s1", "s2"} << 0
-                                  << QStringList {};
+                                  << QStringList {"t1"};
     QTest::newRow("own uid absent") << "student" << QStringList {"s1", "s2"} << QStringList {"t1", "s1", "s2"} << -1
                                     << QStringList {};
     QTest::newRow("uid in another case is not the own")
