@@ -16,8 +16,8 @@ run_ctest() {
     ctest --test-dir "$dir" --no-tests=error --output-on-failure -j"$jobs" "$@" || status=$?
     if [ "$status" != 0 ]; then
         echo "---- the failed checks ($dir/Testing/Temporary/LastTest.log) ----"
-        grep -E '^(FAIL!|   Loc: |   Actual|   Expected)' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null |
-            head -40 || true
+        grep -E -A3 '^FAIL!|runtime error:|^SUMMARY: [A-Za-z]*Sanitizer' "$dir/Testing/Temporary/LastTest.log" \
+            2>/dev/null | grep -E '^(FAIL!|   (Loc|Actual|Expected))|runtime error:|^SUMMARY: ' | head -40 || true
     fi
     return "$status"
 }

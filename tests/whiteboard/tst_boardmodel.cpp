@@ -65,7 +65,7 @@ public:
         const int token = ++m_lastToken;
         BoardModel *board = destination == kTeacherUid ? m_teacher : (destination == kOwnUid ? m_member : nullptr);
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [board, text, token] {
                 SendAndReceiveMsg::instance()->slot_mqtt_sendMsgSuccess(token);
                 if (board != nullptr)
