@@ -21,6 +21,11 @@ ClassNewcomers::ClassNewcomers(ClassSession &session)
     connect(&session, &ClassSession::presenceJoined, this, &ClassNewcomers::presenceJoined);
     connect(&session, &ClassSession::presenceBackAfterOutage, this, &ClassNewcomers::presenceBackAfterOutage);
     connect(&session, &ClassSession::classTopicsJoined, this, &ClassNewcomers::classTopicsJoined);
+    // Either board's catch-up of a member ends here, whichever material was shown when it started.
+    for (BoardModel *board : {&session.boards().whiteBoard(), &session.boards().coursewareBoard()}) {
+        connect(&board->catchUps(), &BoardCatchUp::memberCaughtUp, this, &ClassNewcomers::boardCaughtUp);
+        connect(&board->catchUps(), &BoardCatchUp::memberMissed, this, &ClassNewcomers::boardMissed);
+    }
 }
 
 void ClassNewcomers::memberAnnounced(const QString &uid)
@@ -92,9 +97,6 @@ bool ClassNewcomers::catchUpBoard(const QString &uid)
     if (!m_teaching.boardShown(courseware))
         return false;
     BoardModel &board = courseware ? m_session.boards().coursewareBoard() : m_session.boards().whiteBoard();
-    connect(
-        &board.catchUps(), &BoardCatchUp::memberCaughtUp, this, &ClassNewcomers::boardCaughtUp, Qt::UniqueConnection);
-    connect(&board.catchUps(), &BoardCatchUp::memberMissed, this, &ClassNewcomers::boardMissed, Qt::UniqueConnection);
     return board.catchUpMember(uid);
 }
 

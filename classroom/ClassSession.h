@@ -413,7 +413,7 @@ private:
     QHash<QString, quint64> m_settlingLeaves; // uid: the token of its presence leave in its grace
     quint64 m_leaveTokens = 0;
     quint64 m_heldLeavesToken = 0; // of the grace the held leaves wait out
-    // Last: the boards go first, while what they were handed is still there.
+    // Last, so they go first (the newcomers, then the boards), while what they were handed is still there.
     std::unique_ptr<ClassBoards> m_boards;
     std::unique_ptr<ClassNewcomers> m_newcomers;
 };

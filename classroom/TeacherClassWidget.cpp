@@ -31,7 +31,6 @@
 #include "session/GlobalCurrentUser.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/AnimationPaintBoard.h"
-#include "whiteboard/BoardCanvas.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteractionTeacher.h"
 #include "whiteboard/WidgetWhiteBoard.h"

@@ -21,7 +21,6 @@
 
 #include <memory>
 
-class BoardCanvas;
 class TeacherAudioListWidget;
 class WidgetInteractionTeacher;
 

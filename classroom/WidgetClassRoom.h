@@ -17,7 +17,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QVector>
 
 #include <functional>

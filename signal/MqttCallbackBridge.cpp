@@ -185,6 +185,12 @@ void *MqttCallbackBridge::requestContext(quintptr key, const QString &topic)
     return reinterpret_cast<void *>(requestKey);
 }
 
+QString MqttCallbackBridge::errorText(int code)
+{
+    const char *text = MQTTAsync_strerror(code);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
 void MqttCallbackBridge::dropRequest(void *context)
 {
     Registry &r = registry();

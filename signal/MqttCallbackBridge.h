@@ -22,6 +22,8 @@ public:
     // topic, whatever requests follow. dropRequest() forgets one the library refused at once.
     static void *requestContext(quintptr key, const QString &topic);
     static void dropRequest(void *context);
+    // The library's text for one of its return codes; empty for a code it does not know.
+    static QString errorText(int code);
 
     // The client speaks MQTT 5, whose requests report through the "5" kind of outcome callbacks.
     static void onConnectSuccess(void *context, MQTTAsync_successData5 *data);

@@ -27,12 +27,6 @@ bool keepsOut(int reasonCode)
 // The library's code for a request it could not even start (no client, no broker).
 const int kRefusedCode = MQTTASYNC_FAILURE;
 
-QString errorText(int code)
-{
-    const char *text = MQTTAsync_strerror(code);
-    return text ? QString::fromUtf8(text) : QString();
-}
-
 // Flags print as 0 or 1.
 QString flag(bool value)
 {
@@ -156,7 +150,6 @@ MsgPacker *MqttImSdk::packer()
 void MqttImSdk::init(const QString &uid)
 {
     qInfo().noquote() << QStringLiteral("newMqtt:init MqttImSdk.");
-    ++m_clientGeneration;
     m_isChannelJoined = false;
     m_isP2pJoined = false;
     m_isDoingLogout = false;
@@ -337,7 +330,7 @@ void MqttImSdk::loginImpl()
         qCritical().noquote() << QStringLiteral("MQTTAsync_connect error, uid:%1").arg(m_uid);
         // Reported like a failed connect, so that the class window's reconnect goes on instead
         // of every later login waiting for an outcome that never comes.
-        emit signalLoginFailure(rc, errorText(rc));
+        emit signalLoginFailure(rc, MqttCallbackBridge::errorText(rc));
     }
 
     // The password is the user's session cookie: only whether one was given is logged.
@@ -391,7 +384,7 @@ void MqttImSdk::disconnectNow()
         // No outcome will come for a refused disconnect: a running flag would defer every
         // later login for good. It is reported as a failed logout instead.
         qCritical().noquote() << QStringLiteral("MQTTAsync_disconnect, errCode:%1").arg(rc);
-        emit signalLogoutFailure(rc, errorText(rc));
+        emit signalLogoutFailure(rc, MqttCallbackBridge::errorText(rc));
     }
 }
 
@@ -403,7 +396,6 @@ QString MqttImSdk::clientId() const
 void MqttImSdk::destroyClient()
 {
     qInfo().noquote() << QStringLiteral("newMqtt:destory mqtt client!");
-    ++m_clientGeneration;
     forgetWhyEnded();
     releaseClient();
 }

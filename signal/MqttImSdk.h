@@ -266,8 +266,6 @@ private:
     // (the program clock's monotonic time).
     int m_refusals = 0;
     qint64 m_connectNotBeforeMs = 0;
-    // Each client (init()) takes the next number: an answer about an earlier one's end is not acted on.
-    quint64 m_clientGeneration = 0;
 
     // The inbox the library's threads fill and the GUI thread empties.
     MqttArrivalTurns m_arrivals;

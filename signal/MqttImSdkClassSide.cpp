@@ -3,6 +3,7 @@
 #include "signal/MqttImSdk.h"
 
 #include "signal/MqttBroker.h"
+#include "signal/MqttCallbackBridge.h"
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
@@ -14,6 +15,7 @@
 #include "protocol/ImMsgHeader.h"
 #include "protocol/JoinChannelEntity.h"
 #include "protocol/LeaveChannelEntity.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/MsgPacker.h"
 #include "session/GlobalCurrentUser.h"
 
@@ -21,22 +23,6 @@
 #include <QDebug>
 
 #include <MQTTAsync.h>
-
-namespace {
-
-// Classroom message types this transport builds or reads.
-const int kMsgTypeJoinChannel = 111;
-const int kMsgTypeLeaveChannel = 112;
-const int kMsgTypeUserJoin = 113;
-const int kMsgTypeConfigHeartBeat = 630;
-
-QString libraryErrorText(int code)
-{
-    const char *text = MQTTAsync_strerror(code);
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-} // namespace
 
 QString MqttImSdk::channelTopic() const
 {
@@ -61,7 +47,7 @@ QString MqttImSdk::packLeave()
 {
     LeaveChannelEntity entity;
     entity.classid = m_classId;
-    return packer()->packMsg(entity, kMsgTypeLeaveChannel, m_uid);
+    return packer()->packMsg(entity, MessageType::LeaveChannel, m_uid);
 }
 
 void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
@@ -79,7 +65,7 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
         const int rc = requestTopic(topic, topic == channelTopic(), true);
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
-            emit signalJoinChannelFailure(topic, rc, libraryErrorText(rc));
+            emit signalJoinChannelFailure(topic, rc, MqttCallbackBridge::errorText(rc));
         }
     }
 
@@ -93,7 +79,7 @@ void MqttImSdk::slot_joinChannelSuccess(const QString &topic)
         QStringLiteral("mqtt_joinchannel_success"), QStringLiteral("{channelid:%1, topic:%2}").arg(m_classId, topic));
     setTopicJoined(topic, true);
     if (topic == channelTopic())
-        sendMqttMsg(channelTopic(), packJoin(kMsgTypeJoinChannel));
+        sendMqttMsg(channelTopic(), packJoin(MessageType::JoinChannel));
     emit signal_joinChannelSuccess(m_classId);
 }
 
@@ -209,7 +195,7 @@ int MqttImSdk::sendTchClassDuration(int duration)
     heartbeat.timestamp = QString::number(DottingLog::instance()->timeOffset() + QDateTime::currentMSecsSinceEpoch());
     heartbeat.source = isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
     heartbeat.duration = duration;
-    const QString text = packer()->packMsg(heartbeat, kMsgTypeConfigHeartBeat, m_uid);
+    const QString text = packer()->packMsg(heartbeat, MessageType::ConfigHeartBeat, m_uid);
     qInfo().noquote() << QStringLiteral(
         "MqttImSdk::sendTchClassDuration heartbeat user_id:%1, class_id:%2, timestamp:%3, source:%4, duration:%5")
                              .arg(heartbeat.user_id, heartbeat.class_id, heartbeat.timestamp, heartbeat.source,
@@ -261,7 +247,7 @@ void MqttImSdk::catchUpAfterLoss()
 {
     // Out of class, the next join announces this client anyway.
     if (m_isChannelJoined)
-        sendMqttMsg(channelTopic(), packJoin(kMsgTypeJoinChannel));
+        sendMqttMsg(channelTopic(), packJoin(MessageType::JoinChannel));
     emit signal_arrivalsLost();
 }
 
@@ -295,7 +281,7 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
         return;
 
     switch (info.type) {
-    case kMsgTypeJoinChannel:
+    case MessageType::JoinChannel:
         if (!isSafeTopicLevel(info.sender)) {
             if (m_arrivalLog.admit(QStringLiteral("unusable presence"), QString()))
                 qWarning().noquote() << QStringLiteral("presence from an unusable sender id, not answered");
@@ -303,13 +289,13 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
             onAnnounced(info.sender);
         }
         break;
-    case kMsgTypeLeaveChannel:
+    case MessageType::LeaveChannel:
         if (m_arrivalLog.admit(QStringLiteral("leave"), info.sender))
             qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
         onLeft(info.sender);
         emit signal_channelUserLeaved(info.sender);
         break;
-    case kMsgTypeUserJoin:
+    case MessageType::UserJoin:
         slot_channelUserJoined(info.sender);
         break;
     default:
@@ -353,7 +339,7 @@ void MqttImSdk::answerPresence(const QString &uid)
                                             "waited for this one")
                                  .arg(leftWhole(uid, 32))
                                  .arg(folded);
-    sendMqttMsg(MqttBroker::peerTopic(uid, m_classId), packJoin(kMsgTypeUserJoin));
+    sendMqttMsg(MqttBroker::peerTopic(uid, m_classId), packJoin(MessageType::UserJoin));
     // The class sends what a newcomer gets as the member is shown again, in one go.
     emit signal_channelUserAnnounced(uid);
     slot_channelUserJoined(uid);

@@ -12,12 +12,6 @@ namespace {
 
 const int kPublishQos = 1;
 
-QString sendErrorText(int code)
-{
-    const char *text = MQTTAsync_strerror(code);
-    return text ? QString::fromUtf8(text) : QString();
-}
-
 } // namespace
 
 MqttSendDriver::MqttSendDriver(int window, int maxWaiting, qint64 maxWaitingBytes, QObject *parent)
@@ -107,7 +101,7 @@ void MqttSendDriver::handOverWaiting(bool all)
         qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
                                      .arg(publish->token)
                                      .arg(rc);
-        emit failed(publish->token, rc, sendErrorText(rc));
+        emit failed(publish->token, rc, MqttCallbackBridge::errorText(rc));
     }
 }
 
@@ -158,7 +152,7 @@ void MqttSendDriver::abandon(const QString &why)
     const QVector<int> tokens = m_queue.abandon();
     if (!tokens.isEmpty()) {
         qWarning().noquote() << QStringLiteral("<SendMqttMsg> %1 publishes not sent: %2").arg(tokens.size()).arg(why);
-        const QString text = sendErrorText(MQTTASYNC_DISCONNECTED);
+        const QString text = MqttCallbackBridge::errorText(MQTTASYNC_DISCONNECTED);
         for (const int token : tokens)
             emit failed(token, MQTTASYNC_DISCONNECTED, text);
     }

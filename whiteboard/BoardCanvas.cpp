@@ -1,26 +1,20 @@
 #include "whiteboard/BoardCanvas.h"
 
-#include "core/Clock.h"
 #include "protocol/ImMsgInfo.h"
-#include "protocol/MessageTypes.h"
 #include "protocol/StrokeCodec.h"
-#include "protocol/dispatch/ClassOutbox.h"
 #include "session/UserList.h"
-#include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QtDebug>
 
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
 

@@ -83,7 +83,7 @@ public:
     // Whether units of the shown page wait for later paint slices.
     bool isPaintPending() const { return isVisible() && (m_paintSlice.isActive() || m_cache.hasUnpainted()); }
 
-    // The board's, for the many callers that change a board through its canvas.
+    // The board's, for tests and tools that change a board through its canvas.
     void addUnit(int page, DrawLayer *unit) { m_board->addUnit(page, unit); }
     void clearPage(int page) { m_board->clearPage(page); }
     void clearUserUnits(const QString &uid, int page) { m_board->clearUserUnits(uid, page); }

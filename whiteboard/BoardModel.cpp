@@ -548,7 +548,7 @@ bool BoardModel::takesAuthor(const QString &sender, const QString &author, int t
 {
     if (author.isEmpty())
         return false;
-    const QString teacher = m_userList ? m_userList->getTeacher().uid : QString();
+    const QString teacher = teacherUid();
     if (BoardMessages::isPassedOn(sender, author, teacher))
         return true;
     if (m_authorIgnored.size() < kBoardMaxAuthorLoggedSenders && !m_authorIgnored.contains(sender)) {
@@ -617,7 +617,7 @@ bool BoardModel::admitReceived(const QString &sender, const QString &owner, cons
     // What a page holds is counted by whose units they are, what is sent each second by who sends it: the
     // teacher passing on a page holding several members' full shares passes it on whole, as fast as the broker
     // lets her.
-    const bool fromTeacher = m_userList != nullptr && !sender.isEmpty() && sender == m_userList->getTeacher().uid;
+    const bool fromTeacher = !sender.isEmpty() && sender == teacherUid();
     StrokeAllowance &allowance = fromTeacher ? m_teacherAllowance : m_allowance;
     const StrokeAllowance::Verdict verdict = allowance.admit(
         sender, BoardUnits::pointsOf(unit), m_units.ownerPoints(page, owner), Clock::program().monotonicMs());

@@ -49,7 +49,7 @@ public:
     explicit BoardModel(QObject *parent = nullptr);
     ~BoardModel() override;
 
-    // ---- where the board is: set by the session and the canvas showing it ----
+    // ---- where the board is: set through the canvas showing it ----
 
     // The class's roster (its teacher, the own user, who reads what); null outside a class.
     void setUserList(UserList *userList) { m_userList = userList; }

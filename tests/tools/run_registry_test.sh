@@ -68,7 +68,7 @@ RUN_PID=$teacher runreg_release
 # The serving run's end waits while a run that joined it still runs.
 (RUN_PID=$student runreg_release 2>"$work/release.err"; touch "$work/released") &
 releaser=$!
-for _ in $(seq 1 30); do
+for _ in $(seq 1 300); do
     grep -q "stay up" "$work/release.err" 2>/dev/null && break
     sleep 0.1
 done

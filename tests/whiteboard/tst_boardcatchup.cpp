@@ -527,8 +527,10 @@ void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
         QVERIFY2(m_bytesToMember <= allowed && m_bytesToMember > allowed * 95 / 100 - unitBytes,
             qPrintable(
                 QStringLiteral("%1 bytes after %2 s, %3 allowed").arg(m_bytesToMember).arg(second).arg(allowed)));
-        QVERIFY(allowed <= MemberSendAllowance::kBurstBytes + second * MemberSendAllowance::kBytesPerSecond);
     }
+    static_assert(BoardCatchUp::kBurstBytes <= MemberSendAllowance::kBurstBytes
+            && BoardCatchUp::kBytesPerSecond <= MemberSendAllowance::kBytesPerSecond,
+        "the catch-up's pace stays within what the broker lets a member send");
 
     // The member's board takes the class teacher's catch-up at that pace, every unit of it.
     runOut();
@@ -588,6 +590,15 @@ void TestBoardCatchUp::newcomersShareThePace()
         TestServices::clock().advance(1000);
         ++seconds;
         QTRY_VERIFY(m_sent.size() > sentBefore || !running());
+        // Every member still going has had its turn in this second (the pace's timer is real, the machine may be
+        // slow); then a little longer, for any turn beyond its share.
+        QTRY_VERIFY([&] {
+            for (const QString &uid : qAsConst(going)) {
+                if (m_teacher->catchUps().isRunning(uid) && countsOf().value(uid) - before.value(uid) < 1)
+                    return false;
+            }
+            return true;
+        }());
         QTest::qWait(2 * BoardCatchUp::kPaceMs);
         QVector<int> steps;
         for (const QString &uid : qAsConst(going)) {

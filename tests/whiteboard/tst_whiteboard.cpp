@@ -662,7 +662,11 @@ void TestWhiteBoard::undoOverLongStrokesPaintsAsAWholePaint()
             unit->draw(&fresh, page.x(), page.y(), page.width(), page.height());
         return fresh.copy(page);
     };
+    // What the board shows once the paints it has left to do are done (a loaded machine may need several slices; a
+    // board that never settles fails the comparison that follows).
     auto shown = [board, page] {
+        board->grab();
+        (void)QTest::qWaitFor([board] { return !board->isPaintPending(); }, 60000);
         return board->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy(page);
     };
     // Each undo paints over where its stroke lay only the parts of the long strokes that reach it: the page is the
