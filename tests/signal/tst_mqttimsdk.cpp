@@ -1361,7 +1361,11 @@ void TestMqttImSdk::endedByTheBroker()
     broker.disconnectAll(MQTTREASONCODE_ADMINISTRATIVE_ACTION);
     // The class is cut off at once, before the API server is even asked; nothing is reported lost while it asks.
     QTRY_COMPARE_WITH_TIMEOUT(doubt.count(), 1, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, kWait);
+    // Asked once; Qt's HTTP layer may ask again by itself when the answer was no HTTP at all or the connection
+    // closed without one.
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), kWait);
+    if (how != QLatin1String("garbage") && how != QLatin1String("drop"))
+        QCOMPARE(asked.size(), 1);
     QCOMPARE(doubtWhenAsked, 1);
     // The API server's time-out runs out for a call nobody answers.
     const int outcomeWait = how == QLatin1String("hang") ? 30000 : kWait;
@@ -1375,8 +1379,10 @@ void TestMqttImSdk::endedByTheBroker()
     QCOMPARE(failed.count(), 0);
     QCOMPARE(doubt.count(), 1);
     // The server was asked for the class's own information, with the session's cookie.
-    QCOMPARE(asked.first().first, QStringLiteral("/PTV1/PcClass/classInfo"));
-    QCOMPARE(asked.first().second, kCookie.toLatin1());
+    for (const auto &question : qAsConst(asked)) {
+        QCOMPARE(question.first, QStringLiteral("/PTV1/PcClass/classInfo"));
+        QCOMPARE(question.second, kCookie.toLatin1());
+    }
     // The broker was asked again only for a session the server still knows.
     QCOMPARE(broker.connects(), confirmAnswer < 0 ? 1 : 2);
     if (kicked > 0) {
