@@ -6,6 +6,7 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -603,22 +604,36 @@ void TestApiServerBroker::fewSessionsKeptPerUser()
 
 void TestApiServerBroker::idleSessionsLoseTheBroker()
 {
-    // A broker and server of their own, so the short idle time touches no other test's sessions.
+    // A broker and server of their own, so the short idle time touches no other test's sessions. The server's
+    // clock is the test's: it stands still until the test moves it, however slow the machine.
     const QString folder = m_dir.filePath(QStringLiteral("idle"));
     QVERIFY(QDir().mkpath(folder));
+    const QString clockPath = folder + QStringLiteral("/clock");
+    const auto setClock = [&](qint64 secs) {
+        QFile clock(clockPath + QStringLiteral(".new"));
+        QVERIFY(clock.open(QIODevice::WriteOnly));
+        clock.write(QByteArray::number(secs));
+        clock.close();
+        QVERIFY(QFile::remove(clockPath) || !QFile::exists(clockPath));
+        QVERIFY(clock.rename(clockPath));
+    };
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    setClock(start);
     MosquittoBroker broker;
     broker.useAccessFiles(folder + QStringLiteral("/broker-passwords"), folder + QStringLiteral("/broker-acl"),
         folder + QStringLiteral("/broker-bindings"));
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     QProcess server;
-    const quint16 port
-        = startServer(server, broker, folder, {QStringLiteral("--session-idle-secs"), QStringLiteral("2")});
+    const quint16 port = startServer(server, broker, folder,
+        {QStringLiteral("--session-idle-secs"), QStringLiteral("2"), QStringLiteral("--clock-file"), clockPath});
     QVERIFY(port != 0);
     const QString cookie = login(kOutsider, port);
     QVERIFY(!cookie.isEmpty());
+    // Used just now, by the server's clock: the broker takes the cookie.
     MqttTestPeer early(QStringLiteral("client_idle"));
     QVERIFY(QTest::qWaitFor([&] { return early.connectTo(broker.uri(), mqttUser(kOutsider), cookie); }, kWait));
     // Unused for longer than the idle time: the session ends without any call, and the broker refuses its cookie.
+    setClock(start + 3);
     MqttTestPeer late(QStringLiteral("client_idle_late"));
     QVERIFY(QTest::qWaitFor([&] { return !late.connectTo(broker.uri(), mqttUser(kOutsider), cookie); }, kWait));
     server.kill();

@@ -59,8 +59,26 @@ constexpr int kPictureNonceBytes = 8;
 constexpr int kPictureSealBytes = 8;
 constexpr int kPictureCookieChars = 2 * (kPictureNonceBytes + 8 + 2 * kPictureSealBytes);
 
+// A file whose number is the server's time in seconds since the epoch, when one is set (tests); else the
+// system's clock.
+QString &clockFilePath()
+{
+    static QString path;
+    return path;
+}
+
 qint64 nowSecs()
 {
+    const QString &path = clockFilePath();
+    if (!path.isEmpty()) {
+        QFile clock(path);
+        bool ok = false;
+        qint64 secs = 0;
+        if (clock.open(QIODevice::ReadOnly))
+            secs = clock.read(32).trimmed().toLongLong(&ok);
+        if (ok)
+            return secs;
+    }
     return QDateTime::currentSecsSinceEpoch();
 }
 
@@ -81,6 +99,11 @@ QString callerOf(const HttpRecordedRequest &request)
 }
 
 } // namespace
+
+void ApiServer::setClockFile(const QString &path)
+{
+    clockFilePath() = path;
+}
 
 ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const QSslCertificate &certificate,
     const QSslKey &key, const ApiServerLimits &limits, QObject *parent)

@@ -75,6 +75,10 @@ public:
         const QSslKey &key, const ApiServerLimits &limits = ApiServerLimits(), QObject *parent = nullptr);
     ~ApiServer() override;
 
+    // The server's clock (session idle times, picture expiry) reads the number of seconds since the epoch in
+    // this file, whenever it holds one, instead of the system's clock (for tests, whose time it then is).
+    static void setClockFile(const QString &path);
+
     // 127.0.0.1 only; port 0 picks a free one.
     bool listen(quint16 port);
     quint16 port() const;

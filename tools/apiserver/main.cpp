@@ -112,6 +112,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Remember at most this many used picture codes (65536; for tests)."), QStringLiteral("count"));
     usedPicturesOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(usedPicturesOption);
+    QCommandLineOption clockFileOption(QStringLiteral("clock-file"),
+        QStringLiteral("Read the time (seconds since the epoch) from this file whenever it holds one (for tests)."),
+        QStringLiteral("file"));
+    clockFileOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(clockFileOption);
     parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, brokerServiceOption, brokerBindingOption,
         sessionIdleOption, headOption, noServiceIdsOption});
     parser.addOptions(
@@ -148,6 +153,9 @@ int main(int argc, char *argv[])
         if (!ok || limits.usedPicturesKept <= 0)
             return fail(QStringLiteral("bad --used-pictures-kept: %1").arg(parser.value(usedPicturesOption)));
     }
+
+    if (parser.isSet(clockFileOption))
+        ApiServer::setClockFile(parser.value(clockFileOption));
 
     const QString dataPath
         = parser.isSet(dataOption) ? parser.value(dataOption) : QStringLiteral(":/apiserver/sample-data.json");
