@@ -84,17 +84,31 @@ bin_dir=$build_dir/bin
 state_dir=$build_dir/dev-servers
 pid_file=$state_dir/apiserver.pid
 
+# A Ctrl-C or a TERM (this script runs in the foreground of a run's terminal) is only noted: a start ends at
+# its next look, stopping the server it started; a stop goes on to its end, so no server is left behind.
+signal_status=""
+trap 'signal_status=${signal_status:-130}' INT
+trap 'signal_status=${signal_status:-143}' TERM
+
+# A pause without a process of its own: a read that times out on a pipe this shell holds both ends of.
+pause() {
+    [ -n "${pause_fd:-}" ] || exec {pause_fd}<> <(:)
+    read -r -t "$1" -u "$pause_fd" _ || true
+}
+
 # Only a process that is our server is ever stopped; it is gone when this returns, so a run that
 # ends leaves nothing of it behind.
 stop_server() {
     [ -f "$pid_file" ] || return 0
-    local pid i
-    pid=$(cat "$pid_file")
-    if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'pelto-apiserver'; then
+    local pid="" i
+    read -r pid <"$pid_file" || true
+    local words=()
+    mapfile -d '' words 2>/dev/null <"/proc/$pid/cmdline" || words=()
+    if [ -n "$pid" ] && [[ "${words[0]:-}" == *pelto-apiserver ]]; then
         kill "$pid" 2>/dev/null || true
         for ((i = 0; i < 100; i++)); do
             kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
+            pause 0.05
         done
         if kill -0 "$pid" 2>/dev/null; then
             kill -KILL "$pid" 2>/dev/null || true
@@ -124,12 +138,6 @@ set_keys() {
     fi
     printf '%s\n' "${lines[@]}" >"$file.new"
     mv "$file.new" "$file"
-}
-
-# A pause without a process of its own: a read that times out on a pipe this shell holds both ends of.
-pause() {
-    [ -n "${pause_fd:-}" ] || exec {pause_fd}<> <(:)
-    read -r -t "$1" -u "$pause_fd" _ || true
 }
 
 make_certificates() {
@@ -218,8 +226,16 @@ start)
         done <"$out"
         [ -n "$port" ] && break
         kill -0 "$server_pid" 2>/dev/null || break
+        if [ -n "$signal_status" ]; then
+            stop_server
+            exit "$signal_status"
+        fi
         pause 0.01
     done
+    if [ -n "$signal_status" ]; then
+        stop_server
+        exit "$signal_status"
+    fi
     if [ -z "$port" ]; then
         echo "the local API server did not start; its log:" >&2
         cat "$log" >&2 || true

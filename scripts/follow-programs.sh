@@ -16,6 +16,8 @@
 follow_fifo=""
 follow_fd=""
 follow_root=""
+# Set by the caller's signal handler: follow_wait returns at its next look (within its tick).
+follow_stop=""
 
 # follow_start ROOT DIR COMMAND [ARGUMENTS...]: runs COMMAND (the launcher, in the foreground as any
 # command: Ctrl-C reaches it) holding the pipe's write end; ROOT is the install root whose programs
@@ -105,12 +107,17 @@ follow_only_helper_left() {
     [ -n "$seen" ]
 }
 
-# follow_wait TICK [COMMAND...]: returns once no program of the run is left. COMMAND runs every TICK
-# seconds meanwhile (the pipe is read with that timeout).
+# follow_wait TICK [COMMAND...]: returns once no program of the run is left, or follow_stop is set.
+# COMMAND runs every TICK seconds meanwhile (the pipe is read with that timeout).
 follow_wait() {
     local tick=$1 status helper_looks=0 root_looks=0
     shift
     while :; do
+        if [ -n "$follow_stop" ]; then
+            exec {follow_fd}<&-
+            rm -f "$follow_fifo"
+            return 0
+        fi
         read -r -t "$tick" -u "$follow_fd" _ && continue
         status=$?
         if [ "$status" -le 128 ]; then
@@ -131,7 +138,7 @@ follow_wait() {
     done
     exec {follow_fd}<&-
     # A program of the root started from elsewhere keeps the run up too.
-    while :; do
+    while [ -z "$follow_stop" ]; do
         if follow_root_in_use; then
             root_looks=0
         else
@@ -141,7 +148,7 @@ follow_wait() {
         if [ $# -gt 0 ]; then
             "$@"
         fi
-        sleep "$tick"
+        sleep "$tick" || true # a Ctrl-C ends the sleep; follow_stop is looked at next
     done
     rm -f "$follow_fifo"
 }

@@ -8,38 +8,51 @@
 # (a Ctrl-C in the terminal reaches the run, which asks the client once, not the client and the run
 # both), it passes a TERM, INT or HUP on to the client as a TERM, reaps what is left to it (a helper the
 # client started detached), and ends with the client's status.
+# Its traps only note the signal; its loop passes it on at the next look, a fifth of a second at most later.
 read -r -d '' isolated_init <<'INIT' || true
-client=""
-trap '[ -z "$client" ] || kill -TERM "$client" 2>/dev/null' TERM INT HUP
-"$@" &
+asked=""
+trap 'asked=1' TERM INT HUP
+exec {tick}<> <(:)
+"$@" {tick}>&- &
 client=$!
 while kill -0 "$client" 2>/dev/null; do
-    wait "$client"
+    if [ -n "$asked" ]; then
+        asked=""
+        kill -TERM "$client" 2>/dev/null
+    fi
+    read -r -t 0.2 -u "$tick" _
 done
 wait "$client"
 INIT
 
 # stop_isolated PID: ends a client started by start_isolated.
 stop_isolated() {
-    local pid=$1 init client _
+    local pid=$1 init client tenths _
     [ -n "$pid" ] || return 0
     # unshare keeps TERM blocked while it waits for its child, the shell above: that shell is asked and
     # asks the client. A client still there after a while is made to end; the shell never is, as
     # unshare would report its KILL as a failure of its own.
-    init=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null) || init=""
+    # Read in this shell, and the waits are reads too: a Ctrl-C meanwhile finds no process of this end to kill.
+    init=""
+    read -r init _ 2>/dev/null <"/proc/$pid/task/$pid/children" || true
     if [ -n "$init" ]; then
-        kill $init 2>/dev/null || true
-        for _ in $(seq 1 100); do
+        kill "$init" 2>/dev/null || true
+        for ((tenths = 0; tenths < 100; tenths++)); do
             kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
+            read -r -t 0.1 _ 2>/dev/null <> <(:) || true
         done
         if kill -0 "$pid" 2>/dev/null; then
-            client=$(cat "/proc/$init/task/$init/children" 2>/dev/null) || client=""
+            client=""
+            read -r client _ 2>/dev/null <"/proc/$init/task/$init/children" || true
             if [ -n "$client" ]; then
-                kill -KILL $client 2>/dev/null || true
+                kill -KILL "$client" 2>/dev/null || true
             fi
         fi
     fi
+    # Until it has ended, also when a signal interrupts the wait.
+    while kill -0 "$pid" 2>/dev/null; do
+        wait "$pid" 2>/dev/null || true
+    done
     wait "$pid" 2>/dev/null || true
 }
 # start_isolated BIN_DIR ROOT [GEOMETRY]: starts BIN_DIR/pelto beside another client of this machine,

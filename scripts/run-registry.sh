@@ -12,6 +12,25 @@
 
 runreg_dir=${PELTO_RUN_REGISTRY:-${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/pelto-runs-$EUID}
 
+# The waits below start no process of their own, so a Ctrl-C in the terminal finds none to kill: a pause is a
+# read that times out on a pipe this shell holds both ends of (opened at the first pause). A signal handler of
+# the caller that sets runreg_stop_waiting ends a wait at its next look.
+runreg_pause_fd=""
+runreg_pause() {
+    [ -n "$runreg_pause_fd" ] || exec {runreg_pause_fd}<> <(:)
+    read -r -t "$1" -u "$runreg_pause_fd" _ || true
+}
+
+# runreg_lock FD: takes the registry's lock on FD; a Ctrl-C that ends flock while it waits only makes it
+# try again.
+runreg_lock() {
+    local tries
+    for ((tries = 0; tries < 20; tries++)); do
+        flock "$1" && return 0
+    done
+    flock "$1"
+}
+
 # runreg_open: makes the folder, owner only, or checks the one there; says why on stderr and fails
 # when it is not this user's own.
 runreg_open() {
@@ -50,16 +69,24 @@ runreg_is_run() {
     [[ " ${words[*]} " == *run.sh* ]]
 }
 
-# runreg_value KEY: the value of KEY in the record, empty when absent.
-runreg_value() {
+# runreg_get KEY: sets runreg_got to the value of KEY in the record, empty when absent. (In the shell itself:
+# a command substitution is a process of its own, which a Ctrl-C could end halfway.)
+runreg_get() {
     local line
+    runreg_got=""
     [ -f "$runreg_dir/servers" ] || return 0
     while IFS= read -r line; do
         if [ "${line%%=*}" = "$1" ] && [ "$line" != "$1" ]; then
-            printf '%s\n' "${line#*=}"
+            runreg_got=${line#*=}
             return 0
         fi
     done <"$runreg_dir/servers"
+}
+
+# runreg_value KEY: the value of KEY in the record, empty when absent.
+runreg_value() {
+    runreg_get "$1"
+    [ -z "$runreg_got" ] || printf '%s\n' "$runreg_got"
 }
 
 # runreg_claim ROLE BUILD_DIR: prints "serve" when this run ($$ of the caller, passed as RUN_PID) is
@@ -68,7 +95,7 @@ runreg_claim() {
     local role=$1 build=$2 run_pid=${RUN_PID:-$$} lock answer
     runreg_open || return 1
     exec {lock}>"$runreg_dir/lock"
-    flock "$lock"
+    runreg_lock "$lock"
     if runreg_is_run "$(runreg_value pid)" && [ "$(runreg_value pid)" != "$run_pid" ]; then
         answer=join
         : >"$runreg_dir/joined/$run_pid"
@@ -97,26 +124,31 @@ runreg_publish() {
     mv "$runreg_dir/servers.new" "$runreg_dir/servers"
 }
 
-# runreg_wait_ready SECONDS: waits while the serving run starts its servers; fails when it is gone
-# or not ready in time.
+# runreg_wait_ready SECONDS: waits while the serving run starts its servers; fails when it is gone,
+# not ready in time, or the caller stopped waiting.
 runreg_wait_ready() {
     local tenths=$(($1 * 10)) i
     for ((i = 0; i < tenths; i++)); do
-        runreg_is_run "$(runreg_value pid)" || return 1
-        [ "$(runreg_value ready)" = 1 ] && return 0
-        sleep 0.1
+        [ -z "${runreg_stop_waiting:-}" ] || return 1
+        runreg_get pid
+        runreg_is_run "$runreg_got" || return 1
+        runreg_get ready
+        [ "$runreg_got" = 1 ] && return 0
+        runreg_pause 0.1
     done
     return 1
 }
 
-# The runs that joined and still run, one pid a line; marks of runs that are gone are removed.
+# Sets runreg_joiners to the runs that joined and still run, their pids separated by spaces; marks of runs
+# that are gone are removed.
 runreg_live_joiners() {
     local mark pid
+    runreg_joiners=""
     for mark in "$runreg_dir"/joined/*; do
         [ -e "$mark" ] || continue
         pid=${mark##*/}
         if runreg_is_run "$pid"; then
-            echo "$pid"
+            runreg_joiners+="${runreg_joiners:+ }$pid"
         else
             rm -f "$mark"
         fi
@@ -126,28 +158,34 @@ runreg_live_joiners() {
 # runreg_release: a joining run takes its mark away; the serving run waits for the runs that joined
 # it (their clients use its servers), then takes the record away, so its servers may go: the look
 # for joined runs and the record's end are one step under the lock, and no run joins between them.
-# runreg_stop_waiting set (by a signal handler of the caller) ends the wait at once. Never touches
+# runreg_stop_waiting set (by a signal handler of the caller) ends the wait at its next look, within a tenth
+# of a second. Never touches
 # another run's record.
 runreg_release() {
-    local run_pid=${RUN_PID:-$$} said="" lock joiners
+    local run_pid=${RUN_PID:-$$} said="" lock tenths
     rm -f "$runreg_dir/joined/$run_pid"
-    [ "$(runreg_value pid)" = "$run_pid" ] || return 0
+    runreg_get pid
+    [ "$runreg_got" = "$run_pid" ] || return 0
     while :; do
         exec {lock}>"$runreg_dir/lock"
-        flock "$lock"
-        joiners=$(runreg_live_joiners)
-        if [ -z "$joiners" ] || [ -n "${runreg_stop_waiting:-}" ]; then
+        runreg_lock "$lock"
+        runreg_live_joiners
+        if [ -z "$runreg_joiners" ] || [ -n "${runreg_stop_waiting:-}" ]; then
             rm -f "$runreg_dir/servers"
             exec {lock}>&-
-            [ -z "$joiners" ] || echo "the servers stop now; the run(s) that joined them lose them: ${joiners//$'\n'/ }" >&2
+            [ -z "$runreg_joiners" ] || echo "the servers stop now; the run(s) that joined them lose them: $runreg_joiners" >&2
             return 0
         fi
         exec {lock}>&-
         if [ -z "$said" ]; then
-            echo "the servers stay up for the run(s) that joined them: ${joiners//$'\n'/ }" \
+            echo "the servers stay up for the run(s) that joined them: $runreg_joiners" \
                 "(they stop when those end; Ctrl-C stops them now)" >&2
             said=1
         fi
-        sleep 1 || true # a Ctrl-C kills the sleep; the next look sees it
+        # Looked at again every second, or at once when a signal asked the caller to stop waiting.
+        for ((tenths = 0; tenths < 10; tenths++)); do
+            [ -z "${runreg_stop_waiting:-}" ] || break
+            runreg_pause 0.1
+        done
     done
 }

@@ -71,16 +71,52 @@ fi
 # its client beside the other one (scripts/run-registry.sh). A run never stops servers it did not start.
 . scripts/run-registry.sh
 . scripts/isolated-client.sh
+. scripts/follow-programs.sh
 build_path=$(cd "$build_dir" && pwd -P)
+
+# A Ctrl-C or a TERM only records that the run is to end: the run's own line below leaves the wait it is in,
+# stops its clients, waits for the runs that joined its servers and stops them (a handler that did all that
+# itself would be interrupted by the next signal halfway). The first signal's status is the run's; a second
+# one also says not to wait for the joined runs. (runreg_stop_waiting and follow_stop end the waits of
+# scripts/run-registry.sh and scripts/follow-programs.sh.)
+run_signals=0
+run_status=""
+signals_to_stop_waiting=2
+note_signal() {
+    run_signals=$((run_signals + 1))
+    run_status=${run_status:-$1}
+    follow_stop=1
+    if [ "$run_signals" -ge "$signals_to_stop_waiting" ]; then
+        runreg_stop_waiting=1
+    fi
+}
+# wait_child PID: waits until the process has ended, also when a signal interrupts the wait; its status.
+wait_child() {
+    local status
+    while :; do
+        status=0
+        wait "$1" 2>/dev/null || status=$?
+        if [ "$status" -le 128 ] || ! kill -0 "$1" 2>/dev/null; then
+            return "$status"
+        fi
+    done
+}
+
 run_mode=$(runreg_claim "$role" "$build_path") || exit 1
+trap 'note_signal 130' INT
+trap 'note_signal 143' TERM
 if [ "$run_mode" = join ]; then
     host_pid=$(runreg_value pid)
     host_role=$(runreg_value role)
+    # A joined run waits for no one: its first signal ends it.
+    signals_to_stop_waiting=1
+    # Only when the script fails halfway; its own end is below.
     trap 'runreg_release' EXIT
     # A live-media run's servers are in a private network, and a run with a second client of its own
     # takes both build folders: neither is joined, and this run starts nothing beside it.
     if [ -n "${PELTO_LIVE_MEDIA:-}" ] || [ -n "${PELTO_SECOND_CLIENT:-}" ] || ! runreg_wait_ready 300 \
         || [ "$(runreg_value joinable)" != 1 ] || ! command -v unshare >/dev/null; then
+        [ "$run_signals" = 0 ] || exit "$run_status"
         echo "another local run (pid $host_pid, the $host_role's) serves on this machine and this run cannot join it:" \
             "nothing was started and nothing of that run was stopped; end it first, or run this one alone" >&2
         exit 1
@@ -105,24 +141,28 @@ if [ "$run_mode" = join ]; then
     # The broker line written above holds for this run only, as the serving run's does.
     end_joined_run() {
         stop_isolated "$joined_pid"
+        joined_pid=""
         if [ -n "$wrote_config" ] && [ -f "$dev_config" ]; then
-            sed -i '/^mqtt=/d' "$dev_config"
+            sed -i '/^mqtt=/d' "$dev_config" || true
+        fi
+        if [ -n "${isolated_root_is_temporary:-}" ]; then
+            rm -rf "$isolated_root"
         fi
         runreg_release
     }
     trap end_joined_run EXIT
-    # A Ctrl-C or a TERM ends this run through its EXIT trap, which asks the client to end.
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-    start_isolated "$build_dir/bin" "$build_path/joined-client" "${PELTO_CLIENT_GEOMETRY:-}"
-    joined_pid=$isolated_pid
-    echo "$role client: $build_dir/bin/pelto (data root $isolated_root)"
-    wait "$joined_pid" || true
-    joined_pid=""
-    if [ -n "$isolated_root_is_temporary" ]; then
-        rm -rf "$isolated_root"
+    if [ "$run_signals" = 0 ]; then
+        start_isolated "$build_dir/bin" "$build_path/joined-client" "${PELTO_CLIENT_GEOMETRY:-}"
+        joined_pid=$isolated_pid
+        echo "$role client: $build_dir/bin/pelto (data root $isolated_root)"
+        # Until the client ends, or a signal asks this run to end (which then asks the client).
+        while [ "$run_signals" = 0 ] && kill -0 "$joined_pid" 2>/dev/null; do
+            wait "$joined_pid" 2>/dev/null || true
+        done
     fi
-    exit 0
+    trap - EXIT
+    end_joined_run
+    exit "${run_status:-0}"
 fi
 
 # The install layout (below) is laid out beside the servers' start.
@@ -145,7 +185,7 @@ broker_pid=""
 stop_broker_process() {
     if [ -n "$broker_pid" ]; then
         kill "$broker_pid" 2>/dev/null || true
-        wait "$broker_pid" 2>/dev/null || true
+        wait_child "$broker_pid" || true
         broker_pid=""
     fi
 }
@@ -172,7 +212,7 @@ media_pid=""
 stop_media() {
     if [ -n "$media_pid" ]; then
         kill "$media_pid" 2>/dev/null || true
-        wait "$media_pid" 2>/dev/null || true
+        wait_child "$media_pid" || true
         media_pid=""
     fi
 }
@@ -198,19 +238,27 @@ stop_second() {
 # run, it waits for them (scripts/run-registry.sh); only then its servers go. A Ctrl-C or a TERM
 # during that wait ends the wait, not the run, so the servers are still stopped.
 end_serving_run() {
-    trap 'runreg_stop_waiting=1' INT TERM
     stop_second
     runreg_release
     if [ -n "$api_server_started" ]; then
-        scripts/dev-servers.sh stop "$build_dir"
+        scripts/dev-servers.sh stop "$build_dir" || true
     fi
     stop_media
-    forget_broker
+    forget_broker || true
     stop_broker
 }
+# finish_run [STATUS]: the run's end, from its own line: ends it with the first signal's status, else STATUS.
+finish_run() {
+    trap - EXIT
+    end_serving_run
+    exit "${run_status:-${1:-0}}"
+}
+# end_if_asked: a signal came: the run ends here.
+end_if_asked() {
+    [ "$run_signals" = 0 ] || finish_run
+}
+# Only when the script fails halfway; its own end is finish_run.
 trap end_serving_run EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # The waits below look often and cheaply: a start on a busy machine is mostly its processes, so they
 # use no process of their own (a pause is a read that times out on a pipe this shell holds both ends
@@ -236,7 +284,7 @@ port_accepts() {
 broker_plugin=$build_dir/tools/brokerplugin/pelto_broker_plugin.so
 if [ ! -f "$broker_plugin" ]; then
     echo "the broker plugin $broker_plugin is missing: build first (scripts/build.sh)" >&2
-    exit 1
+    finish_run 1
 fi
 case $broker_plugin in
 /*) ;;
@@ -248,7 +296,7 @@ case $build_dir in
 *) tls_dir=$PWD/$build_dir/dev-servers/tls ;;
 esac
 if [ ! -f "$tls_dir/ca.pem" ] || [ ! -f "$tls_dir/server-cert.pem" ] || [ ! -f "$tls_dir/server-key.pem" ]; then
-    tls_dir=$(scripts/dev-servers.sh certificates "$build_dir")
+    tls_dir=$(scripts/dev-servers.sh certificates "$build_dir") || finish_run 1
 fi
 : >"$broker_dir/passwords"
 : >"$broker_dir/acl"
@@ -312,10 +360,11 @@ for _ in 1 2 3 4 5; do
         break
     fi
 done
+end_if_asked
 if [ -z "$mqtt_port" ]; then
     echo "could not start a local mosquitto; its log:" >&2
     cat "$broker_dir/mosquitto.log" >&2 || true
-    exit 1
+    finish_run 1
 fi
 exec {pause_fd}>&-
 # The API server hands PELTO_MQTT_URI out as the login answer's broker list, and dev-servers.sh
@@ -337,7 +386,7 @@ if [ -n "${PELTO_IN_MEDIA_NET:-}" ]; then
     media_pid=$!
     for _ in $(seq 1 100); do
         (exec 3<>"/dev/tcp/$media_address/$media_port") 2>/dev/null && break
-        sleep 0.05
+        sleep 0.05 || true
     done
     media_args=(--media-server "http://$media_address:$media_port/janus")
     echo "local media server: http://$media_address:$media_port/janus (log: $media_dir/janus.log)"
@@ -352,7 +401,9 @@ fi
 # It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
 # and ca_certificates into dev_config.ini. Stopped with the broker.
 api_server_started=1
-scripts/dev-servers.sh start "$build_dir" "${media_args[@]}" --broker-dir "$broker_dir" --broker-pid "$broker_pid"
+scripts/dev-servers.sh start "$build_dir" "${media_args[@]}" --broker-dir "$broker_dir" --broker-pid "$broker_pid" \
+    || finish_run 1
+end_if_asked
 # Runs that start beside this one join these servers, unless they are in a private network.
 joinable=1
 if [ -n "${PELTO_IN_MEDIA_NET:-}" ] || [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
@@ -372,7 +423,7 @@ unset PELTO_MEDIA_ROOM_KEY
 # ("open_class" of dev_config.ini); it is taken out again on exit with the broker line.
 if [ -n "${PELTO_OPEN_CLASS:-}" ] && ! [[ $PELTO_OPEN_CLASS =~ ^[0-9]+$ ]]; then
     echo "PELTO_OPEN_CLASS must be a class id (digits)" >&2
-    exit 1
+    finish_run 1
 fi
 if [ "$build_env" = "develop" ] && [ -n "${PELTO_OPEN_CLASS:-}" ]; then
     sed -i '/^open_class=/d' "$dev_config"
@@ -383,7 +434,7 @@ fi
 # sign-in instead of the home page ("student_main_window" of dev_config.ini); taken out again on exit.
 if [ -n "${PELTO_STUDENT_MAIN:-}" ] && [ "$PELTO_STUDENT_MAIN" != "schedule" ]; then
     echo "PELTO_STUDENT_MAIN must be \"schedule\"" >&2
-    exit 1
+    finish_run 1
 fi
 if [ "$build_env" = "develop" ] && [ -n "${PELTO_STUDENT_MAIN:-}" ]; then
     sed -i '/^student_main_window=/d' "$dev_config"
@@ -407,9 +458,9 @@ fi
 # <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s; it
 # was laid out while the servers started. A develop pelto reads dev_config.ini beside itself, so the
 # one written above goes along.
-if ! wait "$install_pid"; then
+if ! wait_child "$install_pid"; then
     echo "the install into $install_root failed" >&2
-    exit 1
+    finish_run 1
 fi
 for version_dir in "$install_root"/*/; do
     if [ -f "$version_dir/deploy.s" ] && [ -f "$build_dir/bin/dev_config.ini" ]; then
@@ -422,7 +473,6 @@ echo "install root: $install_root"
 # Kestrane starts the deployed pelto and ends; a restart or an upgrade goes through it again. The
 # servers stay up while a program this launcher started runs (scripts/follow-programs.sh says how
 # they are followed), and while a launcher or a pelto of this root started from elsewhere runs.
-. scripts/follow-programs.sh
 # A version deployed by an upgrade during the run gets the same dev_config.ini, so the new pelto
 # that the launcher starts finds these servers too.
 copy_dev_config() {
@@ -443,7 +493,8 @@ client_args=()
 if [ -n "${PELTO_CLIENT_GEOMETRY:-}" ]; then
     client_args=(-qwindowgeometry "$PELTO_CLIENT_GEOMETRY")
 fi
-follow_start "$install_root" "$broker_dir" "$install_root/Kestrane" "${client_args[@]}"
+end_if_asked
+follow_start "$install_root" "$broker_dir" "$install_root/Kestrane" "${client_args[@]}" || true
 
 # --- A second class member (PELTO_SECOND_CLIENT=<build folder>) -----------------------------------
 # That build's client (the other role's develop build) is pointed at the same servers, so two class
@@ -470,8 +521,10 @@ if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
         echo "second client: $second/pelto (data root $second_root)"
     fi
 fi
+# Until the programs have ended, or a signal asks the run to end.
 follow_wait 1 copy_dev_config
-if [ -n "$second_pid" ]; then
-    wait "$second_pid" || true
-    second_pid=""
-fi
+while [ -n "$second_pid" ] && [ "$run_signals" = 0 ] && kill -0 "$second_pid" 2>/dev/null; do
+    wait "$second_pid" 2>/dev/null || true
+done
+finish_run 0
+

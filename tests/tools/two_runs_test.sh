@@ -153,6 +153,20 @@ ends_quietly() {
         fail "the $1's run complained at its end: $(grep unshare "$work/$1.err")"
     fi
 }
+# The serving run's servers still running, one "pid command" a line: its broker (whose configuration is in the
+# run's folder under this test's) and its API server.
+servers_left() {
+    local cmdline words
+    for cmdline in /proc/[0-9]*/cmdline; do
+        words=$(tr '\0' ' ' 2>/dev/null <"$cmdline") || continue
+        case $words in
+        *"$work/pelto-mosquitto-"* | *"$repo/build-dev/bin/pelto-apiserver"*)
+            cmdline=${cmdline#/proc/}
+            echo "${cmdline%/cmdline} $words"
+            ;;
+        esac
+    done
+}
 servers_stopped() {
     wait_for "the API server to stop" ended "$api_pid"
     ! accepts "$mqtt_port" || fail "the broker still listens after both runs ended"
@@ -211,6 +225,11 @@ api_answers || fail "a Ctrl-C in the serving run's terminal stopped the API serv
 kill -INT -- "-$student_run"
 ends_quietly student "$student_run" 130
 said student "stop now" || fail "the second Ctrl-C did not say the servers stop"
+# Stopped before the run ended, not after: nothing of them is left.
+left=$(servers_left)
+[ -z "$left" ] || fail "the serving run ended with its servers still running: $left"
+! accepts "$mqtt_port" || fail "the broker still listens after the second Ctrl-C ended its run"
+! accepts "$api_port" || fail "the API server still listens after the second Ctrl-C ended its run"
 touch "$marks/student.quit" "$marks/teacher.quit"
 ends_quietly teacher "$teacher_run" 0
 servers_stopped
