@@ -1278,6 +1278,8 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
     QVERIFY(!fetchPicture().isEmpty());
     QVERIFY(await(s->registerCheck(&parent, QStringLiteral("15500000009"), kPictureCode, "2017", "")).succeeded);
     const QString smsCode = QStringLiteral("246810");
+    // A registration's code signs nobody in: the mobile has no student yet.
+    QCOMPARE(await(s->loginBySms(&parent, smsCode)).failure.errorCode, 400);
     const QString newDigest = md5Hex(QStringLiteral("kiwi-99"));
     // The submit needs the SMS code asked for the checked mobile and the check's own action.
     QCOMPARE(await(s->registerSubmit(&parent, newDigest, smsCode)).failure.errorCode, 400);
@@ -1294,6 +1296,8 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
 
     QVERIFY(!fetchPicture().isEmpty());
     QVERIFY(await(s->resetPasswordCheck(&parent, QStringLiteral("15500000002"), kPictureCode)).succeeded);
+    // A reset's code is for the reset alone.
+    QCOMPARE(await(s->loginBySms(&parent, smsCode)).failure.errorCode, 400);
     QCOMPARE(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000002"), "reg")).failure.errorCode, 400);
     QVERIFY(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000002"), "reset_pwd")).succeeded);
     QVERIFY(await(s->resetPasswordSubmit(&parent, md5Hex(QStringLiteral("plum-77")), smsCode)).succeeded);
