@@ -151,6 +151,23 @@ QByteArray openedSession(const QByteArray &answer)
     return cookie.match(QString::fromLatin1(answer)).captured(1).toLatin1();
 }
 
+// Sets the time of a server started with "--clock-file path" (seconds since the epoch); written whole at once.
+bool setClock(const QString &path, qint64 secs)
+{
+    QFile clock(path + QStringLiteral(".new"));
+    if (!clock.open(QIODevice::WriteOnly) || clock.write(QByteArray::number(secs)) <= 0)
+        return false;
+    clock.close();
+    return (QFile::remove(path) || !QFile::exists(path)) && clock.rename(path);
+}
+
+// The "errorMsg" of an answer.
+QString messageOf(const QByteArray &answer)
+{
+    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("errorMsg")).toString();
+}
+
 qint64 localDayStart(qint64 secs)
 {
     QDateTime day = QDateTime::fromSecsSinceEpoch(secs);
@@ -201,7 +218,11 @@ private slots:
     void stepsBoundedByCaller();
     void smsWaitOutlivesOtherSteps_data();
     void smsWaitOutlivesOtherSteps();
-    void wrongPictureCodesBoundedByCaller();
+    void wrongPictureCodesBoundedByMobile_data();
+    void wrongPictureCodesBoundedByMobile();
+    void smsCodeGuessesBoundedByMobile_data();
+    void smsCodeGuessesBoundedByMobile();
+    void smsWaitsOfOneMobileEndNoOtherCallers();
     void forgedCookiesForgetNoUsedPicture();
     void commentsOnlyOnOwnLessons();
     void webLaunchTokenOfTheClassMembers();
@@ -1257,6 +1278,8 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
     QVERIFY(!fetchPicture().isEmpty());
     QVERIFY(await(s->registerCheck(&parent, QStringLiteral("15500000009"), kPictureCode, "2017", "")).succeeded);
     const QString smsCode = QStringLiteral("246810");
+    // A registration's code signs nobody in: the mobile has no student yet.
+    QCOMPARE(await(s->loginBySms(&parent, smsCode)).failure.errorCode, 400);
     const QString newDigest = md5Hex(QStringLiteral("kiwi-99"));
     // The submit needs the SMS code asked for the checked mobile and the check's own action.
     QCOMPARE(await(s->registerSubmit(&parent, newDigest, smsCode)).failure.errorCode, 400);
@@ -1273,6 +1296,8 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
 
     QVERIFY(!fetchPicture().isEmpty());
     QVERIFY(await(s->resetPasswordCheck(&parent, QStringLiteral("15500000002"), kPictureCode)).succeeded);
+    // A reset's code is for the reset alone.
+    QCOMPARE(await(s->loginBySms(&parent, smsCode)).failure.errorCode, 400);
     QCOMPARE(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000002"), "reg")).failure.errorCode, 400);
     QVERIFY(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000002"), "reset_pwd")).succeeded);
     QVERIFY(await(s->resetPasswordSubmit(&parent, md5Hex(QStringLiteral("plum-77")), smsCode)).succeeded);
@@ -1352,7 +1377,7 @@ void TestApiServer::stepsBoundedByCaller_data()
     QTest::addColumn<int>("callers"); // the addresses that open steps, from 127.0.0.2 on
     // Far more than one caller keeps: it ends only its own.
     QTest::newRow("one caller") << 1;
-    // Together more than all callers keep: those holding the most give way.
+    // More callers than a mobile keeps waiting: the first ones' waits give way to their own only.
     QTest::newRow("thirty callers") << 30;
 }
 
@@ -1375,19 +1400,27 @@ void TestApiServer::stepsBoundedByCaller()
     QVERIFY(!fetchPicture().isEmpty());
     QVERIFY(await(s->sendVerificationCode4Login(&parent, QStringLiteral("15500000001"), kPictureCode)).succeeded);
 
-    // 300 SMS steps opened with right picture codes, each a session without a user.
+    // 300 SMS steps opened with right picture codes, each a session without a user. Those of callers beyond the
+    // few a mobile keeps waiting are refused: no caller's wait ends for another's.
     const QByteArray step = "mobile=15500000002&verify=" + kPictureCode.toLatin1();
     QList<QByteArray> opened;
+    QHostAddress lastCaller;
     for (int i = 0; i < 300; ++i) {
         const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + i % callers));
         const QByteArray picture = openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
-        opened << openedSession(callFrom(from, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", picture, step));
-        QVERIFY2(!opened.last().isEmpty(), qPrintable(QStringLiteral("step %1 from %2").arg(i).arg(from.toString())));
+        const QByteArray answer = callFrom(from, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", picture, step);
+        const QString where = QStringLiteral("step %1 from %2").arg(i).arg(from.toString());
+        if (i % callers >= 4) {
+            QVERIFY2(messageOf(answer).startsWith(QLatin1String("too many tries")), qPrintable(where));
+            continue;
+        }
+        opened << openedSession(answer);
+        lastCaller = from;
+        QVERIFY2(!opened.last().isEmpty(), qPrintable(where));
     }
 
     // Her step is still there and she signs in; of the flood's steps the newest is kept, the first is gone.
     QVERIFY(await(s->loginBySms(&parent, QStringLiteral("246810"))).succeeded);
-    const QHostAddress lastCaller(QStringLiteral("127.0.0.%1").arg(2 + 299 % callers));
     QVERIFY(callFrom(lastCaller, port, "POST", "/PTV1/PcStudents/loginBySms", opened.last(), "verify=246810")
                 .contains("\"errorCode\":200"));
     QVERIFY(callFrom(QHostAddress(QStringLiteral("127.0.0.2")), port, "POST", "/PTV1/PcStudents/loginBySms",
@@ -1405,6 +1438,7 @@ void TestApiServer::smsWaitOutlivesOtherSteps_data()
     QTest::newRow("256 registrations, one from each address") << 256 << 256 << "reg";
     QTest::newRow("16 registrations from her own address") << 0 << 16 << "reg";
     QTest::newRow("30 SMS logins of hers from another address") << 1 << 30 << "mia";
+    QTest::newRow("SMS logins of hers from four other addresses") << 4 << 4 << "mia";
 }
 
 void TestApiServer::smsWaitOutlivesOtherSteps()
@@ -1441,7 +1475,11 @@ void TestApiServer::smsWaitOutlivesOtherSteps()
         else
             answer = callFrom(from, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", picture,
                 (kind == QLatin1String("mia") ? "mobile=15500000001" : "mobile=15500000002") + verify);
-        QVERIFY2(answer.contains("\"errorCode\":200"),
+        // A mobile keeps a few callers' waits: beyond them other callers are told to wait, none of those ends.
+        const bool beyond
+            = kind != QLatin1String("reg") && callers > 1 && i % callers >= 3 + int(kind == QLatin1String("login"));
+        QVERIFY2(beyond ? messageOf(answer).startsWith(QLatin1String("too many tries"))
+                        : answer.contains("\"errorCode\":200"),
             qPrintable(QStringLiteral("step %1 from %2").arg(i).arg(from.toString())));
     }
 
@@ -1449,32 +1487,208 @@ void TestApiServer::smsWaitOutlivesOtherSteps()
     QVERIFY(await(s->loginBySms(&parent, QStringLiteral("246810"))).succeeded);
 }
 
-void TestApiServer::wrongPictureCodesBoundedByCaller()
+void TestApiServer::wrongPictureCodesBoundedByMobile_data()
 {
-    // A server of its own, so that no other test's guesses count.
+    QTest::addColumn<int>("guessers"); // the addresses the blind guesses come from, 127.0.3.x
+    QTest::newRow("from one address") << 1;
+    QTest::newRow("each from an address of its own") << 10;
+}
+
+void TestApiServer::wrongPictureCodesBoundedByMobile()
+{
+    QFETCH(int, guessers);
+    // A server of its own, so that no other test's guesses count; its clock is the test's.
+    const QString clock = m_dir.filePath(QStringLiteral("picture-clock-%1").arg(guessers));
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(setClock(clock, start));
     QProcess server;
     quint16 port = 0;
-    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode}, port));
+    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode, "--clock-file", clock}, port));
     const auto stop = qScopeGuard([&server] {
         server.kill();
         server.waitForFinished(5000);
     });
-    const QByteArray sms = "/PTV1/Sms/sendVerificationCode4Login";
-    const QByteArray right = "mobile=15500000001&verify=" + kPictureCode.toLatin1();
-    const auto step = [&](const QHostAddress &from, const QByteArray &form) {
+    const QByteArray right = "&verify=" + kPictureCode.toLatin1();
+    const QByteArray mia = "mobile=15500000001";
+    const QByteArray leo = "mobile=15500000002";
+    // One step with a fresh picture, as the login window sends it.
+    const auto step = [&](const QHostAddress &from, const QByteArray &path, const QByteArray &form) {
         const QByteArray picture = openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
-        return picture.isEmpty() ? QByteArray() : callFrom(from, port, "POST", sms, picture, form);
+        return picture.isEmpty() ? QByteArray() : callFrom(from, port, "POST", path, picture, form);
+    };
+    const QByteArray sms = "/PTV1/Sms/sendVerificationCode4Login";
+    const QHostAddress guesser(QStringLiteral("127.0.3.1"));
+
+    // Blind guesses at Mia's mobile, a fresh picture for each: the first ten are answered as wrong...
+    for (int i = 0; i < 10; ++i) {
+        const QHostAddress from(QStringLiteral("127.0.3.%1").arg(1 + i % guessers));
+        const QByteArray answer = step(from, sms, mia + "&verify=" + QByteArray::number(1000 + i));
+        QVERIFY2(answer.contains("\"errorCode\":410"), answer.constData());
+        QCOMPARE(messageOf(answer), QStringLiteral("wrong picture code"));
+    }
+    // ... then her mobile takes no code for ten minutes, the right one neither, from wherever it comes, and the
+    // answer says so: the steps of the reset take the same count.
+    for (const QHostAddress &from : {guesser, QHostAddress(QStringLiteral("127.0.3.200"))}) {
+        for (const QByteArray &path : {sms, QByteArray("/PTV1/PcStudents/resetPasswordPrepare")}) {
+            const QByteArray answer = step(from, path, mia + right);
+            QVERIFY2(answer.contains("\"errorCode\":410"), answer.constData());
+            QCOMPARE(messageOf(answer), QStringLiteral("too many tries, wait 10 minutes"));
+        }
+    }
+    // Another caller behind the guesser's own address, and others, are not held back on another mobile; nor is a
+    // registration of a new one.
+    QVERIFY(step(guesser, sms, leo + right).contains("\"errorCode\":200"));
+    QVERIFY(step(QHostAddress(QStringLiteral("127.0.3.201")), sms, leo + right).contains("\"errorCode\":200"));
+    QVERIFY(step(guesser, "/PTV1/PcStudents/regCheck", "mobile=17700009999&birthday=2017&tjm=" + right)
+                .contains("\"errorCode\":200"));
+
+    // Nine minutes on, one is left; once the ten have passed, her right code opens her step again.
+    QVERIFY(setClock(clock, start + 9 * 60));
+    QCOMPARE(messageOf(step(guesser, sms, mia + right)), QStringLiteral("too many tries, wait 1 minute"));
+    QVERIFY(setClock(clock, start + 10 * 60));
+    QVERIFY(step(guesser, sms, mia + right).contains("\"errorCode\":200"));
+}
+
+void TestApiServer::smsCodeGuessesBoundedByMobile_data()
+{
+    QTest::addColumn<QString>("kind"); // the step whose SMS code is guessed
+    QTest::newRow("SMS login") << "login";
+    QTest::newRow("password reset") << "reset";
+    QTest::newRow("registration") << "reg";
+}
+
+void TestApiServer::smsCodeGuessesBoundedByMobile()
+{
+    QFETCH(QString, kind);
+    // A server of its own, so that no other test's guesses count; its clock is the test's. Its log is read.
+    const QString clock = m_dir.filePath(QStringLiteral("sms-clock-") + kind);
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(setClock(clock, start));
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode, "--clock-file", clock}, port));
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    const QByteArray digest = md5Hex(QStringLiteral("fig-12")).toLatin1();
+    // The step for the mobile (opened with a right picture code, its SMS code asked for) and the submit of a code.
+    const auto open = [&](const QHostAddress &from, const QByteArray &mobile) {
+        const QByteArray picture = openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
+        const QByteArray verify = "&verify=" + kPictureCode.toLatin1();
+        QByteArray answer;
+        if (kind == QLatin1String("login"))
+            answer = callFrom(
+                from, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", picture, "mobile=" + mobile + verify);
+        else if (kind == QLatin1String("reset"))
+            answer = callFrom(
+                from, port, "POST", "/PTV1/PcStudents/resetPasswordPrepare", picture, "mobile=" + mobile + verify);
+        else
+            answer = callFrom(from, port, "POST", "/PTV1/PcStudents/regCheck", picture,
+                "mobile=" + mobile + "&birthday=2017&tjm=" + verify);
+        const QByteArray session = openedSession(answer);
+        if (kind != QLatin1String("login") && !session.isEmpty()
+            && !callFrom(from, port, "POST", "/PTV1/PcStudents/resend", session,
+                "mobile=" + mobile + (kind == QLatin1String("reset") ? "&action=reset_pwd" : "&action=reg"))
+                    .contains("\"errorCode\":200"))
+            return QByteArray();
+        return session;
+    };
+    const auto submit = [&](const QHostAddress &from, const QByteArray &session, const QByteArray &code) {
+        if (kind == QLatin1String("login"))
+            return callFrom(from, port, "POST", "/PTV1/PcStudents/loginBySms", session, "verify=" + code);
+        return callFrom(from, port, "POST",
+            kind == QLatin1String("reset") ? "/PTV1/PcStudents/resetPasswordSubmit" : "/PTV1/PcStudents/regSubmit",
+            session, "password=" + digest + "&verify=" + code);
+    };
+    const bool reg = kind == QLatin1String("reg");
+    const QByteArray target = reg ? "17700001111" : "15500000001";
+    const QByteArray other = reg ? "17700002222" : "15500000002";
+    const QHostAddress guesser(QStringLiteral("127.0.5.1"));
+    const QHostAddress owner(QStringLiteral("127.0.5.2"));
+
+    // A guesser's step for the mobile, and the mobile's owner's own, from another address.
+    const QByteArray guessed = open(guesser, target);
+    const QByteArray own = open(owner, target);
+    QVERIFY(!guessed.isEmpty() && !own.isEmpty());
+    // Ten wrong SMS codes are answered as wrong...
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(messageOf(submit(guesser, guessed, QByteArray::number(100000 + i))), QStringLiteral("wrong code"));
+    // ... then the mobile takes no SMS code for ten minutes, in any step, the right one neither.
+    for (const auto &[from, session] : {std::pair {guesser, guessed}, std::pair {owner, own}}) {
+        const QByteArray answer = submit(from, session, "246810");
+        QVERIFY2(answer.contains("\"errorCode\":410"), answer.constData());
+        QCOMPARE(messageOf(answer), QStringLiteral("too many tries, wait 10 minutes"));
+    }
+    // Many refused calls, from two callers, write one line each (and no line a call).
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(submit(i % 2 ? guesser : owner, i % 2 ? guessed : own, "246810").contains("\"errorCode\":410"));
+    // Another mobile's step, from the guesser's own address, is not held back.
+    QVERIFY(submit(guesser, open(guesser, other), "246810").contains("\"errorCode\":200"));
+    // (The server writes each line before its answer: once the last call's line is read, all the others are.)
+    const QByteArray last = kind == QLatin1String("login") ? "loginBySms -> errorCode 200"
+        : kind == QLatin1String("reset")                   ? "resetPasswordSubmit -> errorCode 200"
+                                                           : "regSubmit -> errorCode 200";
+    QByteArray log;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            log += server.readAllStandardError();
+            return log.contains(last);
+        },
+        10000));
+    QCOMPARE(log.count("too many tries"), 2);
+    QCOMPARE(log.count("-> errorCode 410"), 10);
+
+    // Once the ten minutes have passed, a new step for the mobile takes the right code.
+    QVERIFY(setClock(clock, start + 10 * 60));
+    QVERIFY(submit(owner, open(owner, target), "246810").contains("\"errorCode\":200"));
+}
+
+void TestApiServer::smsWaitsOfOneMobileEndNoOtherCallers()
+{
+    // A server of its own, so that no other test's steps count; its clock is the test's.
+    const QString clock = m_dir.filePath(QStringLiteral("wait-clock"));
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(setClock(clock, start));
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode, "--clock-file", clock}, port));
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    const auto step = [&](const QHostAddress &from) {
+        const QByteArray picture = openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
+        return callFrom(from, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", picture,
+            "mobile=15500000001&verify=" + kPictureCode.toLatin1());
+    };
+    const auto signIn = [&](const QHostAddress &from, const QByteArray &session) {
+        return callFrom(from, port, "POST", "/PTV1/PcStudents/loginBySms", session, "verify=246810");
     };
 
-    // A blind caller: a fresh picture for each guess. Its first ten wrong codes are answered as wrong...
-    const QHostAddress blind(QStringLiteral("127.0.3.1"));
-    for (int i = 0; i < 10; ++i)
-        QVERIFY(step(blind, "mobile=15500000001&verify=" + QByteArray::number(1000 + i)).contains("\"errorCode\":410"));
-    // ... and after them even the right code is, with the picture used up: guessing on gains nothing.
-    QVERIFY(step(blind, right).contains("\"errorCode\":410"));
-    QVERIFY(step(blind, right).contains("\"errorCode\":410"));
-    // Another caller is not held back by it.
-    QVERIFY(step(QHostAddress(QStringLiteral("127.0.3.2")), right).contains("\"errorCode\":200"));
+    // Mia waits for her SMS code; pictures solved for her mobile from three other addresses open steps beside
+    // hers, and a fourth address is told to wait: no step of another caller ends for it.
+    const QHostAddress mia(QStringLiteral("127.0.6.1"));
+    const QByteArray miaWait = openedSession(step(mia));
+    QVERIFY(!miaWait.isEmpty());
+    QList<QByteArray> others;
+    for (int i = 2; i <= 4; ++i) {
+        others << openedSession(step(QHostAddress(QStringLiteral("127.0.6.%1").arg(i))));
+        QVERIFY(!others.last().isEmpty());
+    }
+    const QHostAddress late(QStringLiteral("127.0.6.5"));
+    QCOMPARE(messageOf(step(late)), QStringLiteral("too many tries, wait 10 minutes"));
+    QVERIFY(setClock(clock, start + 4 * 60));
+    QCOMPARE(messageOf(step(late)), QStringLiteral("too many tries, wait 6 minutes"));
+    QVERIFY(signIn(mia, miaWait).contains("\"errorCode\":200"));
+
+    // A wait lasts as long as the code it waits for: ten minutes after their steps the others have ended, and
+    // the late caller is let in.
+    QVERIFY(setClock(clock, start + 10 * 60));
+    QVERIFY(signIn(QHostAddress(QStringLiteral("127.0.6.2")), others.first()).contains("\"errorCode\":400"));
+    const QByteArray lateWait = openedSession(step(late));
+    QVERIFY(!lateWait.isEmpty());
+    QVERIFY(signIn(late, lateWait).contains("\"errorCode\":200"));
 }
 
 void TestApiServer::forgedCookiesForgetNoUsedPicture()

@@ -108,6 +108,9 @@ private slots:
     void restartEndsNoSession();
     void emptyStoreDropsNobody_data();
     void emptyStoreDropsNobody();
+    void keptSessionIsTheSession_data();
+    void keptSessionIsTheSession();
+    void keptSessionKeepsItsAge();
 
 private:
     // Starts an API server on the files of a broker that uses the folder's "broker-*" files; its port, 0 on
@@ -118,7 +121,9 @@ private:
     // cookie, empty on failure.
     QString login(const QString &uid, quint16 port = 0, const QString &deviceCookie = QString());
     // Posts one key-value report with the session's cookie, as the program does; whether it was answered 200.
-    bool reportKv(const QString &cookie, const QString &key);
+    bool reportKv(const QString &cookie, const QString &key, quint16 port = 0);
+    // Asks for the student's record with the session, as a restarted program does; whether it was answered 200.
+    bool askStudentInfo(const QString &cookie, quint16 port);
     // Joins the class over REST with the session.
     bool joinClass(const QString &cookie, quint16 port = 0);
     // A peer connected as the user with its cookie, once the broker has read the new files.
@@ -640,10 +645,24 @@ void TestApiServerBroker::idleSessionsLoseTheBroker()
     server.waitForFinished(5000);
 }
 
-bool TestApiServerBroker::reportKv(const QString &cookie, const QString &key)
+bool TestApiServerBroker::askStudentInfo(const QString &cookie, quint16 port)
 {
     QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/PTV1/Public/kv").arg(m_port)));
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/PTV1/PcStudents/info").arg(port)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("Cookie", "PHPSESSID=" + cookie.toLatin1());
+    QNetworkReply *reply = manager.post(request, QByteArray());
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!finished.wait(kWait))
+        return false;
+    reply->deleteLater();
+    return reply->readAll().contains("\"errorCode\":200");
+}
+
+bool TestApiServerBroker::reportKv(const QString &cookie, const QString &key, quint16 port)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/PTV1/Public/kv").arg(port != 0 ? port : m_port)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Cookie", "PHPSESSID=" + cookie.toLatin1());
     QUrlQuery form;
@@ -844,6 +863,146 @@ void TestApiServerBroker::emptyStoreDropsNobody()
     QVERIFY(said.open(QIODevice::ReadOnly));
     QVERIFY2(said.readAll().contains("the broker's files let in 2 sessions of 2 users that this server does not hold"),
         qPrintable(terminal));
+}
+
+void TestApiServerBroker::keptSessionIsTheSession_data()
+{
+    QTest::addColumn<bool>("logsOut"); // with her cookie after the restart: a log-out, else a class join
+    QTest::newRow("she logs out") << true;
+    QTest::newRow("she joins the class") << false;
+}
+
+void TestApiServerBroker::keptSessionIsTheSession()
+{
+    QFETCH(bool, logsOut);
+    // A broker and server of their own; the server keeps its sessions in its data folder.
+    const QString folder = m_dir.filePath(logsOut ? QStringLiteral("kept-logout") : QStringLiteral("kept-join"));
+    QVERIFY(QDir().mkpath(folder));
+    MosquittoBroker broker;
+    broker.useAccessFiles(folder + QStringLiteral("/broker-passwords"), folder + QStringLiteral("/broker-acl"),
+        folder + QStringLiteral("/broker-bindings"));
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QProcess server;
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    const QStringList dataDir {QStringLiteral("--data-dir"), folder + QStringLiteral("/server")};
+    quint16 port = startServer(server, broker, folder, dataDir);
+    QVERIFY(port != 0);
+    const auto connect = [&broker](const QString &uid, const QString &cookie, const QString &clientId) {
+        auto peer = std::make_unique<MqttTestPeer>(clientId);
+        const bool in = QTest::qWaitFor([&] { return peer->connectTo(broker.uri(), mqttUser(uid), cookie); }, kWait);
+        return in ? std::move(peer) : nullptr;
+    };
+
+    // The teacher and Mia in class, connected to the broker.
+    const QString olsenCookie = login(kOlsen, port);
+    const QString miaCookie = login(kMia, port);
+    QVERIFY(joinClass(olsenCookie, port) && joinClass(miaCookie, port));
+    const auto olsen = connect(kOlsen, olsenCookie, QStringLiteral("client_kept_olsen"));
+    const auto mia = connect(kMia, miaCookie, QStringLiteral("client_kept_mia"));
+    QVERIFY(olsen && mia);
+
+    // The server comes back on an emptied store: it keeps both sessions from the broker's files.
+    server.terminate();
+    QVERIFY(server.waitForFinished(kWait));
+    QFile store(folder + QStringLiteral("/server/sessions.sqlite"));
+    QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.close();
+    port = startServer(server, broker, folder, dataDir);
+    QVERIFY(port != 0);
+
+    if (logsOut) {
+        // Her log-out ends her session: her connection goes, and her cookie opens neither the broker (also after
+        // another member's login wrote the files again) nor the REST calls.
+        QVERIFY(reportKv(miaCookie, QStringLiteral("user/logout"), port));
+        QTRY_VERIFY_WITH_TIMEOUT(mia->connectionLost(), kWait);
+        QVERIFY(!login(kOutsider, port).isEmpty());
+        MqttTestPeer stale(QStringLiteral("client_kept_stale"));
+        QVERIFY(QTest::qWaitFor([&] { return !stale.connectTo(broker.uri(), mqttUser(kMia), miaCookie); }, kWait));
+        QVERIFY(!joinClass(miaCookie, port));
+    } else {
+        // Her cookie is her session: the class join is answered, and her connections stay and come in.
+        QVERIFY(joinClass(miaCookie, port));
+        QVERIFY(mia->publish(channel(), envelope(kMia, QStringLiteral("still in")), 1));
+        QVERIFY(connect(kMia, miaCookie, QStringLiteral("client_kept_mia_again")));
+    }
+    // The teacher's session is not touched either way.
+    QVERIFY(joinClass(olsenCookie, port));
+    QVERIFY(olsen->publish(channel(), envelope(kOlsen, QStringLiteral("teacher still in")), 1));
+    QVERIFY(!olsen->connectionLost());
+}
+
+void TestApiServerBroker::keptSessionKeepsItsAge()
+{
+    // A broker and server of their own, with a short idle time on the test's clock.
+    const QString folder = m_dir.filePath(QStringLiteral("kept-age"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString clockPath = folder + QStringLiteral("/clock");
+    const auto setClock = [&](qint64 secs) {
+        QFile clock(clockPath + QStringLiteral(".new"));
+        QVERIFY(clock.open(QIODevice::WriteOnly));
+        clock.write(QByteArray::number(secs));
+        clock.close();
+        QVERIFY(QFile::remove(clockPath) || !QFile::exists(clockPath));
+        QVERIFY(clock.rename(clockPath));
+    };
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    setClock(start);
+    MosquittoBroker broker;
+    broker.useAccessFiles(folder + QStringLiteral("/broker-passwords"), folder + QStringLiteral("/broker-acl"),
+        folder + QStringLiteral("/broker-bindings"));
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QProcess server;
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    const QStringList extra {QStringLiteral("--data-dir"), folder + QStringLiteral("/server"),
+        QStringLiteral("--session-idle-secs"), QStringLiteral("100"), QStringLiteral("--clock-file"), clockPath};
+    quint16 port = startServer(server, broker, folder, extra);
+    QVERIFY(port != 0);
+    // Mia logs in. (The broker takes one connection of hers at a time: each probe replaces the one before.)
+    const QString cookie = login(kMia, port);
+    QVERIFY(!cookie.isEmpty());
+    const auto probe = [&](bool expected) {
+        return QTest::qWaitFor(
+            [&] {
+                MqttTestPeer peer(QStringLiteral("client_age_probe"));
+                const bool in = peer.connectTo(broker.uri(), mqttUser(kMia), cookie);
+                peer.disconnectFrom();
+                return in == expected;
+            },
+            kWait);
+    };
+    // The server comes back on an emptied store, at the given time of its clock.
+    const auto restart = [&](qint64 at) {
+        server.terminate();
+        QVERIFY(server.waitForFinished(kWait));
+        QFile store(folder + QStringLiteral("/server/sessions.sqlite"));
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.close();
+        setClock(start + at);
+        port = startServer(server, broker, folder, extra);
+        QVERIFY(port != 0);
+    };
+
+    // Kept 60 s and 90 s after her last use; then her program asks the server for her record.
+    restart(60);
+    QVERIFY(probe(true));
+    restart(90);
+    QVERIFY(probe(true));
+    QVERIFY(askStudentInfo(cookie, port));
+    // Kept 60 s after that use; 170 s after it, longer than the idle time, her session has ended: no restart made
+    // it new again. Her connection goes, and her cookie no longer opens the broker.
+    restart(150);
+    QVERIFY(probe(true));
+    MqttTestPeer live(QStringLiteral("client_age_live"));
+    QVERIFY(live.connectTo(broker.uri(), mqttUser(kMia), cookie));
+    restart(260);
+    QTRY_VERIFY_WITH_TIMEOUT(live.connectionLost(), kWait);
+    QVERIFY(probe(false));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServerBroker)

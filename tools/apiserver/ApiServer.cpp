@@ -82,6 +82,18 @@ qint64 nowSecs()
     return QDateTime::currentSecsSinceEpoch();
 }
 
+// What a session taken up from the broker's files is held under until a cookie matches it.
+const QString kKeptPrefix = QStringLiteral("broker:");
+
+bool isSessionCookie(const QString &cookie)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}$"));
+    return pattern.match(cookie).hasMatch();
+}
+
+// Cookies remembered as matching no session taken up from the broker's files.
+constexpr int kUnmatchedCookiesKept = 4096;
+
 QString newSessionId()
 {
     quint32 words[4];
@@ -110,6 +122,9 @@ ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const 
     : QObject(parent)
     , m_data(data)
     , m_mqttList(mqttList)
+    , m_wrongPictures(limits.wrongCodesPerMobile, limits.wrongCodeSecs, limits.wrongCodeMobiles)
+    , m_wrongSmsCodes(limits.wrongCodesPerMobile, limits.wrongCodeSecs, limits.wrongCodeMobiles)
+    , m_refusalLogs(1, limits.wrongCodeSecs, limits.wrongCodeMobiles)
     , m_limits(limits)
 {
     m_server = certificate.isNull() ? std::make_unique<LocalHttpServer>()
@@ -305,13 +320,21 @@ HttpCannedAnswer ApiServer::dispatch(
         reply = fail(kNoSession, QStringLiteral("please log in"));
     else
         reply = handler(call);
-    if (call.session && m_sessions.contains(call.sessionKey))
+    if (call.session && m_sessions.contains(call.sessionKey)) {
         storeSession(call.sessionKey);
+        // The broker's files give each session's last use, so that a server that lost its store keeps the session
+        // as long as it should: written again once they are a quarter of the idle time behind.
+        const Session session = m_sessions.value(call.sessionKey);
+        if (m_broker && !session.userId.isEmpty() && !session.brokerHash.isEmpty()
+            && session.lastUsedSecs - session.brokerUseSecs > m_limits.sessionIdleSecs / 4)
+            grantBroker(session.userId, session.isTeacher);
+    }
 
     QJsonObject answer {{QStringLiteral("errorCode"), reply.errorCode}, {QStringLiteral("errorMsg"), reply.errorMsg}};
     if (!reply.data.isNull())
         answer.insert(QStringLiteral("data"), reply.data);
-    qInfo().noquote() << request.method << request.path << "-> errorCode" << reply.errorCode;
+    if (!call.quiet)
+        qInfo().noquote() << request.method << request.path << "-> errorCode" << reply.errorCode;
     HttpCannedAnswer canned = HttpCannedAnswer::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
     if (!call.setCookie.isEmpty())
         canned.withHeader("Set-Cookie", call.setCookie);
@@ -323,12 +346,16 @@ void ApiServer::findSession(Call &call)
     call.sessionId = QString::fromLatin1(call.request.cookie("PHPSESSID"));
     if (call.sessionId.isEmpty())
         return;
-    const QString key = SessionStore::keyOf(call.sessionId);
+    QString key = SessionStore::keyOf(call.sessionId);
     auto it = m_sessions.find(key);
-    if (it == m_sessions.end())
-        return;
+    if (it == m_sessions.end()) {
+        key = adoptKeptSession(call.sessionId);
+        it = m_sessions.find(key);
+        if (key.isEmpty() || it == m_sessions.end())
+            return;
+    }
     const qint64 now = nowSecs();
-    if (now - it->lastUsedSecs > m_limits.sessionIdleSecs) {
+    if (hasEnded(*it, now)) {
         forgetSession(key);
         return;
     }
@@ -338,12 +365,49 @@ void ApiServer::findSession(Call &call)
     call.session = &it.value();
 }
 
+bool ApiServer::hasEnded(const Session &session, qint64 now) const
+{
+    return now - session.lastUsedSecs > m_limits.sessionIdleSecs
+        || (waitsForSms(session) && now - session.stepSecs >= m_limits.smsWaitSecs);
+}
+
+QString ApiServer::adoptKeptSession(const QString &cookie)
+{
+    // Only a cookie this server could have made is tried, each once: every try costs one PBKDF2 run a kept session.
+    if (!isSessionCookie(cookie))
+        return QString();
+    const QString key = SessionStore::keyOf(cookie);
+    if (m_keptKeys.isEmpty() || m_unmatchedCookies.contains(key))
+        return QString();
+    QString kept;
+    for (const QString &candidate : qAsConst(m_keptKeys)) {
+        if (BrokerAccess::sessionMatches(m_sessions.value(candidate).brokerHash, cookie)) {
+            kept = candidate;
+            break;
+        }
+    }
+    if (kept.isEmpty()) {
+        if (m_unmatchedCookieOrder.size() >= kUnmatchedCookiesKept)
+            m_unmatchedCookies.remove(m_unmatchedCookieOrder.dequeue());
+        m_unmatchedCookies.insert(key);
+        m_unmatchedCookieOrder.enqueue(key);
+        return QString();
+    }
+    // From now on the cookie finds the session as it finds any other (also after a restart, through the store).
+    const Session session = dropSession(kept);
+    m_sessions.insert(key, session);
+    storeSession(key);
+    qInfo().noquote()
+        << QStringLiteral("a session of user %1 that the broker's files let in is used again").arg(session.userId);
+    return key;
+}
+
 void ApiServer::forgetExpiredSessions()
 {
     const qint64 now = nowSecs();
     QStringList expired;
     for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-        if (now - it->lastUsedSecs > m_limits.sessionIdleSecs)
+        if (hasEnded(*it, now))
             expired << it.key();
     }
     for (const QString &key : expired)
@@ -359,6 +423,7 @@ void ApiServer::forgetSession(const QString &key)
 
 ApiServer::Session ApiServer::dropSession(const QString &key)
 {
+    m_keptKeys.remove(key);
     m_stored.remove(key);
     m_store.remove(key);
     return m_sessions.take(key);
@@ -388,17 +453,21 @@ bool ApiServer::keepSessionsIn(const QString &dataDir, QString *error)
     const qint64 now = nowSecs();
     int expired = 0;
     for (const SessionStore::Row &row : qAsConst(rows)) {
-        if (now - row.lastUsedSecs > m_limits.sessionIdleSecs) {
+        // An SMS wait's step began at its last use at the latest.
+        const Session session {row.userId, row.isTeacher, row.pendingMobile, row.pendingAction, row.smsSent,
+            row.pictureCode, row.caller, row.lastUsedSecs, row.loginOrder, row.useOrder, row.brokerHash,
+            row.lastUsedSecs};
+        if (hasEnded(session, now)) {
             m_store.remove(row.key);
             if (!row.brokerHash.isEmpty())
                 m_endedBrokerHashes.insert(row.brokerHash);
             ++expired;
             continue;
         }
-        const Session session {row.userId, row.isTeacher, row.pendingMobile, row.pendingAction, row.smsSent,
-            row.pictureCode, row.caller, row.lastUsedSecs, row.loginOrder, row.useOrder, row.brokerHash};
         m_sessions.insert(row.key, session);
         m_stored.insert(row.key, session);
+        if (row.key.startsWith(kKeptPrefix))
+            m_keptKeys.insert(row.key);
         m_logins = qMax(m_logins, row.loginOrder);
         m_uses = qMax(m_uses, row.useOrder);
     }
@@ -430,7 +499,7 @@ bool ApiServer::setBrokerAccess(std::unique_ptr<BrokerAccess> access)
 
 bool ApiServer::keepBrokerSessions()
 {
-    QMap<QString, QList<QByteArray>> live;
+    QMap<QString, QList<BrokerAccess::LiveSession>> live;
     if (!m_broker->readLiveSessions(live)) {
         // Writing them anew would drop whoever they let in.
         qWarning().noquote() << QStringLiteral("the broker's files cannot be read, so the sessions they let in are "
@@ -444,23 +513,32 @@ bool ApiServer::keepBrokerSessions()
     static const QRegularExpression member(QStringLiteral("^username_(student|teacher)_([0-9A-Za-z_-]{1,64})$"));
     const qint64 now = nowSecs();
     int kept = 0;
+    int ended = 0;
     QSet<QString> users;
     for (auto it = live.cbegin(); it != live.cend(); ++it) {
         const QRegularExpressionMatch match = member.match(it.key());
         if (!match.hasMatch())
             continue; // the service's account, written anew
-        for (const QByteArray &hash : it.value()) {
-            if (known.contains(hash))
+        for (const BrokerAccess::LiveSession &found : it.value()) {
+            if (known.contains(found.hash))
                 continue;
-            known.insert(hash);
-            // No cookie hashes to this key: the session answers no call, and ends unused.
-            const QString key = QStringLiteral("broker:")
-                + QString::fromLatin1(QCryptographicHash::hash(hash, QCryptographicHash::Sha256).toHex());
+            known.insert(found.hash);
+            // Its age is the one the files give: a restart does not make it new again.
+            const qint64 usedSecs = qMin(found.usedSecs, now);
+            if (now - usedSecs > m_limits.sessionIdleSecs) {
+                ++ended;
+                continue;
+            }
+            // Held under a key of its hash until a call's cookie matches it (adoptKeptSession()).
+            const QString key = kKeptPrefix
+                + QString::fromLatin1(QCryptographicHash::hash(found.hash, QCryptographicHash::Sha256).toHex());
             Session &session = m_sessions[key];
             session.userId = match.captured(2);
             session.isTeacher = match.captured(1) == QLatin1String("teacher");
-            session.lastUsedSecs = now;
-            session.brokerHash = hash;
+            session.lastUsedSecs = usedSecs;
+            session.brokerUseSecs = usedSecs;
+            session.brokerHash = found.hash;
+            m_keptKeys.insert(key);
             storeSession(key);
             ++kept;
             users.insert(it.key());
@@ -469,11 +547,14 @@ bool ApiServer::keepBrokerSessions()
     if (kept > 0)
         qWarning().noquote() << QStringLiteral(
             "the broker's files let in %1 sessions of %2 users that this server does not hold: "
-            "they are kept, and nobody is dropped, until each goes unused for %3 s or gives way "
-            "to newer logins of its user")
+            "they are kept, and nobody is dropped, until each goes unused for %3 s since the last use the files "
+            "give or gives way to newer logins of its user; a call with one's cookie is that session")
                                     .arg(kept)
                                     .arg(users.size())
                                     .arg(m_limits.sessionIdleSecs);
+    if (ended > 0)
+        qInfo().noquote()
+            << QStringLiteral("%1 sessions the broker's files let in had gone unused too long: they end").arg(ended);
     return true;
 }
 
@@ -533,6 +614,25 @@ void ApiServer::boundStep(Call &call)
     }
     // Sessions were taken out of the table: the call's own is looked up again.
     call.session = &m_sessions[key];
+}
+
+std::optional<ApiServer::Reply> ApiServer::smsWaitRefusal(Call &call, const QString &mobile)
+{
+    // The caller's own waits give way to its new one (boundStep()); other callers' are never ended for it.
+    const QString caller = call.session ? call.session->caller : call.caller;
+    const qint64 now = nowSecs();
+    int others = 0;
+    qint64 firstEnd = std::numeric_limits<qint64>::max();
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+        if (it.key() == call.sessionKey || it->caller == caller || !waitsForSms(*it) || it->pendingMobile != mobile
+            || hasEnded(*it, now))
+            continue;
+        ++others;
+        firstEnd = qMin(firstEnd, it->stepSecs + m_limits.smsWaitSecs);
+    }
+    if (others < qMax(1, m_limits.smsWaitsPerMobile))
+        return std::nullopt;
+    return tooManyTries(call, qMax<qint64>(1, firstEnd - now), "other callers' waits for an SMS code to its mobile");
 }
 
 int ApiServer::makeRoom(
@@ -645,16 +745,20 @@ bool ApiServer::grantBroker(const QString &userId, bool isTeacher, bool writeNow
     }
     // Every live session of the user, oldest login first: one more login (another device) or a class
     // join of one session never takes the broker away from another.
-    QList<QPair<quint64, QByteArray>> sessions;
-    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-        if (it->userId == userId && it->isTeacher == isTeacher && !it->brokerHash.isEmpty())
-            sessions.append({it->loginOrder, it->brokerHash});
+    QList<QPair<quint64, BrokerAccess::LiveSession>> sessions;
+    for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
+        if (it->userId == userId && it->isTeacher == isTeacher && !it->brokerHash.isEmpty()) {
+            sessions.append({it->loginOrder, BrokerAccess::LiveSession {it->brokerHash, it->lastUsedSecs}});
+            it->brokerUseSecs = it->lastUsedSecs;
+        }
     }
-    std::sort(sessions.begin(), sessions.end());
-    QList<QByteArray> hashes;
+    std::sort(sessions.begin(), sessions.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second.hash < b.second.hash;
+    });
+    QList<BrokerAccess::LiveSession> live;
     for (const auto &session : sessions)
-        hashes << session.second;
-    if (m_broker->grant(userId, isTeacher, hashes, classes, writeNow))
+        live << session.second;
+    if (m_broker->grant(userId, isTeacher, live, classes, writeNow))
         return true;
     qWarning().noquote()
         << QStringLiteral("broker access of user %1 not written: %2").arg(userId, m_broker->errorString());
@@ -679,22 +783,27 @@ void ApiServer::addAccountRoutes()
         [passwordLogin](Call &call) { return passwordLogin(call, true); });
 
     add("POST", QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), Access::Anyone, [this](Call &call) {
-        if (!checkPictureCode(call))
-            return fail(kWrongPassword, QStringLiteral("wrong picture code"));
-        if (m_data.studentByMobile(call.param("mobile")).isEmpty())
+        if (const auto refusal = pictureCodeRefusal(call))
+            return *refusal;
+        const QString mobile = call.param("mobile");
+        if (m_data.studentByMobile(mobile).isEmpty())
             return fail(kNotFound, QStringLiteral("no such user"));
+        if (const auto refusal = smsWaitRefusal(call, mobile))
+            return *refusal;
         Session &session = openSession(call);
-        session.pendingMobile = call.param("mobile");
+        session.pendingMobile = mobile;
         session.pendingAction.clear();
         session.smsSent = false;
+        session.stepSecs = nowSecs();
         boundStep(call);
         return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/loginBySms"), Access::Anyone, [this](Call &call) {
-        if (!call.session || call.session->pendingMobile.isEmpty())
+        // Only the step of an SMS login signs in: a registration's or a reset's code is for that step alone.
+        if (!call.session || call.session->pendingMobile.isEmpty() || !call.session->pendingAction.isEmpty())
             return fail(kBadRequest, QStringLiteral("ask for a code first"));
-        if (call.param("verify") != m_data.smsCode())
-            return fail(kWrongPassword, QStringLiteral("wrong code"));
+        if (const auto refusal = smsCodeRefusal(call))
+            return *refusal;
         return loginAs(call, m_data.studentByMobile(call.session->pendingMobile), false);
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/info"), Access::Student, [this](Call &call) {
@@ -708,6 +817,7 @@ void ApiServer::addAccountRoutes()
         session.pendingMobile = mobile;
         session.pendingAction = action;
         session.smsSent = false;
+        session.stepSecs = nowSecs();
         boundStep(call);
     };
     // Empty when the session has asked for the SMS code of this action and the call carries that code.
@@ -715,13 +825,11 @@ void ApiServer::addAccountRoutes()
         if (!call.session || call.session->pendingMobile.isEmpty() || call.session->pendingAction != action
             || !call.session->smsSent)
             return fail(kBadRequest, QStringLiteral("check the mobile and ask for a code first"));
-        if (call.param("verify") != m_data.smsCode())
-            return fail(kWrongPassword, QStringLiteral("wrong code"));
-        return std::nullopt;
+        return smsCodeRefusal(call);
     };
     add("POST", QStringLiteral("/PTV1/PcStudents/regCheck"), Access::Anyone, [this, startSmsStep](Call &call) {
-        if (!checkPictureCode(call))
-            return fail(kWrongPassword, QStringLiteral("wrong picture code"));
+        if (const auto refusal = pictureCodeRefusal(call))
+            return *refusal;
         if (!isPlainMobile(call.param("mobile")))
             return fail(kBadRequest, QStringLiteral("not a mobile number"));
         if (!m_data.studentByMobile(call.param("mobile")).isEmpty())
@@ -758,10 +866,12 @@ void ApiServer::addAccountRoutes()
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordPrepare"), Access::Anyone,
         [this, startSmsStep](Call &call) {
-            if (!checkPictureCode(call))
-                return fail(kWrongPassword, QStringLiteral("wrong picture code"));
+            if (const auto refusal = pictureCodeRefusal(call))
+                return *refusal;
             if (m_data.studentByMobile(call.param("mobile")).isEmpty())
                 return fail(kNotFound, QStringLiteral("no such user"));
+            if (const auto refusal = smsWaitRefusal(call, call.param("mobile")))
+                return *refusal;
             startSmsStep(call, call.param("mobile"), QStringLiteral("reset_pwd"));
             return ok();
         });
@@ -803,11 +913,19 @@ void ApiServer::addVerifyPictureRoute()
     });
 }
 
-bool ApiServer::checkPictureCode(Call &call)
+std::optional<ApiServer::Reply> ApiServer::pictureCodeRefusal(Call &call)
 {
-    // The code is used up first, right or wrong, so a caller held back loses the picture too. A call without a
-    // picture to check against (none fetched, used up, expired, or a cookie this run did not seal) cannot be right
-    // and guesses nothing.
+    // Guesses are bounded where they are made: a picture takes one code, a mobile a few wrong ones a window. Only
+    // a mobile as the steps take one is counted (a code sent with another opens nothing).
+    const QString mobile = call.param("mobile");
+    const bool counted = isPlainMobile(mobile);
+    const qint64 now = nowSecs();
+    if (counted) {
+        if (const qint64 locked = m_wrongPictures.lockedFor(mobile, now))
+            return tooManyTries(call, locked, "wrong picture codes for its mobile");
+    }
+    // The code is used up, right or wrong. A call without a picture to check against (none fetched, used up,
+    // expired, or a cookie this run did not seal) cannot be right and guesses nothing.
     std::optional<bool> right;
     if (!call.session) {
         right = openSealedPicture(call.sessionId, call.param("verify"));
@@ -816,56 +934,45 @@ bool ApiServer::checkPictureCode(Call &call)
         call.session->pictureCode.clear();
         right = call.param("verify").compare(expected, Qt::CaseInsensitive) == 0;
     }
-    if (!right.has_value() || !mayGuessPicture(call.caller))
-        return false;
-    if (!*right)
-        noteWrongPicture(call.caller);
-    return *right;
+    if (right.value_or(false))
+        return std::nullopt;
+    if (right.has_value() && counted)
+        m_wrongPictures.noteWrong(mobile, now);
+    return fail(kWrongPassword, QStringLiteral("wrong picture code"));
 }
 
-bool ApiServer::mayGuessPicture(const QString &caller)
+std::optional<ApiServer::Reply> ApiServer::smsCodeRefusal(Call &call)
 {
-    const auto it = m_wrongPictures.find(caller);
-    if (it == m_wrongPictures.end())
-        return true;
-    if (nowSecs() - it->sinceSecs >= m_limits.wrongPictureSecs) {
-        m_wrongPictures.erase(it);
-        return true;
-    }
-    if (it->count < qMax(1, m_limits.wrongPicturesPerCaller))
-        return true;
-    qInfo().noquote() << QStringLiteral("picture code of caller %1 refused: %2 wrong ones within %3 s")
-                             .arg(caller)
-                             .arg(it->count)
-                             .arg(m_limits.wrongPictureSecs);
-    return false;
-}
-
-void ApiServer::noteWrongPicture(const QString &caller)
-{
+    // The session's mobile is the one the code went to: every step's guesses at it count together.
+    const QString mobile = call.session->pendingMobile;
     const qint64 now = nowSecs();
-    if (!m_wrongPictures.contains(caller) && m_wrongPictures.size() >= qMax(1, m_limits.wrongPictureCallers)) {
-        // Room for one more caller: the windows that ended go, else the one that began the earliest.
-        QString earliest;
-        qint64 earliestSecs = std::numeric_limits<qint64>::max();
-        for (auto it = m_wrongPictures.begin(); it != m_wrongPictures.end();) {
-            if (now - it->sinceSecs >= m_limits.wrongPictureSecs) {
-                it = m_wrongPictures.erase(it);
-                continue;
-            }
-            if (it->sinceSecs < earliestSecs) {
-                earliest = it.key();
-                earliestSecs = it->sinceSecs;
-            }
-            ++it;
-        }
-        if (m_wrongPictures.size() >= qMax(1, m_limits.wrongPictureCallers))
-            m_wrongPictures.remove(earliest);
+    if (const qint64 locked = m_wrongSmsCodes.lockedFor(mobile, now))
+        return tooManyTries(call, locked, "wrong SMS codes for its mobile");
+    if (call.param("verify") == m_data.smsCode())
+        return std::nullopt;
+    m_wrongSmsCodes.noteWrong(mobile, now);
+    return fail(kWrongPassword, QStringLiteral("wrong code"));
+}
+
+ApiServer::Reply ApiServer::tooManyTries(Call &call, qint64 secs, const char *what)
+{
+    const qint64 minutes = (secs + 59) / 60;
+    // One line a caller and window, however many calls it makes meanwhile.
+    const qint64 now = nowSecs();
+    call.quiet = true;
+    if (!m_refusalLogs.lockedFor(call.caller, now)) {
+        m_refusalLogs.noteWrong(call.caller, now);
+        qInfo().noquote() << QStringLiteral("%1 %2 -> too many tries (%3, %4 s left); the next %5 s of such "
+                                            "answers to caller %6 are not logged")
+                                 .arg(QString::fromLatin1(call.request.method), call.request.path, QLatin1String(what))
+                                 .arg(secs)
+                                 .arg(m_limits.wrongCodeSecs)
+                                 .arg(call.caller);
     }
-    WrongPictures &wrong = m_wrongPictures[caller];
-    if (wrong.count == 0)
-        wrong.sinceSecs = now;
-    ++wrong.count;
+    return fail(kWrongPassword,
+        QStringLiteral("too many tries, wait %1 minute%2")
+            .arg(minutes)
+            .arg(minutes == 1 ? QLatin1String("") : QLatin1String("s")));
 }
 
 namespace {

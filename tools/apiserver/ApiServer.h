@@ -7,6 +7,7 @@
 #include "tools/apiserver/SampleData.h"
 #include "tools/apiserver/SampleFiles.h"
 #include "tools/apiserver/SessionStore.h"
+#include "tools/apiserver/TryWindows.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -44,16 +45,23 @@ struct ApiServerLimits
     int anonymousSessionsPerCaller = 16;
     // Sessions that wait for the SMS code sent to a student's own mobile (an SMS login, a password reset) are kept
     // apart from the sessions above: no number of other steps, from any address, ends one. They are bounded by
-    // the mobile instead: at most smsWaitsPerMobile wait for one mobile (beyond that one of the caller holding the
-    // most of them ends, its own unused the longest), and smsWaits in all (the same rule across mobiles).
+    // the mobile instead: at most smsWaitsPerMobile wait for one mobile. A caller asking for one more ends its own
+    // waits for the mobile first (unused the longest first); the waits of other callers are never ended for it:
+    // when they fill the bound, the caller is told to wait until the first of them ends. A wait ends
+    // smsWaitSecs after its step began (as the code it waits for would) or when used. smsWaits bound them in all
+    // (beyond that one of the caller holding the most ends, its own unused the longest).
     int smsWaitsPerMobile = 4;
     int smsWaits = 1024;
-    // Wrong picture codes: a caller (a peer address) that sent wrongPicturesPerCaller of them has every further code
-    // answered as wrong, and used up, until wrongPictureSecs have passed since the first of them. The server keeps
-    // this count for at most wrongPictureCallers callers (beyond that the one counted the longest is forgotten).
-    int wrongPicturesPerCaller = 10;
-    qint64 wrongPictureSecs = 10 * 60;
-    int wrongPictureCallers = 4096;
+    qint64 smsWaitSecs = 10 * 60;
+    // Wrong codes, bounded where they are guessed: each picture takes one code (right or wrong, see
+    // pictureSecs), and a mobile takes wrongCodesPerMobile wrong picture codes, and as many wrong SMS codes, within
+    // wrongCodeSecs of the first of them: then every further code for it is answered "too many tries" until that
+    // window ends, whoever sends it. Another mobile's codes, from the same address or not, are not held back.
+    // The server keeps these counts for at most wrongCodeMobiles mobiles of each kind (beyond that the windows
+    // that ended go, else the one that began the earliest). A caller's refused calls write one log line a window.
+    int wrongCodesPerMobile = 10;
+    qint64 wrongCodeSecs = 10 * 60;
+    int wrongCodeMobiles = 16384;
     // A picture's code can be sent for this long, and only once.
     qint64 pictureSecs = 10 * 60;
     // Pictures checked within pictureSecs that the server remembers as used; beyond that the oldest is
@@ -133,6 +141,8 @@ private:
         quint64 loginOrder = 0; // later logins have higher numbers
         quint64 useOrder = 0; // each use takes the next number: the lowest is the one unused the longest
         QByteArray brokerHash; // the broker's hash of the cookie (with a broker and a user)
+        qint64 stepSecs = 0; // when the SMS step began (kept in memory only: from the store, the last use)
+        qint64 brokerUseSecs = 0; // the last use the broker's files give the session
     };
 
     struct Call
@@ -144,6 +154,7 @@ private:
         QString sessionKey; // the key of session in m_sessions
         Session *session = nullptr;
         QByteArray setCookie; // filled when the answer opens a session
+        bool quiet = false; // a refusal of a caller already logged in this window: no line for the call
         QString param(const char *key) const { return params.value(QLatin1String(key)); }
     };
 
@@ -161,7 +172,14 @@ private:
         const HttpRecordedRequest &request, const QByteArray &method, Access access, const Handler &handler);
     Session &openSession(Call &call);
     // Reads the call's cookie: its live session into call.session, else nothing; an expired one is forgotten.
+    // A cookie of no session held here may be one of the sessions taken up from the broker's files
+    // (keepBrokerSessions()): when it matches one's hash, it is that session from then on.
     void findSession(Call &call);
+    // The key the call's cookie is held under after it matched a session taken up from the broker's files, else
+    // empty. Each cookie is tried once: one that matched none is remembered (a bounded number of them).
+    QString adoptKeptSession(const QString &cookie);
+    // Whether the session has ended by now: unused too long, or an SMS wait past its code's life.
+    bool hasEnded(const Session &session, qint64 now) const;
     void forgetExpiredSessions();
     // Forgets one session (by key); the broker then no longer takes its cookie.
     void forgetSession(const QString &key);
@@ -176,9 +194,11 @@ private:
     // password reset).
     static bool waitsForSms(const Session &session);
     // Keeps the pool of the call's session without a user within the bounds of ApiServerLimits, once its step is
-    // set: the sessions waiting for an SMS code by mobile and in all, the others by caller and in all. The call's
-    // own session stays.
+    // set: the sessions waiting for an SMS code by mobile (only the caller's own give way, see smsWaitRefusal())
+    // and in all, the others by caller and in all. The call's own session stays.
     void boundStep(Call &call);
+    // A refusal when other callers' waits for the mobile fill its bound: the call would end one of them.
+    std::optional<Reply> smsWaitRefusal(Call &call, const QString &mobile);
     // Ends sessions of the pool (other than the one kept) until the kept one's caller holds at most perCaller of
     // them and all together at most total, the kept one counted: beyond perCaller the caller's own unused the
     // longest go, beyond total one of the caller holding the most (the kept one's caller when it is among them);
@@ -186,13 +206,16 @@ private:
     int makeRoom(const QString &kept, const std::function<bool(const Session &)> &inPool, int perCaller, int total);
     void addAccountRoutes();
     void addVerifyPictureRoute();
-    // Whether the call's "verify" is the code of the caller's last picture (in its session, or sealed in the
-    // cookie of a picture fetched without one); the code is used up either way. A caller with too many wrong
-    // codes of late (ApiServerLimits::wrongPicturesPerCaller) has every code refused.
-    bool checkPictureCode(Call &call);
-    // Whether the caller may try a picture code now; counts a wrong one.
-    bool mayGuessPicture(const QString &caller);
-    void noteWrongPicture(const QString &caller);
+    // Empty when the call's "verify" is the code of the caller's last picture (in its session, or sealed in the
+    // cookie of a picture fetched without one), which is used up either way; else the refusal: "wrong picture
+    // code", or "too many tries" while the mobile takes no codes (ApiServerLimits::wrongCodesPerMobile), which
+    // uses up nothing.
+    std::optional<Reply> pictureCodeRefusal(Call &call);
+    // Empty when the call's "verify" is the SMS code and the session's mobile takes codes now; else the refusal
+    // ("wrong code", or "too many tries"). A wrong one counts for the mobile.
+    std::optional<Reply> smsCodeRefusal(Call &call);
+    // "too many tries, wait N minutes" for a lock that ends in secs; logged once a caller and window.
+    Reply tooManyTries(Call &call, qint64 secs, const char *what);
     // The cookie of a picture fetched without a session: "<nonce><expiry><seal><code seal>" in hex (64
     // characters; a session's cookie has 32). The seal shows that this run of the server made the cookie, the
     // code seal which code it was made for.
@@ -215,9 +238,10 @@ private:
     // written.
     bool grantBroker(const QString &userId, bool isTeacher, bool writeNow = true);
     // Takes up the sessions the broker's files let in that this server does not hold (they are not known to have
-    // ended: a store emptied, or another data folder): each is kept as a session no cookie reaches, unused from
-    // now on, so the broker goes on letting its member in until it ends as any session does. Said on the
-    // terminal. False when the files cannot be read: the server then does not write them.
+    // ended: a store emptied, or another data folder): each is kept with the last use the files give it, so the
+    // broker goes on letting its member in until it ends as any session does; a call with its cookie is that
+    // session (findSession()), and a log-out ends it. Said on the terminal. False when the files cannot be read:
+    // the server then does not write them.
     bool keepBrokerSessions();
 
     QJsonObject m_upgradeOffer; // the "data" of the version check; empty offers nothing
@@ -237,12 +261,12 @@ private:
     QByteArray m_pictureKey; // seals the pictures' codes; new each run
     QHash<QByteArray, qint64> m_usedPictures; // nonce -> expiry
     QQueue<QByteArray> m_usedPictureOrder;
-    struct WrongPictures
-    {
-        qint64 sinceSecs = 0; // the first wrong code of the window
-        int count = 0;
-    };
-    QHash<QString, WrongPictures> m_wrongPictures; // by caller
+    TryWindows m_wrongPictures; // by mobile
+    TryWindows m_wrongSmsCodes; // by mobile
+    TryWindows m_refusalLogs; // by caller: one line a window
+    QSet<QString> m_keptKeys; // the sessions taken up from the broker's files that no cookie has matched yet
+    QSet<QString> m_unmatchedCookies; // keys of cookies that matched no session taken up from the broker's files
+    QQueue<QString> m_unmatchedCookieOrder;
     quint64 m_logins = 0;
     quint64 m_uses = 0;
     QHash<QString, QString> m_webLaunchTokens; // by class id

@@ -2,8 +2,12 @@
 
 #include "tools/brokerplugin/BrokerBindings.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPasswordDigestor>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -14,6 +18,10 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("tp/pelto/signal/");
+// The comment after a user's binding line that gives its sessions' last uses.
+const QByteArray kUsedTag = "#used ";
+// As many PBKDF2 iterations as the broker plugin takes in a hash.
+constexpr int kMaxIterations = 1000000;
 
 // Ids and cookies become names, passwords and topic levels of the broker's line formats.
 bool isPlain(const QString &text)
@@ -80,18 +88,20 @@ bool BrokerAccess::setServiceAccount(const QString &userName, const QString &pas
         return false;
     }
     m_entries.insert(userName,
-        Entry {serviceUid, {BrokerBindings::sessionHash(password)},
+        Entry {serviceUid, {LiveSession {BrokerBindings::sessionHash(password), 0}},
             {QStringLiteral("user ") + userName, QStringLiteral("topic readwrite ") + kPrefix + QLatin1Char('#')}});
     return true;
 }
 
-bool BrokerAccess::grant(const QString &uid, bool isTeacher, const QList<QByteArray> &sessionHashes,
+bool BrokerAccess::grant(const QString &uid, bool isTeacher, const QList<LiveSession> &sessions,
     const QList<ClassMembers> &classes, bool writeNow)
 {
     m_error.clear();
     bool plain = isPlain(uid);
-    for (const QByteArray &hash : sessionHashes)
+    for (const LiveSession &session : sessions) {
+        const QByteArray &hash = session.hash;
         plain = plain && !hash.isEmpty() && !hash.contains(' ') && !hash.contains('\n') && !hash.contains(':');
+    }
     for (const ClassMembers &c : classes) {
         plain = plain && isPlain(c.classId);
         for (const QString &member : c.memberIds)
@@ -102,14 +112,14 @@ bool BrokerAccess::grant(const QString &uid, bool isTeacher, const QList<QByteAr
         return false;
     }
     const QString name = userName(uid, isTeacher);
-    if (sessionHashes.isEmpty())
+    if (sessions.isEmpty())
         m_entries.remove(name);
     else
-        m_entries.insert(name, Entry {uid, sessionHashes, aclLines(name, uid, classes)});
+        m_entries.insert(name, Entry {uid, sessions, aclLines(name, uid, classes)});
     return !writeNow || writeFiles();
 }
 
-bool BrokerAccess::readLiveSessions(QMap<QString, QList<QByteArray>> &sessions)
+bool BrokerAccess::readLiveSessions(QMap<QString, QList<LiveSession>> &sessions)
 {
     sessions.clear();
     m_error.clear();
@@ -121,9 +131,26 @@ bool BrokerAccess::readLiveSessions(QMap<QString, QList<QByteArray>> &sessions)
         m_error = QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
         return false;
     }
-    // "<user> <uid> <hash> ..." or "<user>:<hash>"; anything else is not a session.
+    // Sessions without a last use of their own were used when the file was written, at the latest.
+    const qint64 written = QFileInfo(file).lastModified().toSecsSinceEpoch();
+    // "<user> <uid> <hash> ..." or "<user>:<hash>", and "#used <user> <secs> ..." (one a hash of the user's line);
+    // anything else is not a session.
+    QMap<QString, QList<QByteArray>> fieldsOf;
+    QHash<QString, QList<qint64>> usedOf;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
+        if (bindings && line.startsWith(kUsedTag)) {
+            QList<QByteArray> fields = line.mid(kUsedTag.size()).split(' ');
+            const QString user = QString::fromUtf8(fields.takeFirst());
+            QList<qint64> used;
+            for (const QByteArray &field : qAsConst(fields)) {
+                bool ok = false;
+                const qint64 secs = field.toLongLong(&ok);
+                used.append(ok && secs > 0 ? secs : written);
+            }
+            usedOf.insert(user, used);
+            continue;
+        }
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         QList<QByteArray> fields = bindings ? line.split(' ') : line.split(':');
@@ -132,9 +159,15 @@ bool BrokerAccess::readLiveSessions(QMap<QString, QList<QByteArray>> &sessions)
         const QString user = QString::fromUtf8(fields.takeFirst());
         if (bindings)
             fields.removeFirst();
-        for (const QByteArray &hash : qAsConst(fields)) {
-            if (hash.startsWith("$7$"))
-                sessions[user].append(hash);
+        fieldsOf.insert(user, fields);
+    }
+    for (auto it = fieldsOf.cbegin(); it != fieldsOf.cend(); ++it) {
+        // A comment that does not fit the user's line gives no times.
+        const QList<qint64> used = usedOf.value(it.key());
+        const bool fits = used.size() == it->size();
+        for (int i = 0; i < it->size(); ++i) {
+            if (it->at(i).startsWith("$7$"))
+                sessions[it.key()].append(LiveSession {it->at(i), fits ? used.at(i) : written});
         }
     }
     return true;
@@ -145,15 +178,49 @@ QByteArray BrokerAccess::sessionHash(const QString &cookie)
     return BrokerBindings::sessionHash(cookie);
 }
 
+bool BrokerAccess::sessionMatches(const QByteArray &hash, const QString &cookie)
+{
+    // "$7$<iterations>$<salt>$<hash>", salt and hash in base64.
+    const QList<QByteArray> parts = hash.split('$');
+    if (parts.size() != 5 || !parts.at(0).isEmpty() || parts.at(1) != "7")
+        return false;
+    bool ok = false;
+    const int iterations = parts.at(2).toInt(&ok);
+    const QByteArray salt = QByteArray::fromBase64(parts.at(3));
+    const QByteArray expected = QByteArray::fromBase64(parts.at(4));
+    if (!ok || iterations < 1 || iterations > kMaxIterations || salt.isEmpty() || expected.isEmpty())
+        return false;
+    const QByteArray derived = QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha512, cookie.toUtf8(), salt, iterations, quint64(expected.size()));
+    if (derived.size() != expected.size())
+        return false;
+    // Compared in full whatever differs, as the broker does.
+    char differs = 0;
+    for (int i = 0; i < derived.size(); ++i)
+        differs |= char(derived.at(i) ^ expected.at(i));
+    return differs == 0;
+}
+
 bool BrokerAccess::writeFiles()
 {
     QByteArray passwords;
     QByteArray acl;
-    QByteArray bindings = "# user, the id it writes as, the hashes of its live sessions\n";
+    QByteArray bindings = "# user, the id it writes as, the hashes of its live sessions; after it, when they were "
+                          "last used\n";
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        passwords += it.key().toUtf8() + ':' + it->hashes.constLast() + '\n';
+        QList<QByteArray> hashes;
+        QByteArray used = kUsedTag + it.key().toUtf8();
+        bool timed = true;
+        for (const LiveSession &session : it->sessions) {
+            hashes << session.hash;
+            used += ' ' + QByteArray::number(session.usedSecs);
+            timed = timed && session.usedSecs > 0;
+        }
+        passwords += it.key().toUtf8() + ':' + hashes.constLast() + '\n';
         acl += it->aclLines.join(QLatin1Char('\n')).toUtf8() + "\n\n";
-        bindings += BrokerBindings::line(it.key(), it->uid, it->hashes) + '\n';
+        bindings += BrokerBindings::line(it.key(), it->uid, hashes) + '\n';
+        if (timed)
+            bindings += used + '\n';
     }
     if (!saveFile(m_passwordFile, passwords, &m_error) || !saveFile(m_aclFile, acl, &m_error)
         || (!m_bindingFile.isEmpty() && !saveFile(m_bindingFile, bindings, &m_error)))

@@ -12,7 +12,9 @@
 // topics and those of the classes it is a member of. After each change the broker is asked to read
 // the files again (SIGHUP). The files are the broker's formats: "name:$7$..." lines
 // (PBKDF2-SHA512) and "user"/"topic" blocks; with a binding file, also the lines the pelto broker
-// plugin reads: the id each user writes as and every live session of it (tools/brokerplugin).
+// plugin reads: the id each user writes as and every live session of it (tools/brokerplugin), and after each
+// user's line a comment the plugin passes over, "#used <user> <secs> ...": when each of those sessions was last
+// used as the server knew it at the write, so that a server that lost its own record of them keeps their age.
 class BrokerAccess
 {
 public:
@@ -20,6 +22,11 @@ public:
     {
         QString classId;
         QStringList memberIds; // teacher and students
+    };
+    struct LiveSession
+    {
+        QByteArray hash; // sessionHash() of the cookie
+        qint64 usedSecs = 0; // its last use (seconds since the epoch)
     };
 
     // brokerPid 0: the files are written but nobody is told. bindingFile empty: none is written (a
@@ -38,26 +45,29 @@ public:
     // login; false when the name or id cannot be written.
     bool setServiceAccount(const QString &userName, const QString &password, const QString &serviceUid);
 
-    // Sets (or replaces) the user's live sessions (their hashes, sessionHash(), oldest login first) and topics,
-    // writes the files and tells the broker; with writeNow false only the next write() or grant() writes them.
-    // Through the plugin any of the sessions lets the user in; the password file, which holds one
-    // password a user, takes the last of them (the newest login). No session removes the user.
-    bool grant(const QString &uid, bool isTeacher, const QList<QByteArray> &sessionHashes,
+    // Sets (or replaces) the user's live sessions (oldest login first) and topics, writes the files and tells
+    // the broker; with writeNow false only the next write() or grant() writes them. Through the plugin any of the
+    // sessions lets the user in; the password file, which holds one password a user, takes the last of them (the
+    // newest login). No session removes the user.
+    bool grant(const QString &uid, bool isTeacher, const QList<LiveSession> &sessions,
         const QList<ClassMembers> &classes, bool writeNow = true);
     bool write() { return writeFiles(); }
     // The sessions the broker's files let in now, by MQTT user name (the binding file's, else the password
-    // file's one a user): what an earlier run of the server wrote. Nothing when there are no files yet; false
-    // when they cannot be read.
-    bool readLiveSessions(QMap<QString, QList<QByteArray>> &sessions);
+    // file's one a user): what an earlier run of the server wrote, each with the last use the binding file gives
+    // it, else the time the file was written. Nothing when there are no files yet; false when they cannot be
+    // read.
+    bool readLiveSessions(QMap<QString, QList<LiveSession>> &sessions);
     // What the broker checks a session's cookie against: "$7$..." (PBKDF2-SHA512, a fresh salt each call).
     static QByteArray sessionHash(const QString &cookie);
+    // Whether the cookie is the one the hash was made of, as the broker checks it.
+    static bool sessionMatches(const QByteArray &hash, const QString &cookie);
     QString errorString() const { return m_error; }
 
 private:
     struct Entry
     {
         QString uid;
-        QList<QByteArray> hashes; // of the live sessions, oldest first
+        QList<LiveSession> sessions; // oldest login first
         QStringList aclLines;
     };
 

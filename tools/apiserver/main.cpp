@@ -101,7 +101,8 @@ int main(int argc, char *argv[])
                        "class and server topics); kept out of the command line, where every user could read it."),
         QStringLiteral("file"));
     const QCommandLineOption brokerBindingOption(QStringLiteral("broker-bindings"),
-        QStringLiteral("The broker plugin's binding file: each user's id and live sessions (tools/brokerplugin)."),
+        QStringLiteral("The broker plugin's binding file: each user's id and live sessions (tools/brokerplugin), and "
+                       "when each session was last used."),
         QStringLiteral("file"));
     const QCommandLineOption sessionIdleOption(QStringLiteral("session-idle-secs"),
         QStringLiteral("A session not used for this long ends, and the broker no longer takes its cookie (43200)."),
