@@ -71,7 +71,8 @@ Utility::UserInfo member(const QString &uid, int type)
 class PeerSends final : public MsgTransports
 {
 public:
-    // bytes: when given, the bytes published to each destination.
+    // bytes: when given, the bytes published to each destination, and each publish is answered as taken by the
+    // broker in the next turn of the event loop.
     explicit PeerSends(QStringList *sent, QHash<QString, qint64> *bytes = nullptr)
         : m_sent(sent)
         , m_bytes(bytes)
@@ -85,9 +86,14 @@ public:
     {
         const QJsonObject envelope = QJsonDocument::fromJson(text.toUtf8()).object();
         *m_sent << destination + QLatin1Char(' ') + QString::number(envelope.value(QLatin1String("type")).toInt());
-        if (m_bytes)
+        const int token = ++m_lastToken;
+        if (m_bytes) {
             (*m_bytes)[destination] += text.toUtf8().size();
-        return ++m_lastToken;
+            QMetaObject::invokeMethod(
+                qApp, [token] { SendAndReceiveMsg::instance()->slot_mqtt_sendMsgSuccess(token); },
+                Qt::QueuedConnection);
+        }
+        return token;
     }
     int mqttSendServerMsg(const QString &) override { return 1; }
     int mqttSendRtcChangeMsg(const QString &) override { return 1; }
@@ -639,7 +645,8 @@ void TestClassSession::aLeaveEndsTheMembersCatchUp()
     auto session = openSession(ClassRole::Teacher);
     QVERIFY(session);
     QStringList sent;
-    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerSends>(&sent));
+    QHash<QString, qint64> bytes;
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerSends>(&sent, &bytes));
     auto restore = qScopeGuard([] { SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr); });
     fillBoards(*session);
     BoardModel &white = session->boards().whiteBoard();
