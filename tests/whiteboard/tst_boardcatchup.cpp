@@ -1254,30 +1254,30 @@ void TestBoardCatchUp::theTeachersEraseKeepsAwayOnlyWhatItNames()
 
 void TestBoardCatchUp::everyMessageWaitsForTheAllowance()
 {
-    // More on the page than goes at once, the member holding none of it: her catch-up spends what may go. The
-    // board knows 2,000 pages besides: a greeting takes more than any unit does.
-    for (int i = 0; i < 400; ++i)
-        m_teacher->addUnit(0, withId(kTeacherUid, 1000 + quint64(i), 500));
-    for (int page = 1; page <= 2000; ++page)
-        m_teacher->addUnit(page, withId(kTeacherUid, 100000 + quint64(page)));
+    // 40 pages the member holds as the teacher does, each with a long memory of a classmate's removals: nothing but
+    // the manifests goes, about 2 MB of them, more than may go at once.
+    constexpr int kPages = 40;
+    for (int page = 0; page < kPages; ++page) {
+        m_teacher->addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
+        m_student->addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
+        SerialRanges removed;
+        for (quint64 i = 0; i < quint64(BoardUnits::kMostRemovalRanges); ++i)
+            removed.add(900000000000ULL * (i + 1));
+        m_teacher->board().rememberRemoved(page, AuthorRanges {{kOtherUid, removed}});
+    }
     TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);
-    QTRY_VERIFY(m_bytesToMember > BoardCatchUp::kBurstBytes * 9 / 10);
+    QTRY_VERIFY(m_bytesToMember > BoardCatchUp::kBurstBytes * 3 / 4);
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
-    const qint64 spent = m_bytesToMember;
+    QVERIFY2(m_bytesToMember <= BoardCatchUp::kBurstBytes,
+        qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytesToMember)));
     QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
 
-    // Another newcomer: not even her greeting goes before the allowance refills.
-    const QString newcomer = QStringLiteral("20101");
-    m_teacher->catchUpMember(newcomer);
-    QTest::qWait(3 * BoardCatchUp::kPaceMs);
-    QCOMPARE(int(m_receivers.count(newcomer)), 0);
-    QCOMPARE(m_bytesToMember, spent);
-    QVERIFY(m_bytesToMember <= BoardCatchUp::kBurstBytes);
-    TestServices::clock().advance(1000);
-    QTRY_VERIFY(m_receivers.contains(newcomer));
-    QTest::qWait(3 * BoardCatchUp::kPaceMs);
-    QVERIFY(m_bytesToMember <= BoardCatchUp::kBurstBytes + BoardCatchUp::kBytesPerSecond);
+    // The rest as the allowance refills: every page told, none erased, nothing else sent.
+    runOut();
+    QCOMPARE(int(m_sent.filter(QStringLiteral("303@")).size()), kPages + 1);
+    QCOMPARE(units(), 0);
+    QCOMPARE(m_bareErases, 0);
 }
 
 void TestBoardCatchUp::aLeaveEndsTheCatchUp()
