@@ -177,7 +177,8 @@ void BoardCatchUp::stop(const QString &uid)
         }
     }
     if (known)
-        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1 ended: the member left").arg(member(uid));
+        qInfo().noquote()
+            << QStringLiteral("<WhiteBoard> board catch-up of %1 ended: the member left").arg(member(uid));
 }
 
 void BoardCatchUp::stopAll()

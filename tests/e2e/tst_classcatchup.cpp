@@ -207,10 +207,7 @@ public:
     }
 
     // She leaves the class, as her program says so.
-    bool leave()
-    {
-        return publish(112, QJsonObject {{QStringLiteral("classid"), kLesson}});
-    }
+    bool leave() { return publish(112, QJsonObject {{QStringLiteral("classid"), kLesson}}); }
 
     // A board message of hers to the class, as her program would send it.
     bool publish(int type, const QJsonObject &data)

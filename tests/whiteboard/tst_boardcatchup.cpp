@@ -343,8 +343,7 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     }
     m_receivers << destination;
     m_bytesToMember += text.toUtf8().size();
-    if (type == SendAndReceiveMsg::MsgType_WBErasure
-        && payloadOf<ErasureData>(envelope).manifest.isEmpty())
+    if (type == SendAndReceiveMsg::MsgType_WBErasure && payloadOf<ErasureData>(envelope).manifest.isEmpty())
         ++m_bareErases;
     if (m_oldMember) {
         QJsonObject data = envelope.value(QLatin1String("data")).toObject();

@@ -214,10 +214,9 @@ void TestBoardManifest::aLongManifestGoesInParts_data()
         << L {"1002 12000 1734489600123004 1000001 0", "1001 10 5 5 0"} << L {"1002 1 1 4000000000000000 0"};
     QTest::newRow("held ranges reaching over removed ones")
         << L {"1002 9000 1000000000000 1000000000 200000000"} << L {"1002 9000 1000000050000 1000000000 3"};
-    QTest::newRow("several authors")
-        << L {"1001 4000 1734489600123004 999983 0", "1002 4000 1734489600123005 999979 0",
-               "9001 4000 1734489600123006 999961 0"}
-        << L {"1003 50 17 19 0"};
+    QTest::newRow("several authors") << L {"1001 4000 1734489600123004 999983 0", "1002 4000 1734489600123005 999979 0",
+        "9001 4000 1734489600123006 999961 0"}
+                                     << L {"1003 50 17 19 0"};
 }
 
 void TestBoardManifest::aLongManifestGoesInParts()
@@ -286,10 +285,12 @@ void TestBoardManifest::aLongManifestGoesInParts()
             QCOMPARE(part.told(id.first).contains(id.second), tells);
             QCOMPARE(part.untold(id.first).contains(id.second), !tells);
         }
-        QVERIFY2(telling == 1, qPrintable(QStringLiteral("%1:%2 in %3 parts").arg(id.first).arg(id.second).arg(telling)));
+        QVERIFY2(
+            telling == 1, qPrintable(QStringLiteral("%1:%2 in %3 parts").arg(id.first).arg(id.second).arg(telling)));
     }
     // A page that fits goes whole, as before.
-    const QVector<Content> small = BoardManifest::pageParts(AuthorRanges {{QStringLiteral("9001"), rangesOf({{5, 9}})}}, {});
+    const QVector<Content> small
+        = BoardManifest::pageParts(AuthorRanges {{QStringLiteral("9001"), rangesOf({{5, 9}})}}, {});
     QCOMPARE(small.size(), 1);
     QCOMPARE(BoardManifest::toText(small.first()), QStringLiteral("page held=9001:5+4 removed="));
 }
@@ -307,8 +308,8 @@ void TestBoardManifest::malformedPartsAreRefused_data()
     QTest::newRow("too many parts") << "answer lacks= removed= part=1/4097" << 0;
     QTest::newRow("a first part without its end") << "page held= removed= part=1/3" << 0;
     QTest::newRow("the last part with an end") << "page held= removed= part=3/3 after=1001:9 upto=1002:1" << 0;
-    QTest::newRow("a middle part ending before it begins") << "page held= removed= part=2/3 after=1002:9 upto=1001:9"
-                                                           << 0;
+    QTest::newRow("a middle part ending before it begins")
+        << "page held= removed= part=2/3 after=1002:9 upto=1001:9" << 0;
     QTest::newRow("an end not a member's id") << "page held= removed= part=1/2 upto=mia:9" << 0;
     QTest::newRow("an answer with bounds") << "answer lacks= removed= part=1/2 upto=1001:9" << 0;
     QTest::newRow("words after the part") << "page held= removed= part=2/2 after=1001:9 more" << 0;
