@@ -1304,13 +1304,16 @@ void TestBoardCatchUp::aLeaveEndsTheCatchUp()
 void TestBoardCatchUp::ownUnitsSentAgainAreAllKept_data()
 {
     QTest::addColumn<bool>("teacherKnowsThePage");
-    QTest::newRow("the teacher's page holds other units") << true;
-    QTest::newRow("the teacher knows nothing of the page") << false;
+    QTest::addColumn<bool>("drawsMeanwhile"); // she draws a stroke of 2,000 points while they go
+    QTest::newRow("the teacher's page holds other units") << true << false;
+    QTest::newRow("the teacher knows nothing of the page") << false << false;
+    QTest::newRow("she draws while they go") << true << true;
 }
 
 void TestBoardCatchUp::ownUnitsSentAgainAreAllKept()
 {
     QFETCH(bool, teacherKnowsThePage);
+    QFETCH(bool, drawsMeanwhile);
     // The member drew 30 strokes of 500 points while the teacher was away: half as much again as a board takes
     // from a member at once.
     constexpr int kStrokes = 30;
@@ -1324,14 +1327,20 @@ void TestBoardCatchUp::ownUnitsSentAgainAreAllKept()
     TestServices::clock().stop();
     m_teacher->catchUpMember(kOwnUid);
     QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
-    // Her board sends them to the class again as fast as the boards take them from her: the clock goes on.
+    // Her board sends them to the class again as fast as the boards take them from her: the clock goes on. Her
+    // hand keeps its share meanwhile.
+    if (drawsMeanwhile) {
+        auto *stroke = static_cast<DrawUnit *>(curve(kOwnUid, 77, 2000));
+        QVERIFY(m_student->board().fileOwnUnit(stroke));
+    }
     while (!m_student->catchUps().isIdle()) {
         const int before = int(m_toClass.size());
         TestServices::clock().advance(1000);
         QTRY_VERIFY(m_toClass.size() > before || m_student->catchUps().isIdle());
     }
-    QCOMPARE(int(m_toClass.size()), kStrokes);
-    QCOMPARE(int(m_teacher->pageUnits(0).size()), kStrokes + (teacherKnowsThePage ? 1 : 0));
+    const int drawn = kStrokes + (drawsMeanwhile ? 1 : 0);
+    QCOMPARE(int(m_toClass.size()), drawn);
+    QCOMPARE(int(m_teacher->pageUnits(0).size()), drawn + (teacherKnowsThePage ? 1 : 0));
     QCOMPARE(namesOf(m_teacher->pageUnits(0)), namesOf(m_student->pageUnits(0)));
     QVERIFY(m_log->messages().filter(QStringLiteral("dropped")).isEmpty());
 }
