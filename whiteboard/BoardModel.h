@@ -137,8 +137,9 @@ public:
     void receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &data);
     void receiveTextMsg(const ImMsgInfo &info, const WBTextData &data);
     // A received 303 (the caller has checked its class and sender): the class's teacher's erase empties the page, a
-    // member's takes her own units; either way the units it names stay removed here. A 303 carrying a catch-up's
-    // manifest erases nothing: from the class's teacher, this board merges the page with hers (drops what the
+    // member's takes her own units; either way the units it names stay removed here (on a member's board the
+    // teacher's erase keeps away only those, not every unit it took). A 303 carrying a catch-up's manifest, or a
+    // part of it, erases nothing: from the class's teacher, this board merges the page with hers (drops what the
     // class removed, keeps what she lacks, asks her for what it lacks, and sends the class again its own units she
     // lacks); to the teacher's board, it is a member's answer to her catch-up.
     void receiveErasure(const ImMsgInfo &info, const ErasureData &data, bool fromTeacher);
