@@ -12,6 +12,8 @@ ClassBoards::ClassBoards(ClassSession &session)
     : QObject(nullptr)
     , m_session(session)
 {
+    // The broker counts what the program sends, whichever board sends it: the boards' catch-ups share one allowance.
+    m_coursewareBoard.shareCatchUpAllowance(m_whiteBoard);
     connect(&session, &ClassSession::classProgressChanged, this, [this](int seconds, bool) {
         if (seconds >= ClassSession::kClassSeconds)
             m_classTimeOver = true;

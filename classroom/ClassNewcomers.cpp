@@ -129,11 +129,14 @@ void ClassNewcomers::boardMissed(const QString &uid)
 
 void ClassNewcomers::presenceLeft(const QString &uid)
 {
-    // Gone again before it was caught up: nothing is sent to it.
+    // Gone again before it was caught up: nothing is sent to it, nor more of a catch-up under way.
     if (m_window.isMember(uid))
         m_pacer.cancel(uid);
     m_afterJoin.remove(uid);
     m_missed.remove(uid);
+    m_catchingUp.remove(uid);
+    m_session.boards().whiteBoard().stopCatchUp(uid);
+    m_session.boards().coursewareBoard().stopCatchUp(uid);
 }
 
 void ClassNewcomers::presenceJoined(const QString &uid)

@@ -166,6 +166,21 @@ bool BoardCatchUp::start(const QString &uid)
     return true;
 }
 
+void BoardCatchUp::stop(const QString &uid)
+{
+    bool known = m_answering.remove(uid) > 0;
+    for (int i = 0; i < m_runs.size(); ++i) {
+        if (m_runs.at(i).uid == uid && m_runs.at(i).mode != Mode::Resend) {
+            m_runs.remove(i);
+            known = true;
+            break;
+        }
+    }
+    if (known)
+        qInfo().noquote()
+            << QStringLiteral("<WhiteBoard> board catch-up of %1 ended: the member left").arg(member(uid));
+}
+
 void BoardCatchUp::stopAll()
 {
     m_runs.clear();
@@ -194,22 +209,40 @@ void BoardCatchUp::greeted(const QString &uid)
     m_soon.start();
 }
 
-void BoardCatchUp::answered(const QString &uid, int page, const AuthorRanges &lacks)
+void BoardCatchUp::answered(const QString &uid, int page, int part, const AuthorRanges &lacks)
 {
     Run *run = runOf(uid);
-    if (!run || run->mode != Mode::Merge || run->page != page || run->answerDue == 0)
+    if (!run || run->mode != Mode::Merge || run->page != page || run->answerDue == 0 || run->answering < 0)
         return;
-    run->queue.clear();
+    // The answer to the part asked about, not a late one to a part before.
+    if (part != run->parts.at(run->answering).part)
+        return;
+    run->queue = unitsOfPart(*run, run->answering, &lacks);
     run->next = 0;
-    for (const quint64 serial : m_board.units->serials(page)) {
-        const DrawLayer *unit = m_board.units->unit(serial);
-        const UnitId id = unit ? unit->unitId() : UnitId();
-        // A unit without an id cannot be named: the member's board dropped its own copies of such units.
-        if (unit && (!id.isSet() || lacks.value(unit->ownerId()).contains(id.serial)))
-            run->queue.append(serial);
-    }
     run->answerDue = 0;
     m_soon.start();
+}
+
+QVector<quint64> BoardCatchUp::unitsOfPart(const Run &run, int part, const AuthorRanges *lacks) const
+{
+    const BoardManifest::Content &told = run.parts.at(part);
+    QVector<quint64> out;
+    for (const quint64 serial : m_board.units->serials(run.page)) {
+        const DrawLayer *unit = m_board.units->unit(serial);
+        if (!unit)
+            continue;
+        const UnitId id = unit->unitId();
+        // A unit without an id cannot be named: the member's board dropped its own copies of such units as it took
+        // the first part.
+        if (!id.isSet()) {
+            if (part == 0)
+                out.append(serial);
+            continue;
+        }
+        if (told.tells(unit->ownerId(), id.serial) && (!lacks || lacks->value(unit->ownerId()).contains(id.serial)))
+            out.append(serial);
+    }
+    return out;
 }
 
 void BoardCatchUp::resend(int page, const QVector<quint64> &serials)
@@ -289,22 +322,30 @@ void BoardCatchUp::strokeRemoving(const QString &author, int page, const QVector
     }
 }
 
-void BoardCatchUp::refillBytes()
+void BoardCatchUp::Allowance::refill()
 {
     const qint64 now = Clock::program().monotonicMs();
-    if (m_budgetAtMs >= 0 && now > m_budgetAtMs)
-        m_budget = qMin(double(kBurstBytes), m_budget + double(now - m_budgetAtMs) * kBytesPerSecond / 1000.0);
-    m_budgetAtMs = now;
+    if (m_atMs >= 0 && now > m_atMs)
+        m_bytes = qMin(double(kBurstBytes), m_bytes + double(now - m_atMs) * kBytesPerSecond / 1000.0);
+    m_atMs = now;
 }
 
-bool BoardCatchUp::admitBytes(qint64 bytes)
+bool BoardCatchUp::Allowance::allows(qint64 bytes)
 {
-    refillBytes();
+    refill();
     // A message bigger than the whole burst waits for a full one instead of for ever.
-    if (double(bytes) > m_budget && m_budget < double(kBurstBytes))
-        return false;
-    m_budget -= double(bytes);
-    return true;
+    return double(bytes) <= m_bytes || m_bytes >= double(kBurstBytes);
+}
+
+void BoardCatchUp::Allowance::spend(qint64 bytes)
+{
+    refill();
+    m_bytes -= double(bytes);
+}
+
+void BoardCatchUp::Allowance::spendAll()
+{
+    m_bytes = qMin(m_bytes, 0.0);
 }
 
 void BoardCatchUp::step()
@@ -357,67 +398,80 @@ void BoardCatchUp::step()
         m_pace.start();
 }
 
-void BoardCatchUp::sendGreeting(Run &run, const ClassOutbox &outbox)
-{
-    BoardManifest::Content greeting;
-    greeting.kind = BoardManifest::Content::Greeting;
-    for (const int page : m_board.units->heldPages())
-        greeting.pages.append(page + 1);
-    const BoardMessages::Page where = m_board.page(m_board.shownPage());
-    ErasureData erase;
-    erase.classid = where.classId;
-    erase.mtlid = where.materialId;
-    // Page 0: no board has it, so an older board erases nothing.
-    erase.toPage = 0;
-    erase.manifest = BoardManifest::toText(greeting);
-    sent(run, outbox.trackedToMember(run.uid, erase, MessageType::WBErasure), wireBytes(erase));
-}
-
-void BoardCatchUp::beginPage(Run &run, const ClassOutbox &outbox)
+void BoardCatchUp::beginPage(Run &run)
 {
     run.page = run.pages.takeFirst();
     run.next = 0;
     run.sent.clear();
     run.pageUnits = 0;
     run.pagePoints = 0;
-    const BoardMessages::Page page = m_board.page(run.page);
-    BoardManifest::Content manifest;
-    manifest.kind = BoardManifest::Content::Page;
-    manifest.held = m_board.units->heldIds(run.page);
-    manifest.removed = m_board.units->removedIds(run.page);
-    QString manifestText = BoardManifest::toText(manifest);
-    // A manifest too long for a message: the page goes as an erase and every unit, as to an older board.
-    if (manifestText.size() > BoardManifest::kMostSentChars)
-        manifestText.clear();
-    if (run.mode == Mode::Merge && !manifestText.isEmpty()) {
-        // The units go once the member said which it lacks.
-        run.queue.clear();
-        run.answerDue = Clock::program().monotonicMs() + kAnswerMs;
-    } else {
-        // The units filed from now on reach the member as they are drawn: only those up to now are sent.
-        run.queue = m_board.units->serials(run.page);
+    run.parts = BoardManifest::pageParts(m_board.units->heldIds(run.page), m_board.units->removedIds(run.page));
+    run.nextPart = 0;
+    run.answering = -1;
+    if (run.parts.size() > 1) {
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: page %2 is told in %3 parts")
+                                 .arg(member(run.uid))
+                                 .arg(run.page + 1)
+                                 .arg(run.parts.size());
     }
+    // A merging member's units go as it says which it lacks. To an older board the units filed from now on reach
+    // the member as they are drawn: only those up to now are sent.
+    run.queue = run.mode == Mode::Merge ? QVector<quint64>() : m_board.units->serials(run.page);
+}
+
+BoardCatchUp::Turn BoardCatchUp::sendPart(Run &run, const ClassOutbox &outbox)
+{
     // To an older board, the class's teacher erasing a page empties it on every board, whoever drew there: the
     // member's board keeps no unit of it that this board does not have, nor gets one twice. A board that reads the
-    // manifest merges instead.
+    // manifest merges instead, whichever part it gets.
+    const BoardMessages::Page page = m_board.page(run.page);
     ErasureData erase;
     erase.classid = page.classId;
     erase.mtlid = page.materialId;
     erase.toPage = run.page + 1;
-    erase.manifest = manifestText;
-    sent(run, outbox.trackedToMember(run.uid, erase, MessageType::WBErasure), wireBytes(erase));
+    erase.manifest = BoardManifest::toText(run.parts.at(run.nextPart));
+    const qint64 bytes = wireBytes(erase);
+    if (!m_allowance->allows(bytes))
+        return Turn::Held;
+    if (run.mode == Mode::Merge) {
+        // Marked before it goes: the answer may come back within the send.
+        run.answering = run.nextPart;
+        run.answerDue = Clock::program().monotonicMs() + kAnswerMs;
+        run.queue.clear();
+        run.next = 0;
+    }
+    ++run.nextPart;
+    sent(run, outbox.trackedToMember(run.uid, erase, MessageType::WBErasure), bytes);
+    return Turn::Sent;
 }
 
-bool BoardCatchUp::awaitAnswer(Run &run, const ClassOutbox &outbox, bool *done)
+bool BoardCatchUp::awaitAnswer(Run &run, const ClassOutbox &outbox, Turn *turn)
 {
-    *done = false;
+    *turn = Turn::Waiting;
     const qint64 now = Clock::program().monotonicMs();
     if (run.mode == Mode::Greeting) {
         if (!run.greetingSent) {
+            BoardManifest::Content greeting;
+            greeting.kind = BoardManifest::Content::Greeting;
+            for (const int page : m_board.units->heldPages())
+                greeting.pages.append(page + 1);
+            const BoardMessages::Page where = m_board.page(m_board.shownPage());
+            ErasureData erase;
+            erase.classid = where.classId;
+            erase.mtlid = where.materialId;
+            // Page 0: no board has it, so an older board erases nothing.
+            erase.toPage = 0;
+            erase.manifest = BoardManifest::toText(greeting);
+            const qint64 bytes = wireBytes(erase);
+            if (!m_allowance->allows(bytes)) {
+                *turn = Turn::Held;
+                return true;
+            }
             // Marked before it goes: the answer may come back within the send.
             run.greetingSent = true;
             run.answerDue = now + kAnswerMs;
-            sendGreeting(run, outbox);
+            sent(run, outbox.trackedToMember(run.uid, erase, MessageType::WBErasure), bytes);
+            *turn = Turn::Sent;
             return true;
         }
         if (now < run.answerDue)
@@ -433,11 +487,14 @@ bool BoardCatchUp::awaitAnswer(Run &run, const ClassOutbox &outbox, bool *done)
         return false;
     if (now < run.answerDue)
         return true;
-    // The answer was lost: the page goes whole, and the member's board leaves out what it holds.
-    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: no answer about page %2, it goes whole")
+    // The answer was lost: the part goes whole, and the member's board leaves out what it holds.
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: no answer about page %2%3, it goes whole")
                              .arg(member(run.uid))
-                             .arg(run.page + 1);
-    run.queue = m_board.units->serials(run.page);
+                             .arg(run.page + 1)
+                             .arg(run.parts.size() > 1
+                                     ? QStringLiteral(" (part %1 of %2)").arg(run.answering + 1).arg(run.parts.size())
+                                     : QString());
+    run.queue = unitsOfPart(run, run.answering, nullptr);
     run.next = 0;
     run.answerDue = 0;
     return false;
@@ -451,21 +508,21 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
     const bool toClass = run.mode == Mode::Resend;
     if (!toClass && run.unanswered.size() >= kMaxUnanswered)
         return Turn::Waiting;
-    bool done = false;
-    if (awaitAnswer(run, outbox, &done))
-        return done ? Turn::Done : Turn::Waiting;
+    Turn turn = Turn::Waiting;
+    if (awaitAnswer(run, outbox, &turn))
+        return turn;
     if (run.page < 0) {
         if (run.pages.isEmpty())
             return Turn::Done;
-        beginPage(run, outbox);
-        return Turn::Sent;
+        beginPage(run);
     }
-    // No unit goes past a queue the line has not carried yet.
-    if (outbox.waitingSends() > kMaxWaitingSends)
-        return Turn::Held;
-    // Taken away since the page began: the member was told so as everyone was.
+    // Taken away since it was queued: the member was told so as everyone was.
     while (run.next < run.queue.size() && !m_board.units->unit(run.queue.at(run.next)))
         ++run.next;
+    // To an older board every part before the units; to a merging one the next part once the units it lacked of
+    // the one before went.
+    if (run.nextPart < run.parts.size() && (run.mode == Mode::Plain || run.next >= run.queue.size()))
+        return sendPart(run, outbox);
     if (run.next >= run.queue.size()) {
         qInfo().noquote() << QStringLiteral("<WhiteBoard> board catch-up of %1: page %2 sent, %3 units, %4 points")
                                  .arg(member(run.uid))
@@ -476,8 +533,12 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
         run.page = -1;
         run.queue.clear();
         run.sent.clear();
+        run.parts.clear();
         return run.pages.isEmpty() ? Turn::Done : Turn::Sent;
     }
+    // No unit goes past a queue the line has not carried yet.
+    if (outbox.waitingSends() > kMaxWaitingSends)
+        return Turn::Held;
     const quint64 serial = run.queue.at(run.next);
     const DrawLayer *unit = m_board.units->unit(serial);
     // No cap on the page: each author's units there are within what a member's board takes from one member, since
@@ -485,8 +546,13 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
     // what the broker lets her send.
     const UnitMessages messages
         = messagesOf(*unit, m_board.page(run.page), wholeUnits, toClass ? QString() : unit->ownerId());
-    if (!admitBytes(messages.bytes))
+    if (!m_allowance->allows(messages.bytes))
         return Turn::Held;
+    // Own units sent again are counted by the members' boards as her drawing is: they go as fast as those take
+    // them, the others' runs going on meanwhile.
+    if (toClass && m_board.admitResent && !m_board.admitResent(messages.points))
+        return Turn::Waiting;
+    m_allowance->spend(messages.bytes);
     const auto send = [&](const auto &payload, int type) {
         if (toClass)
             outbox.toClass(payload, type);
@@ -509,11 +575,8 @@ BoardCatchUp::Turn BoardCatchUp::advance(Run &run, const ClassOutbox &outbox, bo
 
 void BoardCatchUp::sent(Run &run, const QString &msgId, qint64 bytes)
 {
-    // What went without asking (a greeting, a page's erase or manifest) counts all the same.
-    if (bytes > 0) {
-        refillBytes();
-        m_budget -= double(bytes);
-    }
+    if (bytes > 0)
+        m_allowance->spend(bytes);
     if (!msgId.isEmpty())
         run.unanswered.insert(msgId);
 }
@@ -575,7 +638,7 @@ void BoardCatchUp::onSendFailed(const QString &msgId, int code)
         return;
     // The broker's allowance may be spent (it refused the message) or the line gone: what follows waits for the
     // allowance to refill.
-    m_budget = qMin(m_budget, 0.0);
+    m_allowance->spendAll();
     if (m_stepping)
         m_missedInStep.append(qMakePair(uid, code));
     else

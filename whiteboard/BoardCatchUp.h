@@ -6,15 +6,21 @@
 // The run opens with a greeting that names the pages this board knows (a 303 of page 0, which erases nothing
 // anywhere). A member whose board merges answers it: then each page goes as its manifest (what this board holds
 // there and what the class removed there, BoardManifest), the member answers what it lacks, and only those units
-// follow; a member that holds the board gets a few hundred bytes a page. A member that does not answer in
-// kAnswerMs is an older board: each page goes as an erase (carrying the manifest, which such a board does not
-// read) and then all its units in paint order.
+// follow; a member that holds the board gets a few hundred bytes a page. A manifest too long for one message goes
+// in parts, one after the other, each answered and followed by the units lacked of it. A member that does not
+// answer in kAnswerMs is an older board: each page goes as an erase (carrying the manifest, every part of it, which
+// such a board does not read and a merging board merges with) and then all its units in paint order. No message
+// of a catch-up erases a page on a board that merges.
 //
 // The units of a page are those it holds when that page's turn comes; what is drawn or taken away meanwhile
 // reaches the member live, as it reaches everyone, so nothing starts over, and a unit that leaves the board is no
 // longer sent to anyone. A removal may still reach a merging member before a unit it names that was already on its
 // way: her board remembers the removal and never files that unit. Each unit goes in its author's name,
 // which the members' boards take from the class's teacher.
+//
+// Every message of a catch-up, the greeting and the manifests among them, goes within the bytes the program's
+// catch-ups may send (one allowance for the program's boards); the own units a member's board sends the class again
+// go within what the members' boards take from her a second besides. A member who left is sent nothing more.
 //
 // A member is caught up once the broker has taken every message of her catch-up. One of them not taken (the link
 // lost, the broker refusing it, the send queue full) ends her catch-up as missed: whoever asked for it asks again
@@ -34,6 +40,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class BoardUnits;
 class ClassOutbox;
@@ -42,9 +49,10 @@ class BoardCatchUp : public QObject
 {
     Q_OBJECT
 public:
-    // What the catch-ups send a second, and at once after a quiet spell: the broker's allowance for this member
-    // less a share kept for everything else she sends meanwhile (her hand drawing within the board's allowance, the
-    // class's commands and answers). Beyond the broker's allowance her messages are refused.
+    // What the program's catch-ups send a second, and at once after a quiet spell, whichever board sends them: the
+    // broker's allowance for this member less a share kept for everything else she sends meanwhile (her hand drawing
+    // within the board's allowance, the class's commands and answers). Beyond the broker's allowance her messages
+    // are refused.
     static constexpr qint64 kBytesPerSecond = MemberSendAllowance::kBytesPerSecond * 7 / 8;
     static constexpr qint64 kBurstBytes = MemberSendAllowance::kBurstBytes * 3 / 4;
     // How often a held catch-up looks again whether its next unit may go.
@@ -63,6 +71,22 @@ public:
     // an older board (or, for a page, every unit).
     static constexpr int kAnswerMs = 4000;
 
+    // The bytes the catch-ups may send, refilled with time: one for each program, which its boards share.
+    class Allowance
+    {
+    public:
+        // Whether a message of that many bytes may go now (one bigger than the whole burst waits for a full one).
+        bool allows(qint64 bytes);
+        void spend(qint64 bytes);
+        // A message was refused (the allowance may be spent): what follows waits for it to refill.
+        void spendAll();
+
+    private:
+        void refill();
+        double m_bytes = double(kBurstBytes);
+        qint64 m_atMs = -1;
+    };
+
     // What a catch-up reads of its board and sends through; the board outlives it.
     struct Board
     {
@@ -76,6 +100,9 @@ public:
         std::function<bool()> wholeUnits;
         // The class's outbox while the board sends to a class; null otherwise, and a running catch-up stops.
         std::function<const ClassOutbox *()> outbox;
+        // Whether own units of that many points may go to the class again now, by what the members' boards take
+        // from this member a second, keeping room for her hand; they are counted if so. Unset: always.
+        std::function<bool(int points)> admitResent;
     };
 
     explicit BoardCatchUp(Board board, QObject *parent = nullptr);
@@ -83,7 +110,11 @@ public:
     // Starts the member's catch-up, or starts it over (the member may have lost its board again since the
     // last one); false when nothing is started (no member named, or no board).
     bool start(const QString &uid);
+    // The member left: her catch-up ends, and nothing more of it is awaited (she is neither caught up nor missed).
+    void stop(const QString &uid);
     void stopAll();
+    // This catch-up sends within the other's allowance from now on: the boards of one program share one.
+    void shareAllowanceWith(const BoardCatchUp &other) { m_allowance = other.m_allowance; }
     // Whether the member's catch-up still has messages to send.
     bool isRunning(const QString &uid) const;
     bool isIdle() const { return m_runs.isEmpty(); }
@@ -99,9 +130,9 @@ public:
 
     // The member answered the greeting: its board merges.
     void greeted(const QString &uid);
-    // The member answered the manifest of the page it is being caught up on: the units of those ids it lacks go,
-    // and the units without an id.
-    void answered(const QString &uid, int page, const AuthorRanges &lacks);
+    // The member answered the manifest of the page it is being caught up on (the part of it, 0 for a page told
+    // whole): the units of those ids it lacks of that part go, and with the first part the units without an id.
+    void answered(const QString &uid, int page, int part, const AuthorRanges &lacks);
     // The own units of the page (their serials on the board) go to the class again, paced as a catch-up is.
     void resend(int page, const QVector<quint64> &serials);
 
@@ -137,6 +168,11 @@ private:
         QList<int> pages;
         // The page being sent; -1 between pages.
         int page = -1;
+        // The page's manifest, in parts (one when it fits a message); those before nextPart went.
+        QVector<BoardManifest::Content> parts;
+        int nextPart = 0;
+        // The part whose answer is awaited or whose units the member lacked are being sent; -1 none.
+        int answering = -1;
         // The serials of its units: those before next went, the rest are still to send.
         QVector<quint64> queue;
         int next = 0;
@@ -160,12 +196,16 @@ private:
     // Units left the board's page (their serials): no run sends them.
     void unitsLeft(int page, const QVector<quint64> &gone);
     void step();
-    // Tells the member the run's next page (as an erase to an older board) and takes the page's units as they stand
-    // now; a merging member's are taken once it answers.
-    void beginPage(Run &run, const ClassOutbox &outbox);
-    // The greeting and the answers: whether the run waits (for an answer, or to give up as done).
-    bool awaitAnswer(Run &run, const ClassOutbox &outbox, bool *done);
-    void sendGreeting(Run &run, const ClassOutbox &outbox);
+    // Takes the run's next page: its manifest's parts, and, to an older board, its units as they stand now (a
+    // merging member's are taken as it answers each part).
+    void beginPage(Run &run);
+    // The next part of the page's manifest (to an older board, as an erase of the page), within the allowance.
+    Turn sendPart(Run &run, const ClassOutbox &outbox);
+    // The units of the page the part tells of that the member lacks (all of them when lacks is null), and with the
+    // first part those without an id, in paint order.
+    QVector<quint64> unitsOfPart(const Run &run, int part, const AuthorRanges *lacks) const;
+    // The greeting and the answers: whether the run waits (for an answer, or for the allowance).
+    bool awaitAnswer(Run &run, const ClassOutbox &outbox, Turn *turn);
     Run *runOf(const QString &uid);
     // One step of the run: its next unit (whole, or in 300 segments), a page's begin or end, or its greeting.
     Turn advance(Run &run, const ClassOutbox &outbox, bool wholeUnits);
@@ -175,10 +215,6 @@ private:
     void onSendAnswered(const QString &msgId);
     void onSendFailed(const QString &msgId, int code);
     void missed(const QString &uid, int code);
-    // Whether a message of that many bytes may go now; if so it is counted.
-    bool admitBytes(qint64 bytes);
-    // The bytes the catch-ups may send, refilled up to now.
-    void refillBytes();
 
     Board m_board;
     QVector<Run> m_runs;
@@ -186,9 +222,7 @@ private:
     QHash<QString, QSet<QString>> m_answering;
     // Whose turn it is among the runs.
     int m_turn = 0;
-    // The bytes the catch-ups may send now, and when that was counted.
-    double m_budget = double(kBurstBytes);
-    qint64 m_budgetAtMs = -1;
+    std::shared_ptr<Allowance> m_allowance = std::make_shared<Allowance>();
     bool m_stepping = false;
     // Members missed while a step ran, told when it is over.
     QVector<QPair<QString, int>> m_missedInStep;

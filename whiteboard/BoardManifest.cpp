@@ -206,6 +206,246 @@ bool readRanges(const QString &text, AuthorRanges &ranges)
     return true;
 }
 
+namespace {
+
+bool before(const ManifestKey &a, const QString &author, quint64 serial)
+{
+    return a.author < author || (a.author == author && a.serial < serial);
+}
+
+QString keyText(const ManifestKey &key)
+{
+    return key.author + QLatin1Char(':') + QString::number(key.serial);
+}
+
+bool readKey(const QString &text, ManifestKey *key)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    key->author = text.left(colon);
+    const QStringRef serial = text.midRef(colon + 1);
+    return SenderId::isPlain(key->author) && (serial == QLatin1String("0") || readNumber(serial, &key->serial));
+}
+
+// " part=<part>/<parts>", then for a page's part the words of its bounds.
+QString partText(const Content &content, bool bounds)
+{
+    if (content.parts <= 0)
+        return {};
+    QString out = QStringLiteral(" part=%1/%2").arg(content.part).arg(content.parts);
+    if (bounds && content.part > 1)
+        out += QStringLiteral(" after=") + keyText(content.after);
+    if (bounds && content.part < content.parts)
+        out += QStringLiteral(" upto=") + keyText(content.upTo);
+    return out;
+}
+
+// The words from the index on: "part=<part>/<parts>", and for a page's part its bounds, each where it must be and
+// nowhere else. No words: a whole page.
+bool readPart(const QStringList &words, int index, bool bounds, Content *content)
+{
+    if (index == words.size())
+        return true;
+    const QString &word = words.at(index);
+    const QString prefix = QStringLiteral("part=");
+    const int slash = word.indexOf(QLatin1Char('/'));
+    if (!word.startsWith(prefix) || slash < 0)
+        return false;
+    quint64 part = 0;
+    quint64 parts = 0;
+    if (!readNumber(word.midRef(prefix.size(), slash - prefix.size()), &part)
+        || !readNumber(word.midRef(slash + 1), &parts) || part < 1 || part > parts || parts > quint64(kMostParts))
+        return false;
+    content->part = int(part);
+    content->parts = int(parts);
+    ++index;
+    if (bounds && part > 1) {
+        if (index >= words.size() || !words.at(index).startsWith(QLatin1String("after="))
+            || !readKey(words.at(index).mid(6), &content->after))
+            return false;
+        ++index;
+    }
+    if (bounds && part < parts) {
+        if (index >= words.size() || !words.at(index).startsWith(QLatin1String("upto="))
+            || !readKey(words.at(index).mid(5), &content->upTo))
+            return false;
+        ++index;
+    }
+    if (bounds && part > 1 && part < parts && !before(content->after, content->upTo.author, content->upTo.serial))
+        return false;
+    return index == words.size();
+}
+
+int digitsOf(quint64 number)
+{
+    int digits = 1;
+    while (number >= 10) {
+        number /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+} // namespace
+
+bool Content::tells(const QString &author, quint64 serial) const
+{
+    if (parts <= 0)
+        return true;
+    return (part <= 1 || before(after, author, serial)) && (part >= parts || !before(upTo, author, serial));
+}
+
+SerialRanges Content::told(const QString &author) const
+{
+    quint64 first = 1;
+    quint64 last = UnitId::kMostSerial;
+    if (parts > 0 && part > 1) {
+        if (author < after.author)
+            return {};
+        if (author == after.author)
+            first = after.serial + 1;
+    }
+    if (parts > 0 && part < parts) {
+        if (upTo.author < author)
+            return {};
+        if (author == upTo.author)
+            last = upTo.serial;
+    }
+    SerialRanges out;
+    out.add(first, last);
+    return out;
+}
+
+SerialRanges Content::untold(const QString &author) const
+{
+    SerialRanges all;
+    all.add(1, UnitId::kMostSerial);
+    return all.without(told(author));
+}
+
+SerialRanges Content::within(const QString &author, const SerialRanges &serials) const
+{
+    return parts <= 0 ? serials : serials.without(untold(author));
+}
+
+AuthorRanges Content::within(const AuthorRanges &ranges) const
+{
+    if (parts <= 0)
+        return ranges;
+    AuthorRanges out;
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
+        const SerialRanges in = within(it.key(), it.value());
+        if (!in.isEmpty())
+            out.insert(it.key(), in);
+    }
+    return out;
+}
+
+QVector<Content> pageParts(const AuthorRanges &held, const AuthorRanges &removed, int mostChars)
+{
+    Content whole;
+    whole.kind = Content::Page;
+    whole.held = held;
+    whole.removed = removed;
+    if (toText(whole).size() <= mostChars)
+        return {whole};
+
+    // What the words around the lists take at most: the verb and the lists' names, the part's number and bounds.
+    constexpr int kFrame = 64 + 2 * (SenderId::kMaxDigits + 24);
+    const int room = qMax(64, mostChars - kFrame);
+    QVector<Content> parts;
+    Content current;
+    current.kind = Content::Page;
+    // What the lists of the part take, and where each list stands: its last author and the end of its last range.
+    int used = 0;
+    QString lastAuthor[2];
+    quint64 lastEnd[2] = {0, 0};
+    const auto close = [&](const QString &author, quint64 serial) {
+        current.upTo = ManifestKey {author, serial};
+        parts.append(current);
+        Content next;
+        next.kind = Content::Page;
+        next.after = current.upTo;
+        current = next;
+        used = 0;
+        lastAuthor[0].clear();
+        lastAuthor[1].clear();
+        lastEnd[0] = lastEnd[1] = 0;
+    };
+    // What a range adds to its list in the part.
+    const auto cost = [&](int list, const QString &author, quint64 first, quint64 last) {
+        int chars = 0;
+        quint64 end = lastEnd[list];
+        if (author != lastAuthor[list]) {
+            chars += int(author.size()) + 2; // "<author>:" and the ';' before it
+            end = 0;
+        } else {
+            chars += 1; // ','
+        }
+        chars += digitsOf(first - end) + (last > first ? 1 + digitsOf(last - first) : 0);
+        return chars;
+    };
+    QStringList authors = held.keys() + removed.keys();
+    authors.sort();
+    authors.removeDuplicates();
+    for (const QString &author : qAsConst(authors)) {
+        const QVector<QPair<quint64, quint64>> lists[2] = {held.value(author).ranges(), removed.value(author).ranges()};
+        int at[2] = {0, 0};
+        // Both lists of the author by their ranges' first serials. A list's ranges do not overlap, but a held range
+        // may lie within a removed one (or the other way): a cut inside a range splits it.
+        QPair<quint64, quint64> pending[2];
+        bool hasPending[2] = {false, false};
+        while (true) {
+            for (int list = 0; list < 2; ++list) {
+                if (!hasPending[list] && at[list] < lists[list].size()) {
+                    pending[list] = lists[list].at(at[list]++);
+                    hasPending[list] = true;
+                }
+            }
+            if (!hasPending[0] && !hasPending[1])
+                break;
+            const int list = !hasPending[1] || (hasPending[0] && pending[0].first <= pending[1].first) ? 0 : 1;
+            const QPair<quint64, quint64> range = pending[list];
+            const int chars = cost(list, author, range.first, range.second);
+            if (used > 0 && used + chars > room) {
+                // Cut just before the range; the other list's range that reaches past the cut goes on in the next
+                // part.
+                const quint64 cut = range.first - 1;
+                const int other = 1 - list;
+                AuthorRanges &otherList = other == 0 ? current.held : current.removed;
+                auto reaching = otherList.find(author);
+                if (reaching != otherList.end() && !reaching->isEmpty() && reaching->ranges().last().second > cut) {
+                    const quint64 end = reaching->ranges().last().second;
+                    SerialRanges beyond;
+                    beyond.add(cut + 1, end);
+                    *reaching = reaching->without(beyond);
+                    if (reaching->isEmpty())
+                        otherList.erase(reaching);
+                    // Written before the pending one of the other list, which lies after it.
+                    if (hasPending[other])
+                        --at[other];
+                    pending[other] = qMakePair(cut + 1, end);
+                    hasPending[other] = true;
+                }
+                close(author, cut);
+                continue;
+            }
+            (list == 0 ? current.held : current.removed)[author].add(range.first, range.second);
+            used += chars;
+            lastAuthor[list] = author;
+            lastEnd[list] = range.second;
+            hasPending[list] = false;
+        }
+    }
+    parts.append(current);
+    for (int i = 0; i < parts.size(); ++i) {
+        parts[i].part = i + 1;
+        parts[i].parts = int(parts.size());
+    }
+    return parts;
+}
+
 QString toText(const Content &content)
 {
     switch (content.kind) {
@@ -218,9 +458,11 @@ QString toText(const Content &content)
     case Content::GreetingAnswer:
         return QStringLiteral("hello");
     case Content::Page:
-        return QStringLiteral("page held=%1 removed=%2").arg(rangesText(content.held), rangesText(content.removed));
+        return QStringLiteral("page held=%1 removed=%2").arg(rangesText(content.held), rangesText(content.removed))
+            + partText(content, true);
     case Content::PageAnswer:
-        return QStringLiteral("answer lacks=%1 removed=%2").arg(rangesText(content.lacks), rangesText(content.removed));
+        return QStringLiteral("answer lacks=%1 removed=%2").arg(rangesText(content.lacks), rangesText(content.removed))
+            + partText(content, false);
     case Content::Invalid:
         break;
     }
@@ -255,18 +497,23 @@ Content fromText(const QString &text)
         content.kind = Content::Greeting;
     } else if (verb == QLatin1String("hello") && words.size() == 1) {
         content.kind = Content::GreetingAnswer;
-    } else if (verb == QLatin1String("page") && words.size() == 3) {
+    } else if (verb == QLatin1String("page") && words.size() >= 3 && words.size() <= 6) {
         QString held;
         QString removed;
         if (!valueOf(1, QStringLiteral("held"), &held) || !valueOf(2, QStringLiteral("removed"), &removed)
-            || !readRanges(held, content.held) || !readRanges(removed, content.removed))
+            || !readPart(words, 3, true, &content) || !readRanges(held, content.held)
+            || !readRanges(removed, content.removed))
             return Content {};
+        // A part tells of its own ids only.
+        content.held = content.within(content.held);
+        content.removed = content.within(content.removed);
         content.kind = Content::Page;
-    } else if (verb == QLatin1String("answer") && words.size() == 3) {
+    } else if (verb == QLatin1String("answer") && words.size() >= 3 && words.size() <= 4) {
         QString lacks;
         QString removed;
         if (!valueOf(1, QStringLiteral("lacks"), &lacks) || !valueOf(2, QStringLiteral("removed"), &removed)
-            || !readRanges(lacks, content.lacks) || !readRanges(removed, content.removed))
+            || !readPart(words, 3, false, &content) || !readRanges(lacks, content.lacks)
+            || !readRanges(removed, content.removed))
             return Content {};
         content.kind = Content::PageAnswer;
     }

@@ -74,6 +74,14 @@ QString rangesText(const AuthorRanges &ranges);
 // False for a text not of that form, or with an author that is no member's id.
 bool readRanges(const QString &text, AuthorRanges &ranges);
 
+// A place among the ids a page's manifest tells of: ids are ordered by author (as texts compare), then serial.
+// Serial 0 of an author comes before every id of hers.
+struct ManifestKey
+{
+    QString author;
+    quint64 serial = 0;
+};
+
 // What one message of the exchange says. The class's teacher opens a member's catch-up with a greeting on page 0
 // (the pages her board knows: old boards erase nothing there); a member that knows manifests answers it, and then
 // for each page the teacher tells what she holds and what the class removed there, and the member answers what it
@@ -100,10 +108,36 @@ struct Content
     AuthorRanges removed;
     // PageAnswer: what the member lacks of the teacher's page.
     AuthorRanges lacks;
+    // Page and PageAnswer of a page told in parts (its ids too many for one message): the part's 1-based number and
+    // how many there are; 0 and 0 for a page told whole. A part tells of the ids after `after` (from the first when
+    // it is the first part) up to and including `upTo` (to the last when it is the last part); each id of the page
+    // lies in exactly one part. An answer names its part only.
+    int part = 0;
+    int parts = 0;
+    ManifestKey after;
+    ManifestKey upTo;
+
+    // Whether the part tells of the author's id of that serial (a whole page: every id).
+    bool tells(const QString &author, quint64 serial) const;
+    // The serials of the author the part tells of, or, outside the part, every other serial.
+    SerialRanges told(const QString &author) const;
+    SerialRanges untold(const QString &author) const;
+    // Those of the ranges the part tells of.
+    SerialRanges within(const QString &author, const SerialRanges &serials) const;
+    AuthorRanges within(const AuthorRanges &ranges) const;
 };
 
-// "greet <pages>", "hello", "page held=<ranges> removed=<ranges>", "answer lacks=<ranges> removed=<ranges>".
+// At most this many parts a page is told in (a page holds far fewer units than this many messages carry).
+constexpr int kMostParts = 4096;
+
+// "greet <pages>", "hello", "page held=<ranges> removed=<ranges>", "answer lacks=<ranges> removed=<ranges>"; a part
+// adds " part=<part>/<parts>", and a page's part " after=<author>:<serial>" (not on the first) and
+// " upto=<author>:<serial>" (not on the last).
 QString toText(const Content &content);
 Content fromText(const QString &text);
+
+// The manifest of a page holding and having removed those ids: one Page content when its text takes at most
+// mostChars, else parts each of which does, in the order of their ids.
+QVector<Content> pageParts(const AuthorRanges &held, const AuthorRanges &removed, int mostChars = kMostSentChars);
 
 } // namespace BoardManifest

@@ -35,6 +35,12 @@ BoardModel::BoardModel(QObject *parent)
     board.page = [this](int page) { return boardPage(page); };
     board.wholeUnits = [this] { return m_userList && m_userList->allInChannelSupportNewProtocol(); };
     board.outbox = [this] { return sendsToClass() ? m_outbox : nullptr; };
+    // Own units sent again count against what the members' boards take from this member, as her strokes do.
+    board.admitResent = [this](int points) {
+        const int keep = qBound(0, StrokeAllowance::kReservePoints - points, StrokeAllowance::kHandKeeps);
+        return m_allowance.admitKeeping(ownUid(), points, keep, Clock::program().monotonicMs())
+            == StrokeAllowance::Admitted;
+    };
     m_catchUp = new BoardCatchUp(std::move(board), this);
 }
 
@@ -90,14 +96,14 @@ void BoardModel::insertUnit(int page, int index, DrawLayer *unit)
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
-void BoardModel::clearPage(int page)
+void BoardModel::clearPage(int page, bool rememberTaken)
 {
     if (page >= 0) {
         if (m_passedOnIndex.size() >= kBoardMaxPassedOnPages && !m_passedOnIndex.contains(page))
             m_passedOnIndex.clear();
         m_passedOnIndex.insert(page, 0);
     }
-    if (!m_units.clearPage(page))
+    if (!m_units.clearPage(page, rememberTaken))
         return;
     emit signal_pageCleared(m_materialId, page);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
@@ -241,7 +247,11 @@ void BoardModel::receiveErasure(const ImMsgInfo &info, const ErasureData &data, 
                                     .arg(BoardMessages::logField(info.uid));
     }
     if (fromTeacher) {
-        clearPage(page);
+        // Every unit of the page goes, but on a member's board only what the erase names (what it took on the
+        // teacher's board) stays removed: a unit that reached this board before her erase and hers after it is
+        // one she still holds, which her catch-up may send again.
+        const QString teacher = teacherUid();
+        clearPage(page, !teacher.isEmpty() && ownUid() == teacher);
     } else {
         clearUserUnits(info.uid, page);
         // A member removes her own units only.
@@ -302,7 +312,7 @@ void BoardModel::takeManifest(const ImMsgInfo &info, int page, const ErasureData
             const SerialRanges own = content.removed.value(info.uid);
             if (!own.isEmpty())
                 removeIds(info.uid, page, own);
-            m_catchUp->answered(info.uid, page, content.lacks);
+            m_catchUp->answered(info.uid, page, content.part, content.lacks);
             return;
         }
     }
@@ -316,18 +326,26 @@ void BoardModel::takeManifest(const ImMsgInfo &info, int page, const ErasureData
 
 void BoardModel::mergePage(const QString &teacher, int page, const BoardManifest::Content &content)
 {
-    // In place: what the class removed goes, and the units without an id, which the teacher sends again as an
-    // erase would have them; everything else stays as it is shown.
+    // In place: what the class removed goes, and with the page's first part the units without an id, which the
+    // teacher sends again as an erase would have them; everything else stays as it is shown. A part of the page
+    // tells of its own ids only: what this board holds or removed beyond them is for the other parts.
     m_units.rememberRemoved(page, content.removed);
     m_passedOnIndex.remove(page);
-    QVector<quint64> dropped;
-    if (m_units.dropRemoved(page, true, &dropped))
-        unitsTaken(page, dropped);
+    if (content.part <= 1) {
+        QVector<quint64> dropped;
+        if (m_units.dropRemoved(page, true, &dropped))
+            unitsTaken(page, dropped);
+    } else {
+        for (auto it = content.removed.cbegin(); it != content.removed.cend(); ++it)
+            removeIds(it.key(), page, it.value());
+    }
     const QString own = ownUid();
-    const AuthorRanges held = m_units.heldIds(page);
-    const AuthorRanges removed = m_units.removedIds(page);
+    const AuthorRanges held = content.within(m_units.heldIds(page));
+    const AuthorRanges removed = content.within(m_units.removedIds(page));
     BoardManifest::Content answer;
     answer.kind = BoardManifest::Content::PageAnswer;
+    answer.part = content.part;
+    answer.parts = content.parts;
     for (auto it = content.held.cbegin(); it != content.held.cend(); ++it) {
         const SerialRanges lacks = it.value().without(held.value(it.key())).without(removed.value(it.key()));
         if (!lacks.isEmpty())
@@ -337,7 +355,8 @@ void BoardModel::mergePage(const QString &teacher, int page, const BoardManifest
     if (!ownRemoved.isEmpty())
         answer.removed.insert(own, ownRemoved);
     if (BoardManifest::toText(answer).size() > BoardManifest::kMostSentChars) {
-        // Too long for a message: every unit of the authors it lacks some of is asked for, and kept once here.
+        // Too long for a message: every unit of the authors it lacks some of is asked for (of the part), and kept
+        // once here.
         for (auto it = answer.lacks.begin(); it != answer.lacks.end(); ++it) {
             it.value() = SerialRanges();
             it.value().add(1, UnitId::kMostSerial);
@@ -346,10 +365,16 @@ void BoardModel::mergePage(const QString &teacher, int page, const BoardManifest
             answer.removed.clear();
     }
     answerTeacher(teacher, page, answer);
-    resendOwn(page, content.held.value(own));
+    // The own units the part tells of that the teacher lacks.
+    SerialRanges known = content.held.value(own);
+    known.add(content.untold(own));
+    resendOwn(page, known);
     if (m_messageLog.admit(QStringLiteral("merged"), teacher)) {
-        qInfo().noquote() << QStringLiteral("<WhiteBoard> page %1 merged with the teacher's: %2 units here")
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> page %1 merged with the teacher's%2: %3 units here")
                                  .arg(page + 1)
+                                 .arg(content.parts > 1
+                                         ? QStringLiteral(" (part %1 of %2)").arg(content.part).arg(content.parts)
+                                         : QString())
                                  .arg(m_units.units(page).size());
     }
 }
@@ -520,6 +545,17 @@ void BoardModel::holdCatchUps(bool held)
     m_heldCatchUps.clear();
     for (const QString &uid : waiting)
         catchUpMember(uid);
+}
+
+void BoardModel::stopCatchUp(const QString &uid)
+{
+    m_heldCatchUps.removeAll(uid);
+    m_catchUp->stop(uid);
+}
+
+void BoardModel::shareCatchUpAllowance(const BoardModel &other)
+{
+    m_catchUp->shareAllowanceWith(*other.m_catchUp);
 }
 
 void BoardModel::stopCatchUps()

@@ -94,8 +94,8 @@ public:
     // Files the unit at the index of the page's paint order (past the end: as addUnit()).
     void insertUnit(int page, int index, DrawLayer *unit);
     // An erase of the page also starts where the units the class's teacher passes on for that page go (see
-    // fileReceived()).
-    void clearPage(int page);
+    // fileReceived()). The units it takes are remembered as removed unless rememberTaken is false.
+    void clearPage(int page, bool rememberTaken = true);
     void clearUserUnits(const QString &uid, int page);
     void removeLastStroke(const QString &uid, int page);
     // The author's units of the page among the serials.
@@ -137,8 +137,9 @@ public:
     void receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &data);
     void receiveTextMsg(const ImMsgInfo &info, const WBTextData &data);
     // A received 303 (the caller has checked its class and sender): the class's teacher's erase empties the page, a
-    // member's takes her own units; either way the units it names stay removed here. A 303 carrying a catch-up's
-    // manifest erases nothing: from the class's teacher, this board merges the page with hers (drops what the
+    // member's takes her own units; either way the units it names stay removed here (on a member's board the
+    // teacher's erase keeps away only those, not every unit it took). A 303 carrying a catch-up's manifest, or a
+    // part of it, erases nothing: from the class's teacher, this board merges the page with hers (drops what the
     // class removed, keeps what she lacks, asks her for what it lacks, and sends the class again its own units she
     // lacks); to the teacher's board, it is a member's answer to her catch-up.
     void receiveErasure(const ImMsgInfo &info, const ErasureData &data, bool fromTeacher);
@@ -151,7 +152,11 @@ public:
     // erased and then its units in paint order, as fast as the broker lets this sender publish. Asked again, it
     // starts over. True when a catch-up runs (its end is told by catchUps()); false when nothing is sent.
     bool catchUpMember(const QString &uid);
+    // The member left: her catch-up ends (or, held, never starts).
+    void stopCatchUp(const QString &uid);
     void stopCatchUps();
+    // This board's catch-ups send within the other's allowance from now on: one program's boards share one.
+    void shareCatchUpAllowance(const BoardModel &other);
     // While held (the board is still being filled with what it kept), a member's catch-up waits; released, the
     // waiting ones start.
     void holdCatchUps(bool held);

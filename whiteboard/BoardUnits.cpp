@@ -181,12 +181,12 @@ void BoardUnits::forgetFiled(std::vector<Filed>::const_iterator at)
     m_holes = 0;
 }
 
-void BoardUnits::noteRemoved(int page, const DrawLayer *unit)
+void BoardUnits::noteRemoved(int page, const DrawLayer *unit, bool remember)
 {
     if (m_follower)
         m_gone.append(unit->boardSerial());
     const UnitId id = unit->unitId();
-    if (!id.isSet())
+    if (!id.isSet() || !remember)
         return;
     m_lastRemoved[unit->ownerId()].add(id.serial);
     if (SerialRanges *memory = removalMemory(page, unit->ownerId())) {
@@ -454,7 +454,7 @@ void BoardUnits::deleteUserUnits(QList<DrawLayer *> &units, const QString &uid)
     units.erase(units.begin() + kept, units.end());
 }
 
-bool BoardUnits::clearPage(int page)
+bool BoardUnits::clearPage(int page, bool remember)
 {
     // Erased, the page is known to be empty, whether it held units here or not.
     if (page >= 0)
@@ -464,7 +464,7 @@ bool BoardUnits::clearPage(int page)
     if (it == m_pages.end())
         return false;
     for (const DrawLayer *unit : qAsConst(it.value())) {
-        noteRemoved(page, unit);
+        noteRemoved(page, unit, remember);
         forget(unit);
     }
     deleteUnits(it.value());

@@ -29,8 +29,9 @@ public:
     bool add(int page, DrawLayer *unit);
     // As add(), at the index in the page's paint order (past the end, or negative: at the end).
     bool insert(int page, int index, DrawLayer *unit);
-    // Each returns whether the page had an entry to change.
-    bool clearPage(int page);
+    // Each returns whether the page had an entry to change. The units an erase of the page takes are remembered as
+    // removed unless remember is false.
+    bool clearPage(int page, bool remember = true);
     bool clearUserUnits(const QString &uid, int page);
     // The member's last unit and the units of the same member it continues (a stroke received as
     // segments joins end to start); false when the member has nothing on the page.
@@ -122,7 +123,7 @@ private:
     void unindexId(int page, const DrawLayer *unit);
     // Takes the units of the page for which take() holds away, in one pass keeping the others' order.
     template<typename Take> bool removeWhere(int page, Take take, QVector<quint64> *removed = nullptr);
-    void noteRemoved(int page, const DrawLayer *unit);
+    void noteRemoved(int page, const DrawLayer *unit, bool remember = true);
     // The author's removals remembered for the page, made when within the bounds; null past them.
     SerialRanges *removalMemory(int page, const QString &author);
     void countRemoved(int page, const DrawLayer *unit);

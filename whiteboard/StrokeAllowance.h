@@ -19,6 +19,9 @@ public:
     // fewer, and the longest stroke a board takes arrives whole at once.
     static constexpr int kPointsPerSecond = 2000;
     static constexpr int kReservePoints = 10000;
+    // What a member's own units sent to the class again (her board's catch-up) leave of her reserve, for her hand
+    // drawing meanwhile: a unit bigger than the rest waits for a fuller reserve.
+    static constexpr int kHandKeeps = kReservePoints / 2;
 
     // How fast a sender's reserve refills, and its size.
     struct Pace

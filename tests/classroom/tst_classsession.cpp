@@ -71,8 +71,11 @@ Utility::UserInfo member(const QString &uid, int type)
 class PeerSends final : public MsgTransports
 {
 public:
-    explicit PeerSends(QStringList *sent)
+    // bytes: when given, the bytes published to each destination, and each publish is answered as taken by the
+    // broker in the next turn of the event loop.
+    explicit PeerSends(QStringList *sent, QHash<QString, qint64> *bytes = nullptr)
         : m_sent(sent)
+        , m_bytes(bytes)
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
@@ -83,13 +86,21 @@ public:
     {
         const QJsonObject envelope = QJsonDocument::fromJson(text.toUtf8()).object();
         *m_sent << destination + QLatin1Char(' ') + QString::number(envelope.value(QLatin1String("type")).toInt());
-        return ++m_lastToken;
+        const int token = ++m_lastToken;
+        if (m_bytes) {
+            (*m_bytes)[destination] += text.toUtf8().size();
+            QMetaObject::invokeMethod(
+                qApp, [token] { SendAndReceiveMsg::instance()->slot_mqtt_sendMsgSuccess(token); },
+                Qt::QueuedConnection);
+        }
+        return token;
     }
     int mqttSendServerMsg(const QString &) override { return 1; }
     int mqttSendRtcChangeMsg(const QString &) override { return 1; }
 
 private:
     QStringList *m_sent;
+    QHash<QString, qint64> *m_bytes;
     int m_lastToken = 1000;
 };
 
@@ -116,6 +127,8 @@ private slots:
     void rosterReleased();
     void newcomerCaughtUpWithoutWindow_data();
     void newcomerCaughtUpWithoutWindow();
+    void theBoardsShareOneAllowance();
+    void aLeaveEndsTheMembersCatchUp();
 
 private:
     // The local API server, with an empty success for every call.
@@ -123,6 +136,9 @@ private:
     // A session of the role for the class, its members in the roster and the dispatcher's class.
     std::unique_ptr<ClassSession> openSession(ClassRole role);
     void fillRoster(bool student);
+    // Both boards of the teacher's session in the class, each holding strokes of 500 points, more than the broker
+    // lets one member send at once.
+    void fillBoards(ClassSession &session);
 
     std::unique_ptr<LocalHttpServer> m_server;
     UserList m_roster;
@@ -578,6 +594,82 @@ void TestClassSession::newcomerCaughtUpWithoutWindow()
     newcomers.setTeaching({});
     board.stopCatchUps();
     SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
+}
+
+void TestClassSession::fillBoards(ClassSession &session)
+{
+    for (BoardModel *board : {&session.boards().whiteBoard(), &session.boards().coursewareBoard()}) {
+        board->setUserList(&m_roster);
+        board->setOutbox(&session.outbox());
+        board->setClassId(kClassId);
+        board->setSurfaceSize(QSize(1000, 500));
+        for (int i = 0; i < 400; ++i) {
+            auto *unit = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
+            for (int p = 0; p < 500; ++p)
+                unit->appendPoint(QPoint(100 + p % 300, 100 + i));
+            unit->setUnitId(UnitId {quint64(1000 + i), -1});
+            board->addUnit(0, unit);
+        }
+    }
+}
+
+// The broker counts what the program publishes, whichever board sends it: the catch-ups of both boards together
+// send what one may.
+void TestClassSession::theBoardsShareOneAllowance()
+{
+    auto session = openSession(ClassRole::Teacher);
+    QVERIFY(session);
+    QStringList sent;
+    QHash<QString, qint64> bytes;
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerSends>(&sent, &bytes));
+    auto restore = qScopeGuard([] { SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr); });
+    fillBoards(*session);
+    BoardModel &white = session->boards().whiteBoard();
+    BoardModel &courseware = session->boards().coursewareBoard();
+    QVERIFY(white.catchUpMember(kMiaUid));
+    QVERIFY(courseware.catchUpMember(kLeoUid));
+    // Neither greeting is answered: once it is given up on, each board sends its units as fast as it may.
+    TestServices::clock().advance(BoardCatchUp::kAnswerMs);
+    QTRY_VERIFY(bytes.value(kMiaUid) + bytes.value(kLeoUid) > BoardCatchUp::kBurstBytes * 9 / 10);
+    QTest::qWait(3 * BoardCatchUp::kPaceMs);
+    QVERIFY2(bytes.value(kMiaUid) + bytes.value(kLeoUid) <= BoardCatchUp::kBurstBytes,
+        qPrintable(QStringLiteral("%1 + %2 bytes at once").arg(bytes.value(kMiaUid)).arg(bytes.value(kLeoUid))));
+    QVERIFY(white.catchUps().isRunning(kMiaUid) && courseware.catchUps().isRunning(kLeoUid));
+    white.stopCatchUps();
+    courseware.stopCatchUps();
+}
+
+// A member who leaves while the board is sent to her is sent nothing more of it, from either board.
+void TestClassSession::aLeaveEndsTheMembersCatchUp()
+{
+    auto session = openSession(ClassRole::Teacher);
+    QVERIFY(session);
+    QStringList sent;
+    QHash<QString, qint64> bytes;
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerSends>(&sent, &bytes));
+    auto restore = qScopeGuard([] { SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr); });
+    fillBoards(*session);
+    BoardModel &white = session->boards().whiteBoard();
+    BoardModel &courseware = session->boards().coursewareBoard();
+    QVERIFY(white.catchUpMember(kMiaUid));
+    QVERIFY(courseware.catchUpMember(kMiaUid));
+    QVERIFY(white.catchUpMember(kLeoUid));
+    TestServices::clock().advance(BoardCatchUp::kAnswerMs);
+    // Past both greetings: units go to her.
+    QTRY_VERIFY(sent.filter(kMiaUid + QLatin1Char(' ')).size() > 4);
+
+    emit session->presenceLeft(kMiaUid);
+    QVERIFY(!white.catchUps().isRunning(kMiaUid));
+    QVERIFY(!courseware.catchUps().isRunning(kMiaUid));
+    const int toMia = int(sent.filter(kMiaUid + QLatin1Char(' ')).size());
+    // Her classmate's goes on.
+    const int toLeo = int(sent.filter(kLeoUid + QLatin1Char(' ')).size());
+    TestServices::clock().advance(1000);
+    QTRY_VERIFY(sent.filter(kLeoUid + QLatin1Char(' ')).size() > toLeo);
+    QCOMPARE(int(sent.filter(kMiaUid + QLatin1Char(' ')).size()), toMia);
+    QVERIFY(white.catchUps().isRunning(kLeoUid));
+    white.stopCatchUps();
+    courseware.stopCatchUps();
 }
 
 PELTO_QTEST_MAIN(TestClassSession)

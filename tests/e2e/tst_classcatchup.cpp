@@ -206,6 +206,9 @@ public:
             QJsonDocument(envelope).toJson(QJsonDocument::Compact), 1);
     }
 
+    // She leaves the class, as her program says so.
+    bool leave() { return publish(112, QJsonObject {{QStringLiteral("classid"), kLesson}}); }
+
     // A board message of hers to the class, as her program would send it.
     bool publish(int type, const QJsonObject &data)
     {
@@ -385,8 +388,10 @@ void TestClassCatchUp::nineNewcomersOnAFullPage()
         uids << QString::number(21000 + i);
     const QString passwordMd5
         = QString::fromLatin1(QCryptographicHash::hash("pelto-newcomer", QCryptographicHash::Md5).toHex());
+    // A tenth comes with them and leaves a moment later.
+    const QString leaverUid = QStringLiteral("21010");
     QTemporaryDir data;
-    const QString dataFile = lessonWithNewcomers(data.path(), uids, passwordMd5);
+    const QString dataFile = lessonWithNewcomers(data.path(), uids + QStringList {leaverUid}, passwordMd5);
     QVERIFY(!dataFile.isEmpty());
     m_servers = std::make_unique<ClassServers>();
     m_servers->setServerArguments({QStringLiteral("--data"), dataFile});
@@ -448,10 +453,18 @@ void TestClassCatchUp::nineNewcomersOnAFullPage()
         newcomers.push_back(std::make_unique<RawNewcomer>(uid, m_servers->apiBaseUrl(), passwordMd5));
         QVERIFY2(newcomers.back()->join(m_servers->brokerUri()), qPrintable(uid));
     }
+    RawNewcomer leaver(leaverUid, m_servers->apiBaseUrl(), passwordMd5);
+    QVERIFY(leaver.join(m_servers->brokerUri()));
     QElapsedTimer clock;
     clock.start();
     for (const auto &newcomer : newcomers)
         QVERIFY(newcomer->announce());
+    QVERIFY(leaver.announce());
+    // Her catch-up is under way when she leaves: it ends, and she is sent nothing more of the page.
+    QVERIFY(QTest::qWaitFor([&leaver] { return !leaver.pageOne().isEmpty(); }, kArrivalMs));
+    QVERIFY(leaver.leave());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_teacher->logged(QStringLiteral("board catch-up of %1 ended: the member left").arg(leaverUid)), kArrivalMs);
     QStringList doneAfter;
     for (const auto &newcomer : newcomers) {
         // Waited on for as long as units keep coming.
@@ -470,6 +483,10 @@ void TestClassCatchUp::nineNewcomersOnAFullPage()
                            .arg(newcomer->pageOne().join(QStringLiteral("; ")), page.join(QStringLiteral("; ")))));
         doneAfter << QString::number(double(clock.elapsed()) / 1000, 'f', 1);
     }
+    QVERIFY2(leaver.pageOne().size() < page.size(),
+        qPrintable(QStringLiteral("the newcomer who left got %1 of %2 strokes")
+                       .arg(leaver.pageOne().size())
+                       .arg(page.size())));
     qInfo().noquote() << QStringLiteral("nine newcomers on a page of %1 points (%2 units): each whole by %3 s")
                              .arg(pagePoints(teacher))
                              .arg(page.size())

@@ -100,6 +100,14 @@ DrawLayer *named(const QString &name)
     return unit;
 }
 
+// A unit of the author under that serial, as named() makes them.
+DrawLayer *withId(const QString &author, quint64 serial, int points = 3)
+{
+    DrawLayer *unit = curve(author, int(serial % 97) + (author == kTeacherUid ? 0 : 200), points);
+    unit->setUnitId(UnitId {serial, -1});
+    return unit;
+}
+
 QStringList namesOf(const QList<DrawLayer *> &units)
 {
     QStringList out;
@@ -201,6 +209,15 @@ private slots:
     void manifestsRemoveOnlyWhatTheSenderMay();
     void aRemovalOvertakingItsUnitsKeepsThemAway_data();
     void aRemovalOvertakingItsUnitsKeepsThemAway();
+    void aPageOfAnySizeIsMerged_data();
+    void aPageOfAnySizeIsMerged();
+    void aFloodOfRemovalsLeavesAHoldersPageWhole();
+    void theTeachersEraseKeepsAwayOnlyWhatItNames_data();
+    void theTeachersEraseKeepsAwayOnlyWhatItNames();
+    void everyMessageWaitsForTheAllowance();
+    void aLeaveEndsTheCatchUp();
+    void ownUnitsSentAgainAreAllKept_data();
+    void ownUnitsSentAgainAreAllKept();
 
 private:
     // A peer message the teacher's board sent: recorded, and handed to the student's board as its dispatcher
@@ -242,6 +259,7 @@ private:
     QStringList m_receivers;
     QStringList m_answers; // the member's to the teacher: "<type>@<1-based page>"
     QStringList m_toClass; // the member's to the class
+    int m_bareErases = 0; // 303s of pages to the member carrying no manifest
     qint64 m_bytesToMember = 0;
     QStringList m_authors; // of each unit message, in order
     std::unique_ptr<MessageCapture> m_log; // of the running test
@@ -284,6 +302,7 @@ void TestBoardCatchUp::init()
     m_receivers.clear();
     m_answers.clear();
     m_toClass.clear();
+    m_bareErases = 0;
     m_bytesToMember = 0;
     m_authors.clear();
     m_log = std::make_unique<MessageCapture>();
@@ -324,6 +343,8 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     }
     m_receivers << destination;
     m_bytesToMember += text.toUtf8().size();
+    if (type == SendAndReceiveMsg::MsgType_WBErasure && payloadOf<ErasureData>(envelope).manifest.isEmpty())
+        ++m_bareErases;
     if (m_oldMember) {
         QJsonObject data = envelope.value(QLatin1String("data")).toObject();
         for (const char *key : {"manifest", "removed", "unit", "units"})
@@ -1098,6 +1119,230 @@ void TestBoardCatchUp::aRemovalOvertakingItsUnitsKeepsThemAway()
         deliver();
     QCOMPARE(namesOf(m_teacher->pageUnits(0)), after);
     QCOMPARE(namesOf(m_student->pageUnits(0)), after);
+}
+
+void TestBoardCatchUp::aPageOfAnySizeIsMerged_data()
+{
+    QTest::addColumn<int>("memberHolds"); // of the teacher's units: 0 none, 1 every other one, 2 all
+    QTest::addColumn<int>("unitsSent");
+    QTest::newRow("the member holds the page") << 2 << 0;
+    QTest::newRow("the member holds half of it") << 1 << 4500;
+    QTest::newRow("the member holds none of it") << 0 << 9000;
+}
+
+void TestBoardCatchUp::aPageOfAnySizeIsMerged()
+{
+    QFETCH(int, memberHolds);
+    QFETCH(int, unitsSent);
+    // 9,000 units drawn a second or so apart, each serial a range of its own: the page's manifest is far longer than
+    // one message carries.
+    constexpr int kUnits = 9000;
+    constexpr quint64 kFirst = 1734489600123004;
+    for (int i = 0; i < kUnits; ++i) {
+        const quint64 serial = kFirst + quint64(i) * 1234567;
+        m_teacher->addUnit(0, withId(kTeacherUid, serial));
+        if (memberHolds == 2 || (memberHolds == 1 && i % 2 == 0))
+            m_student->addUnit(0, withId(kTeacherUid, serial));
+    }
+    // And one unit only the member holds, drawn while the teacher was away.
+    m_student->addUnit(0, withId(kOwnUid, kFirst + 7));
+    TestServices::clock().stop();
+    m_teacher->catchUpMember(kOwnUid);
+    runOut();
+
+    // Both end with every unit: the member's own one went to the class, she got only what she lacked.
+    QTRY_COMPARE(m_toClass.size(), 1);
+    QCOMPARE(int(m_teacher->pageUnits(0).size()), kUnits + 1);
+    QCOMPARE(namesOf(m_student->pageUnits(0)), namesOf(m_teacher->pageUnits(0)));
+    QCOMPARE(units(), unitsSent);
+    // Her page was never erased: the manifest went in parts, each answered.
+    QCOMPARE(m_bareErases, 0);
+    const int parts = int(m_sent.count(QStringLiteral("303@1")));
+    QVERIFY2(parts >= 2, qPrintable(QString::number(parts)));
+    QCOMPARE(int(m_answers.count(QStringLiteral("303@1"))), parts);
+}
+
+void TestBoardCatchUp::aFloodOfRemovalsLeavesAHoldersPageWhole()
+{
+    // Both boards hold the page: the teacher's strokes and a classmate's.
+    for (int i = 1; i <= 30; ++i) {
+        for (WidgetWhiteBoard *board : {m_teacher, m_student})
+            board->addUnit(0, named(QLatin1Char(i % 3 ? 'T' : 'O') + QString::number(i)));
+    }
+    // The classmate's undo naming 5,000 ranges of serials no board ever held, about 90 KB: every board remembers
+    // them as the class's removals on the page.
+    SerialRanges invented;
+    for (quint64 i = 0; i < 5000; ++i) {
+        const quint64 first = 1000000000000ULL + i * 800000000000ULL;
+        invented.add(first, first + 250);
+    }
+    UndoDrawData undo {kClassId, 1};
+    undo.units = invented.toText();
+    QVERIFY(undo.units.size() > 80 * 1024);
+    ImMsgInfo info;
+    info.uid = kOtherUid;
+    m_teacher->slot_receiveUndoDrawMsg(info, undo);
+    m_student->slot_receiveUndoDrawMsg(info, undo);
+    const QStringList page = namesOf(m_teacher->pageUnits(0));
+    QCOMPARE(page.size(), 30);
+    QCOMPARE(namesOf(m_student->pageUnits(0)), page);
+
+    // Her link drops and she comes back, twice: her page stays whole, nothing of it is sent, nothing erased.
+    TestServices::clock().stop();
+    for (int entry = 0; entry < 2; ++entry) {
+        m_teacher->catchUpMember(kOwnUid);
+        runOut();
+        QCOMPARE(namesOf(m_student->pageUnits(0)), page);
+        QCOMPARE(namesOf(m_teacher->pageUnits(0)), page);
+    }
+    QCOMPARE(units(), 0);
+    QCOMPARE(m_bareErases, 0);
+}
+
+void TestBoardCatchUp::theTeachersEraseKeepsAwayOnlyWhatItNames_data()
+{
+    // Both boards hold T1, T2 and O3; the member's board gets an erase of the page from the teacher.
+    QTest::addColumn<QString>("named"); // what the erase names (its `removed`)
+    QTest::addColumn<bool>("teacherErased"); // the teacher's own board was erased too
+    QTest::addColumn<QStringList>("after"); // the member's page once the teacher caught her up
+    using L = QStringList;
+    QTest::newRow("an erase naming nothing, the teacher still holding the units (an older catch-up's)")
+        << "" << false << L {"O3", "T1", "T2"};
+    QTest::newRow("the teacher's erase, naming what it took") << "*" << true << L {"T4"};
+}
+
+void TestBoardCatchUp::theTeachersEraseKeepsAwayOnlyWhatItNames()
+{
+    QFETCH(QString, named);
+    QFETCH(bool, teacherErased);
+    QFETCH(QStringList, after);
+    for (const QString &name : {QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("O3")}) {
+        m_teacher->addUnit(0, ::named(name));
+        m_student->addUnit(0, ::named(name));
+    }
+    ErasureData erase {kClassId, QString(), 1, {}};
+    if (teacherErased) {
+        m_teacher->clearPage(0);
+        erase.removed = m_teacher->board().lastRemovedText();
+        QVERIFY(!erase.removed.isEmpty());
+        m_teacher->addUnit(0, ::named(QStringLiteral("T4")));
+    }
+    ImMsgInfo info;
+    info.uid = kTeacherUid;
+    m_student->slot_receiveErasureMsg(info, erase);
+    QVERIFY(m_student->pageUnits(0).isEmpty());
+
+    TestServices::clock().stop();
+    m_teacher->catchUpMember(kOwnUid);
+    runOut();
+    QCOMPARE(namesOf(m_student->pageUnits(0)), after);
+    QCOMPARE(namesOf(m_teacher->pageUnits(0)), after);
+    // What the erase named stays away when it comes again.
+    if (teacherErased) {
+        for (const QString &name : {QStringLiteral("T1"), QStringLiteral("O3")}) {
+            std::unique_ptr<DrawLayer> unit(::named(name));
+            DrawUnitEntity entity = BoardMessages::makeEntity(
+                *static_cast<DrawUnit *>(unit.get()), m_student->board().boardPage(0), false);
+            entity.classid = kClassId;
+            entity.author = unit->ownerId();
+            m_student->slot_receiveNewDrawMsg(info, entity);
+        }
+        QCOMPARE(namesOf(m_student->pageUnits(0)), after);
+    }
+}
+
+void TestBoardCatchUp::everyMessageWaitsForTheAllowance()
+{
+    // 40 pages the member holds as the teacher does, each with a long memory of a classmate's removals: nothing but
+    // the manifests goes, about 2 MB of them, more than may go at once.
+    constexpr int kPages = 40;
+    for (int page = 0; page < kPages; ++page) {
+        m_teacher->addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
+        m_student->addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
+        SerialRanges removed;
+        for (quint64 i = 0; i < quint64(BoardUnits::kMostRemovalRanges); ++i)
+            removed.add(900000000000ULL * (i + 1));
+        m_teacher->board().rememberRemoved(page, AuthorRanges {{kOtherUid, removed}});
+    }
+    TestServices::clock().stop();
+    m_teacher->catchUpMember(kOwnUid);
+    QTRY_VERIFY(m_bytesToMember > BoardCatchUp::kBurstBytes * 3 / 4);
+    QTest::qWait(3 * BoardCatchUp::kPaceMs);
+    QVERIFY2(m_bytesToMember <= BoardCatchUp::kBurstBytes,
+        qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytesToMember)));
+    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+
+    // The rest as the allowance refills: every page told, none erased, nothing else sent.
+    runOut();
+    QCOMPARE(int(m_sent.filter(QStringLiteral("303@")).size()), kPages + 1);
+    QCOMPARE(units(), 0);
+    QCOMPARE(m_bareErases, 0);
+}
+
+void TestBoardCatchUp::aLeaveEndsTheCatchUp()
+{
+    for (int i = 0; i < 400; ++i)
+        m_teacher->addUnit(0, withId(kTeacherUid, 1000 + quint64(i), 500));
+    QSignalSpy caught(&m_teacher->catchUps(), &BoardCatchUp::memberCaughtUp);
+    QSignalSpy missed(&m_teacher->catchUps(), &BoardCatchUp::memberMissed);
+    TestServices::clock().stop();
+    m_teacher->catchUpMember(kOwnUid);
+    QTRY_VERIFY(units() > 0);
+    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+
+    // She left: nothing more goes to her, and her catch-up is neither done nor missed.
+    m_teacher->board().stopCatchUp(kOwnUid);
+    QVERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    const int sent = int(m_sent.size());
+    TestServices::clock().advance(10000);
+    QTest::qWait(3 * BoardCatchUp::kPaceMs);
+    QCOMPARE(int(m_sent.size()), sent);
+    QCOMPARE(caught.count() + missed.count(), 0);
+    QVERIFY(m_teacher->catchUps().isIdle());
+}
+
+void TestBoardCatchUp::ownUnitsSentAgainAreAllKept_data()
+{
+    QTest::addColumn<bool>("teacherKnowsThePage");
+    QTest::addColumn<bool>("drawsMeanwhile"); // she draws a stroke of 2,000 points while they go
+    QTest::newRow("the teacher's page holds other units") << true << false;
+    QTest::newRow("the teacher knows nothing of the page") << false << false;
+    QTest::newRow("she draws while they go") << true << true;
+}
+
+void TestBoardCatchUp::ownUnitsSentAgainAreAllKept()
+{
+    QFETCH(bool, teacherKnowsThePage);
+    QFETCH(bool, drawsMeanwhile);
+    // The member drew 30 strokes of 500 points while the teacher was away: half as much again as a board takes
+    // from a member at once.
+    constexpr int kStrokes = 30;
+    for (int i = 0; i < kStrokes; ++i)
+        m_student->addUnit(0, withId(kOwnUid, 5000 + quint64(i), 500));
+    if (teacherKnowsThePage) {
+        m_teacher->addUnit(0, withId(kTeacherUid, 100));
+        m_student->addUnit(0, withId(kTeacherUid, 100));
+    }
+    QVERIFY(kStrokes * 500 > StrokeAllowance::kReservePoints);
+    TestServices::clock().stop();
+    m_teacher->catchUpMember(kOwnUid);
+    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    // Her board sends them to the class again as fast as the boards take them from her: the clock goes on. Her
+    // hand keeps its share meanwhile.
+    if (drawsMeanwhile) {
+        auto *stroke = static_cast<DrawUnit *>(curve(kOwnUid, 77, 2000));
+        QVERIFY(m_student->board().fileOwnUnit(stroke));
+    }
+    while (!m_student->catchUps().isIdle()) {
+        const int before = int(m_toClass.size());
+        TestServices::clock().advance(1000);
+        QTRY_VERIFY(m_toClass.size() > before || m_student->catchUps().isIdle());
+    }
+    const int drawn = kStrokes + (drawsMeanwhile ? 1 : 0);
+    QCOMPARE(int(m_toClass.size()), drawn);
+    QCOMPARE(int(m_teacher->pageUnits(0).size()), drawn + (teacherKnowsThePage ? 1 : 0));
+    QCOMPARE(namesOf(m_teacher->pageUnits(0)), namesOf(m_student->pageUnits(0)));
+    QVERIFY(m_log->messages().filter(QStringLiteral("dropped")).isEmpty());
 }
 
 PELTO_QTEST_MAIN(TestBoardCatchUp)

@@ -33,6 +33,10 @@ private slots:
     void manifestsReadBackAsWritten();
     void ownSerialsNeverRepeat();
     void aPageOfManyUnitsIsNamedWhole();
+    void aLongManifestGoesInParts_data();
+    void aLongManifestGoesInParts();
+    void malformedPartsAreRefused_data();
+    void malformedPartsAreRefused();
 };
 
 void TestBoardManifest::unitIds_data()
@@ -192,6 +196,137 @@ void TestBoardManifest::aPageOfManyUnitsIsNamedWhole()
     held.keepNewest(100);
     QCOMPARE(held.rangeCount(), 100);
     QVERIFY(held.contains(19999) && !held.contains(19799));
+}
+
+void TestBoardManifest::aLongManifestGoesInParts_data()
+{
+    // What a page holds and what was removed there, by author: "<author> <count> <first> <step> <more>" gives count
+    // ranges [first + i * step, first + i * step + more].
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("removed");
+    using L = QStringList;
+    QTest::newRow("9,000 of the teacher's units, drawn a few seconds apart")
+        << L {"9001 9000 1734489600123004 1234567 0"} << L {};
+    QTest::newRow("a page of units and a member's 4,096 invented removals")
+        << L {"9001 3000 1734489600123004 1234567 0", "1001 200 1734489600223004 7654321 0"}
+        << L {"1002 4096 1000000000000 1000000000003 250"};
+    QTest::newRow("one removed range reaching over every held unit of its author")
+        << L {"1002 12000 1734489600123004 1000001 0", "1001 10 5 5 0"} << L {"1002 1 1 4000000000000000 0"};
+    QTest::newRow("held ranges reaching over removed ones")
+        << L {"1002 9000 1000000000000 1000000000 200000000"} << L {"1002 9000 1000000050000 1000000000 3"};
+    QTest::newRow("several authors") << L {"1001 4000 1734489600123004 999983 0", "1002 4000 1734489600123005 999979 0",
+        "9001 4000 1734489600123006 999961 0"}
+                                     << L {"1003 50 17 19 0"};
+}
+
+void TestBoardManifest::aLongManifestGoesInParts()
+{
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, removed);
+    using BoardManifest::Content;
+    const auto build = [](const QStringList &rows) {
+        AuthorRanges out;
+        for (const QString &row : rows) {
+            const QStringList f = row.split(QLatin1Char(' '));
+            for (quint64 i = 0; i < f.at(1).toULongLong(); ++i) {
+                const quint64 first = f.at(2).toULongLong() + i * f.at(3).toULongLong();
+                out[f.at(0)].add(first, first + f.at(4).toULongLong());
+            }
+        }
+        return out;
+    };
+    const AuthorRanges heldIds = build(held);
+    const AuthorRanges removedIds = build(removed);
+    Content whole;
+    whole.kind = Content::Page;
+    whole.held = heldIds;
+    whole.removed = removedIds;
+    QVERIFY(BoardManifest::toText(whole).size() > BoardManifest::kMostSentChars);
+
+    const QVector<Content> parts = BoardManifest::pageParts(heldIds, removedIds);
+    QVERIFY(parts.size() > 1);
+    // Each part fits a message and reads back as written; together they tell what the page holds and removed.
+    AuthorRanges heldTold;
+    AuthorRanges removedTold;
+    QVector<Content> reread;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString text = BoardManifest::toText(parts.at(i));
+        QVERIFY2(text.size() <= BoardManifest::kMostSentChars, qPrintable(QString::number(text.size())));
+        const Content part = BoardManifest::fromText(text);
+        QCOMPARE(part.kind, Content::Page);
+        QCOMPARE(part.part, i + 1);
+        QCOMPARE(part.parts, int(parts.size()));
+        QCOMPARE(BoardManifest::toText(part), text);
+        for (auto it = part.held.cbegin(); it != part.held.cend(); ++it)
+            heldTold[it.key()].add(it.value());
+        for (auto it = part.removed.cbegin(); it != part.removed.cend(); ++it)
+            removedTold[it.key()].add(it.value());
+        reread << part;
+    }
+    QCOMPARE(BoardManifest::rangesText(heldTold), BoardManifest::rangesText(heldIds));
+    QCOMPARE(BoardManifest::rangesText(removedTold), BoardManifest::rangesText(removedIds));
+    // Every id lies in exactly one part: at the ends of each range, just beside them, and of authors on no list.
+    QVector<QPair<QString, quint64>> ids {{QStringLiteral("1"), 1}, {QStringLiteral("99999"), UnitId::kMostSerial}};
+    for (const AuthorRanges *list : {&heldIds, &removedIds}) {
+        for (auto it = list->cbegin(); it != list->cend(); ++it) {
+            for (const auto &range : it.value().ranges()) {
+                for (const quint64 serial : {range.first - 1, range.first, range.second, range.second + 1})
+                    ids.append(qMakePair(it.key(), serial));
+            }
+        }
+    }
+    for (const auto &id : qAsConst(ids)) {
+        if (id.second == 0 || id.second > UnitId::kMostSerial)
+            continue;
+        int telling = 0;
+        for (const Content &part : qAsConst(reread)) {
+            const bool tells = part.tells(id.first, id.second);
+            telling += tells ? 1 : 0;
+            QCOMPARE(part.told(id.first).contains(id.second), tells);
+            QCOMPARE(part.untold(id.first).contains(id.second), !tells);
+        }
+        QVERIFY2(
+            telling == 1, qPrintable(QStringLiteral("%1:%2 in %3 parts").arg(id.first).arg(id.second).arg(telling)));
+    }
+    // A page that fits goes whole, as before.
+    const QVector<Content> small
+        = BoardManifest::pageParts(AuthorRanges {{QStringLiteral("9001"), rangesOf({{5, 9}})}}, {});
+    QCOMPARE(small.size(), 1);
+    QCOMPARE(BoardManifest::toText(small.first()), QStringLiteral("page held=9001:5+4 removed="));
+}
+
+void TestBoardManifest::malformedPartsAreRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("part"); // 0: refused
+    QTest::newRow("a first part") << "page held=1001:5 removed= part=1/3 upto=1001:9" << 1;
+    QTest::newRow("a middle part") << "page held=1001:12 removed= part=2/3 after=1001:9 upto=1002:0" << 2;
+    QTest::newRow("the last part") << "page held=1002:5 removed= part=3/3 after=1002:0" << 3;
+    QTest::newRow("an answer's part") << "answer lacks=1001:5 removed= part=2/3" << 2;
+    QTest::newRow("part beyond the count") << "page held= removed= part=4/3 after=1001:9" << 0;
+    QTest::newRow("part 0") << "page held= removed= part=0/3 upto=1001:9" << 0;
+    QTest::newRow("too many parts") << "answer lacks= removed= part=1/4097" << 0;
+    QTest::newRow("a first part without its end") << "page held= removed= part=1/3" << 0;
+    QTest::newRow("the last part with an end") << "page held= removed= part=3/3 after=1001:9 upto=1002:1" << 0;
+    QTest::newRow("a middle part ending before it begins")
+        << "page held= removed= part=2/3 after=1002:9 upto=1001:9" << 0;
+    QTest::newRow("an end not a member's id") << "page held= removed= part=1/2 upto=mia:9" << 0;
+    QTest::newRow("an answer with bounds") << "answer lacks= removed= part=1/2 upto=1001:9" << 0;
+    QTest::newRow("words after the part") << "page held= removed= part=2/2 after=1001:9 more" << 0;
+}
+
+void TestBoardManifest::malformedPartsAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(int, part);
+    const BoardManifest::Content content = BoardManifest::fromText(text);
+    QCOMPARE(content.kind == BoardManifest::Content::Invalid, part == 0);
+    QCOMPARE(content.part, part);
+    if (part != 0)
+        QCOMPARE(BoardManifest::toText(content), text);
+    // A part reads only the ids it tells of: the middle part drops what lies beyond its bounds.
+    if (part == 2 && content.kind == BoardManifest::Content::Page)
+        QCOMPARE(BoardManifest::rangesText(content.held), QStringLiteral("1001:12"));
 }
 
 PELTO_QTEST_MAIN(TestBoardManifest)
