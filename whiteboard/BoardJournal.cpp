@@ -65,15 +65,11 @@ QString logField(const QString &text)
     return BoardMessages::logField(text);
 }
 
-// Whether Qt's JSON writer would lose something of the text: a U+FEFF (its parser drops one after a quote or an
-// escape) or a surrogate (one without its pair is written as a replacement).
+// Whether Qt's JSON writer would lose something of the text: it writes a U+FEFF as it is, and its parser drops one
+// that starts a string.
 bool lostByQtWriter(const QString &text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() == 0xfeff || c.isSurrogate())
-            return true;
-    }
-    return false;
+    return text.startsWith(QChar(0xfeff));
 }
 
 bool lostByQtWriter(const QJsonValue &value)
@@ -103,7 +99,7 @@ void appendEscape(QByteArray &out, ushort code)
     out.append(escape, int(sizeof escape));
 }
 
-// A JSON string that the parser reads back as the very text: a U+FEFF and a surrogate without its pair escaped.
+// A JSON string that the parser reads back as the very text: a U+FEFF escaped, and a surrogate without its pair.
 void appendJsonString(QByteArray &out, const QString &text)
 {
     out += '"';

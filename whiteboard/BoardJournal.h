@@ -150,8 +150,8 @@ public:
     // The unit a record describes (its kind and data, and what is beside them), owned by its author, and its
     // 0-based page; null when it gives none.
     static DrawLayer *unitOf(const QJsonObject &record, int *page, LogSummary *log);
-    // A record as one line of the file: every text in it reads back as it was (Qt's writer would lose a U+FEFF,
-    // which its parser drops after a quote or an escape, and a surrogate without its pair).
+    // A record as one line of the file: every text in it reads back as it was (with Qt's writer, a U+FEFF that
+    // starts a text, an id or a font name would not: its parser drops it).
     static QByteArray recordLine(const QJsonObject &record);
 
 private:
