@@ -430,7 +430,7 @@ std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
                                     .arg(m_bounds.pagePoints)
                                     .arg(m_bounds.boardPoints);
     }
-    // Records that could not be read are not kept in the file either.
+    // Records that could not be read or shown are not kept in the file either.
     if (unreadable > 0 || outgrown())
         compact();
     return kept;
@@ -547,6 +547,8 @@ bool BoardJournal::readJournal(QFile &file, Units &units, LogSummary &log, int *
     if (dropped > 0) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: %1 units could not be shown").arg(dropped);
     }
+    // Records that could not be shown go from the file with those that could not be read.
+    *unreadable += dropped;
     if (good < file.size() && !file.resize(good)) {
         qWarning().noquote()
             << QStringLiteral("<WhiteBoard> kept board: its torn end not cut: %1").arg(file.errorString());

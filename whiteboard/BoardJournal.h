@@ -181,7 +181,7 @@ private:
     using Units = QHash<quint64, DrawLayer *>;
 
     void setAside(const QString &why);
-    // False when the file was set aside; unreadable counts the records that could not be read.
+    // False when the file was set aside; unreadable counts the records that could not be read or shown.
     bool readJournal(QFile &file, Units &units, LogSummary &log, int *unreadable);
     bool readWhole(const QJsonObject &root, Units &units, LogSummary &log);
     // Files a record in the index; units (when given) gets its unit. False for a record that cannot be filed.

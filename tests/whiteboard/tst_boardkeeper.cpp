@@ -1080,17 +1080,21 @@ void TestBoardKeeper::aDamagedRecordLosesItselfAlone_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("lost");
-    QTest::newRow("a changed byte") << "changed byte" << 1;
-    QTest::newRow("a NUL") << "nul" << 1;
-    QTest::newRow("a cut record") << "cut" << 1;
-    QTest::newRow("an empty line") << "empty line" << 0;
-    QTest::newRow("a line longer than any record") << "long line" << 0;
+    QTest::addColumn<QString>("warning");
+    const QString unread = QStringLiteral("1 records could not be read (the first at byte");
+    QTest::newRow("a changed byte") << "changed byte" << 1 << unread;
+    QTest::newRow("a changed byte, still JSON") << "changed op" << 1 << "1 units could not be shown";
+    QTest::newRow("a NUL") << "nul" << 1 << unread;
+    QTest::newRow("a cut record") << "cut" << 1 << unread;
+    QTest::newRow("an empty line") << "empty line" << 0 << unread;
+    QTest::newRow("a line longer than any record") << "long line" << 0 << unread;
 }
 
 void TestBoardKeeper::aDamagedRecordLosesItselfAlone()
 {
     QFETCH(QString, damage);
     QFETCH(int, lost);
+    QFETCH(QString, warning);
     QStringList drawn;
     {
         BoardKeeper keeper(m_path, kClass);
@@ -1121,6 +1125,8 @@ void TestBoardKeeper::aDamagedRecordLosesItselfAlone()
         QByteArray &line = lines[mias];
         if (damage == QLatin1String("changed byte"))
             line[line.indexOf(':')] = ';';
+        else if (damage == QLatin1String("changed op"))
+            line[line.indexOf("\"add\"") + 3] = 'x';
         else if (damage == QLatin1String("nul"))
             line[line.size() / 2] = '\0';
         else if (damage == QLatin1String("cut"))
@@ -1152,8 +1158,7 @@ void TestBoardKeeper::aDamagedRecordLosesItselfAlone()
         // One warning, once: the file is rewritten without the bad record.
         if (restart == 0) {
             QCOMPARE(s_warnings.size(), 1);
-            QVERIFY2(s_warnings.first().contains(QStringLiteral("1 records could not be read (the first at byte")),
-                qPrintable(s_warnings.first()));
+            QVERIFY2(s_warnings.first().contains(warning), qPrintable(s_warnings.first()));
         } else {
             QCOMPARE(s_warnings, QStringList());
         }
