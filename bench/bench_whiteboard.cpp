@@ -13,6 +13,8 @@
 #include "bench/OldBoardKeeper.h"
 #include "core/WorkThread.h"
 #include "whiteboard/BoardKeeper.h"
+#include "whiteboard/BoardManifest.h"
+#include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -166,6 +169,58 @@ KeptStall keptBoardStall(const QString &pdf, const QString &folder, qint64 point
         }
         result.oldWriteNs = old.writeNow();
     }
+    QFile::remove(path);
+    return result;
+}
+
+struct RemovalsStall
+{
+    qint64 longestNs = 0;
+    qint64 atOnceNs = 0;
+    bool whole = false;
+};
+
+// A kept board whose memory of removals is at its bound (one member's undos of invented serials on every page a
+// board remembers, as many ranges each as it keeps), entered again: the GUI thread's longest stall while the keeper
+// gives it back, beside the same memory handed to a board at once.
+RemovalsStall keptRemovalsStall(const QString &pdf, const QString &folder, int pages, int ranges)
+{
+    RemovalsStall result;
+    const QString path = folder + QStringLiteral("/50001-9001-removals.json");
+    SerialRanges serials;
+    for (int i = 0; i < ranges; ++i)
+        serials.add(1000 + 3 * quint64(i));
+    const QString text = BoardManifest::rangesText(AuthorRanges {{QStringLiteral("1001"), serials}});
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return result;
+        file.write("{\"version\":2,\"class\":\"50001\"}\n");
+        for (int page = 0; page < pages; ++page) {
+            file.write(QStringLiteral("{\"board\":\"pdf\",\"material\":\"\",\"op\":\"removed\",\"page\":%1,"
+                                      "\"removed\":\"%2\"}\n")
+                           .arg(page)
+                           .arg(text)
+                           .toLatin1());
+        }
+    }
+    auto board = lessonBoard(pdf, false);
+    auto atOnce = lessonBoard(pdf, false);
+    if (!board || !atOnce)
+        return result;
+    {
+        BoardKeeper keeper(path, QStringLiteral("50001"));
+        StallWatch watch;
+        restoreKept(keeper, *board);
+        result.longestNs = watch.longestNs();
+        result.whole = board->board().removedIds(pages - 1).value(QStringLiteral("1001")).rangeCount() == ranges;
+    }
+    drainWorkThread();
+    QElapsedTimer timer;
+    timer.start();
+    for (int page = 0; page < pages; ++page)
+        atOnce->board().rememberRemoved(page, AuthorRanges {{QStringLiteral("1001"), serials}});
+    result.atOnceNs = timer.nsecsElapsed();
     QFile::remove(path);
     return result;
 }
@@ -402,6 +457,19 @@ int main(int argc, char *argv[])
                                .arg(bench::formatNs(double(stall.oldWriteNs)))
                                .arg(bench::formatNs(double(stall.oldUndoNs))));
     }
+    // The memory of removals at its bound, given back a slice at a time.
+    const int removalPages = options.smoke ? 64 : BoardUnits::kMostRemovalPages;
+    const RemovalsStall removals = keptRemovalsStall(path, keptFolder, removalPages, BoardUnits::kMostRemovalRanges);
+    bench::printRow(QStringLiteral("4 Kept board: longest GUI-thread stall restoring a memory of removals of %1 pages "
+                                   "of %2 ranges vs all of it at once")
+                        .arg(removalPages)
+                        .arg(BoardUnits::kMostRemovalRanges),
+        bench::formatNs(double(removals.longestNs)), bench::formatNs(double(removals.atOnceNs)),
+        QString::number(double(removals.longestNs) / double(qMax<qint64>(1, removals.atOnceNs)), 'f', 3),
+        QStringLiteral("< 16 ms"),
+        options.smoke
+            ? QStringLiteral("-")
+            : (removals.longestNs < 16000000 && removals.whole ? QStringLiteral("yes") : QStringLiteral("no")));
     WorkThread::instance()->stop();
     return 0;
 }

@@ -13,7 +13,7 @@ build_dir=${PELTO_FUZZ_BUILD_DIR:-build-asan}
 parallel=${PELTO_FUZZ_PARALLEL:-1}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(dispatch records localframe mqttarrival unzip settings board h5bridge strokereader senderreader)
+    targets=(dispatch records localframe mqttarrival unzip settings board h5bridge strokereader senderreader journal)
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}

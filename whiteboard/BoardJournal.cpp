@@ -6,8 +6,10 @@
 #include "core/SenderId.h"
 #include "core/TextCut.h"
 #include "protocol/MessageTypes.h"
+#include "protocol/StrokeCodec.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/BoardUnits.h"
+#include "whiteboard/DrawArrowLineUnit.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/TextUnit.h"
 
@@ -16,10 +18,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSaveFile>
 #include <QtDebug>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -36,6 +41,15 @@ const QLatin1String kMaterialKey("material");
 const QLatin1String kPageKey("page");
 const QLatin1String kBelowKey("below");
 const QLatin1String kRemovedKey("removed");
+const QLatin1String kSerialKey("serial");
+const QLatin1String kLastKey("last");
+const QLatin1String kLinesKey("lines");
+const QLatin1String kWeightKey("weight");
+const QLatin1String kStyleKey("style");
+
+// What a new text's font is (TextUnit): a record says only what differs.
+constexpr int kPlainWeight = 75;
+constexpr int kPlainStyle = 0;
 
 // An id as records write it: a whole number from 1 up, exact in a double.
 quint64 idOf(const QJsonValue &value)
@@ -49,6 +63,145 @@ quint64 idOf(const QJsonValue &value)
 QString logField(const QString &text)
 {
     return BoardMessages::logField(text);
+}
+
+// Whether Qt's JSON writer would lose something of the text: it writes a U+FEFF as it is, and its parser drops one
+// that starts a string.
+bool lostByQtWriter(const QString &text)
+{
+    return text.startsWith(QChar(0xfeff));
+}
+
+bool lostByQtWriter(const QJsonValue &value)
+{
+    if (value.isString())
+        return lostByQtWriter(value.toString());
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(
+            array.begin(), array.end(), [](const QJsonValue &item) { return lostByQtWriter(QJsonValue(item)); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (lostByQtWriter(it.key()) || lostByQtWriter(it.value()))
+                return true;
+        }
+    }
+    return false;
+}
+
+void appendEscape(QByteArray &out, ushort code)
+{
+    static const char hex[] = "0123456789abcdef";
+    const char escape[]
+        = {'\\', 'u', hex[(code >> 12) & 0xf], hex[(code >> 8) & 0xf], hex[(code >> 4) & 0xf], hex[code & 0xf]};
+    out.append(escape, int(sizeof escape));
+}
+
+// A JSON string that the parser reads back as the very text: a U+FEFF escaped, and a surrogate without its pair.
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            switch (c) {
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                appendEscape(out, c);
+            }
+        } else if (c < 0x80) {
+            out += char(c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            const uint code = QChar::surrogateToUcs4(c, text.at(i + 1).unicode());
+            ++i;
+            out += char(0xf0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3f));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        } else if (QChar::isSurrogate(c) || c == 0xfeff) {
+            appendEscape(out, c);
+        } else if (c < 0x800) {
+            out += char(0xc0 | (c >> 6));
+            out += char(0x80 | (c & 0x3f));
+        } else {
+            out += char(0xe0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3f));
+            out += char(0x80 | (c & 0x3f));
+        }
+    }
+    out += '"';
+}
+
+void appendJson(QByteArray &out, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        break;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        out += std::isfinite(number) ? QByteArray::number(number, 'g', QLocale::FloatingPointShortest)
+                                     : QByteArray("null");
+        break;
+    }
+    case QJsonValue::String:
+        appendJsonString(out, value.toString());
+        break;
+    case QJsonValue::Array: {
+        out += '[';
+        const QJsonArray array = value.toArray();
+        for (int i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendJson(out, array.at(i));
+        }
+        out += ']';
+        break;
+    }
+    case QJsonValue::Object: {
+        out += '{';
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it != object.begin())
+                out += ',';
+            appendJsonString(out, it.key());
+            out += ':';
+            appendJson(out, it.value());
+        }
+        out += '}';
+        break;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        out += "null";
+        break;
+    }
+}
+
+// The lines of a text: one more than its line feeds.
+int linesOf(const QString &text)
+{
+    return int(text.count(QLatin1Char('\n'))) + 1;
 }
 
 } // namespace
@@ -91,25 +244,81 @@ BoardJournal::BoardJournal(const QString &path, const QString &classId, const Bo
 
 BoardJournal::~BoardJournal() = default;
 
-DrawLayer *BoardJournal::unitOf(int kind, const QJsonValue &data, int *page, LogSummary *log)
+DrawLayer *BoardJournal::unitOf(const QJsonObject &record, int *page, LogSummary *log)
 {
+    const QJsonValue data = record.value(kDataKey);
     if (!data.isObject())
         return nullptr;
+    const int kind = record.value(kKindKey).toInt();
     if (kind == MessageType::WBText) {
         WBTextData text;
         WBTextData::fromJson(data, text);
         if (text.author.isEmpty())
             return nullptr;
-        return BoardMessages::textUnitFromData(text.author, text, page, log);
+        TextUnit *unit = BoardMessages::keptTextUnit(text.author, text, page, log);
+        if (unit != nullptr) {
+            unit->setLineSlots(record.value(kLinesKey).toInt(1));
+            unit->setFontWeight(record.value(kWeightKey).toInt(kPlainWeight));
+            unit->setFontStyle(record.value(kStyleKey).toInt(kPlainStyle));
+        }
+        return unit;
     }
     if (kind == MessageType::WBDraw_New) {
         DrawUnitEntity entity;
         DrawUnitEntity::fromJson(data, entity);
         if (entity.author.isEmpty())
             return nullptr;
-        return BoardMessages::unitFromEntity(entity.author, entity, page, log);
+        if (entity.type != DRAW_ARROW)
+            return BoardMessages::unitFromEntity(entity.author, entity, page, log);
+        // An arrow keeps its own two points here (the class's 305 sends its outline as a curve).
+        *page = BoardMessages::pageIndex(entity.page);
+        auto *arrow = new DrawArrowLineUnit(entity.size, BoardMessages::unpackColor(entity.color), entity.author);
+        for (const int point : qAsConst(entity.ptArray))
+            arrow->appendPoint(StrokeCodec::unpackPoint(point));
+        arrow->setUnitId(UnitId::fromText(entity.unit));
+        if (arrow->isValid())
+            return arrow;
+        delete arrow;
     }
     return nullptr;
+}
+
+bool BoardJournal::describe(const DrawLayer &unit, const BoardMessages::Page &where, Change *change)
+{
+    if (const auto *words = dynamic_cast<const TextUnit *>(&unit)) {
+        change->recordKind = MessageType::WBText;
+        change->text = BoardMessages::makeTextData(*words, where);
+        change->text.author = unit.ownerId();
+        change->lineSlots = words->lineSlots();
+        change->fontWeight = words->fontWeight();
+        change->fontStyle = words->fontStyle();
+        return true;
+    }
+    const auto *drawn = dynamic_cast<const DrawUnit *>(&unit);
+    if (drawn == nullptr)
+        return false;
+    change->recordKind = MessageType::WBDraw_New;
+    change->entity = BoardMessages::makeEntity(*drawn, where, false);
+    change->entity.author = unit.ownerId();
+    // The class's record sends these as a rectangle, an ellipse and an outline; kept, each stays what it is.
+    const int kind = drawn->type();
+    if (kind == DRAW_SQUARE || kind == DRAW_CIRCLE || kind == DRAW_ARROW) {
+        change->entity.type = kind;
+        change->entity.isFill = 0;
+        change->entity.ptArray.clear();
+        for (const QPoint &point : drawn->points())
+            change->entity.ptArray.append(StrokeCodec::packPoint(point));
+    }
+    return true;
+}
+
+QByteArray BoardJournal::recordLine(const QJsonObject &record)
+{
+    if (!lostByQtWriter(QJsonValue(record)))
+        return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray out;
+    appendJson(out, record);
+    return out + '\n';
 }
 
 void BoardJournal::setAside(const QString &why)
@@ -155,6 +364,7 @@ std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
         first += m_file.readAll();
     }
     QJsonParseError error {};
+    int unreadable = 0;
     const QJsonDocument head = parseJsonText(first.trimmed(), &error);
     const QJsonValue version = head.object().value(kVersionKey);
     bool read = false;
@@ -168,16 +378,21 @@ std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
     } else if (head.object().value(kClassKey).toString() != m_classId) {
         setAside(QStringLiteral("it keeps another class"));
     } else {
-        read = readJournal(m_file, units, log);
+        m_lastSerial = idOf(head.object().value(kSerialKey));
+        read = readJournal(m_file, units, log, &unreadable);
     }
     if (!read) {
         qDeleteAll(units);
         m_pages.clear();
         m_live.clear();
         m_removed.clear();
+        m_removalLineBytes.clear();
+        m_removalsChanged.clear();
         m_removalBytes = 0;
+        m_lastSerial = 0;
         return kept;
     }
+    kept->lastSerial = m_lastSerial;
 
     // What the class may draw is what comes back: a page past its members' allowances, or a board past what the
     // class may draw in all, is restored up to them.
@@ -215,7 +430,8 @@ std::unique_ptr<BoardJournal::Kept> BoardJournal::read()
                                     .arg(m_bounds.pagePoints)
                                     .arg(m_bounds.boardPoints);
     }
-    if (m_fileBytes > 2 * keptBytes() && m_fileBytes > kCompactFloorBytes)
+    // Records that could not be read or shown are not kept in the file either.
+    if (unreadable > 0 || outgrown())
         compact();
     return kept;
 }
@@ -264,7 +480,7 @@ bool BoardJournal::readWhole(const QJsonObject &root, Units &units, LogSummary &
                         ++dropped;
                         continue;
                     }
-                    texts.insert(m_lastId, QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
+                    texts.insert(m_lastId, recordLine(record));
                 }
             }
         }
@@ -278,10 +494,11 @@ bool BoardJournal::readWhole(const QJsonObject &root, Units &units, LogSummary &
     return true;
 }
 
-bool BoardJournal::readJournal(QFile &file, Units &units, LogSummary &log)
+bool BoardJournal::readJournal(QFile &file, Units &units, LogSummary &log, int *unreadable)
 {
     qint64 good = file.pos();
     int dropped = 0;
+    qint64 firstUnreadable = -1;
     // One buffer for every line: a record is at most kMostLineBytes.
     QByteArray buffer(int(kMostLineBytes) + 2, Qt::Uninitialized);
     while (!file.atEnd()) {
@@ -290,31 +507,48 @@ bool BoardJournal::readJournal(QFile &file, Units &units, LogSummary &log)
         if (read < 0)
             break;
         const QByteArray bytes = QByteArray::fromRawData(buffer.constData(), int(read));
-        const bool whole = bytes.endsWith('\n');
-        if (bytes.size() > kMostLineBytes) {
-            setAside(QStringLiteral("a record at byte %1 is longer than any unit").arg(offset));
-            return false;
+        bool whole = bytes.endsWith('\n');
+        const bool tooLong = bytes.size() > kMostLineBytes;
+        // A line longer than any record is passed over to its end.
+        while (tooLong && !whole && !file.atEnd()) {
+            const qint64 more = file.readLine(buffer.data(), buffer.size());
+            if (more <= 0)
+                break;
+            whole = buffer.at(int(more) - 1) == '\n';
         }
+        const qint64 length = file.pos() - offset;
+        // A NUL is never JSON: refused here, without the parser's own warning line for it.
+        const bool readable = whole && !tooLong && std::memchr(bytes.constData(), 0, size_t(bytes.size())) == nullptr;
         QJsonParseError error {};
-        const QJsonDocument document = whole ? parseJsonText(bytes, &error) : QJsonDocument();
-        if (!whole || error.error != QJsonParseError::NoError || !document.isObject()) {
+        const QJsonDocument document = readable ? parseJsonText(bytes, &error) : QJsonDocument();
+        if (!readable || error.error != QJsonParseError::NoError || !document.isObject()) {
             if (file.atEnd()) {
                 // The program ended while it wrote its last record: that one is not kept, and every earlier one is.
                 qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: its last record was not written "
                                                        "whole (%1 bytes) and is dropped")
-                                            .arg(bytes.size());
+                                            .arg(length);
                 break;
             }
-            setAside(QStringLiteral("the record at byte %1 is not JSON (%2)").arg(offset).arg(error.errorString()));
-            return false;
-        }
-        if (!replay(document.object(), offset, bytes.size(), &units, &log))
+            // A damaged record loses itself alone.
+            if (firstUnreadable < 0)
+                firstUnreadable = offset;
+            ++*unreadable;
+        } else if (!replay(document.object(), offset, length, &units, &log)) {
             ++dropped;
-        good = offset + bytes.size();
+        }
+        good = offset + length;
+    }
+    if (*unreadable > 0) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: %1 records could not be read (the first at "
+                                               "byte %2) and are dropped; every other is restored")
+                                    .arg(*unreadable)
+                                    .arg(firstUnreadable);
     }
     if (dropped > 0) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> kept board: %1 units could not be shown").arg(dropped);
     }
+    // Records that could not be shown go from the file with those that could not be read.
+    *unreadable += dropped;
     if (good < file.size() && !file.resize(good)) {
         qWarning().noquote()
             << QStringLiteral("<WhiteBoard> kept board: its torn end not cut: %1").arg(file.errorString());
@@ -327,6 +561,11 @@ bool BoardJournal::readJournal(QFile &file, Units &units, LogSummary &log)
 bool BoardJournal::replay(const QJsonObject &record, qint64 offset, qint64 length, Units *units, LogSummary *log)
 {
     const QString op = record.value(kOpKey).toString();
+    if (op == QLatin1String("serial")) {
+        const quint64 serial = idOf(record.value(kLastKey));
+        m_lastSerial = qMax(m_lastSerial, serial);
+        return serial != 0;
+    }
     if (op == QLatin1String("remove")) {
         if (!record.value(kIdsKey).isArray())
             return false;
@@ -350,7 +589,6 @@ bool BoardJournal::replay(const QJsonObject &record, qint64 offset, qint64 lengt
             return false;
         for (auto it = removed.cbegin(); it != removed.cend(); ++it)
             remember(key, it.key(), it.value());
-        m_removalBytes += length;
         return true;
     }
     if (op != QLatin1String("add"))
@@ -360,7 +598,7 @@ bool BoardJournal::replay(const QJsonObject &record, qint64 offset, qint64 lengt
         return false;
     m_lastId = qMax(m_lastId, id);
     int unitPage = -1;
-    DrawLayer *unit = unitOf(record.value(kKindKey).toInt(), record.value(kDataKey), &unitPage, log);
+    DrawLayer *unit = unitOf(record, &unitPage, log);
     // A record is filed on the page it names; one whose unit names another page was not written here.
     if (unit == nullptr || unitPage != key.page) {
         delete unit;
@@ -432,15 +670,39 @@ bool BoardJournal::remember(const PageKey &key, const QString &author, const Ser
     }
     memory->add(serials);
     memory->keepNewest(BoardUnits::kMostRemovalRanges);
+    m_removalsChanged[key].insert(author);
     return true;
+}
+
+void BoardJournal::countRemovalBytes()
+{
+    for (auto page = m_removalsChanged.cbegin(); page != m_removalsChanged.cend(); ++page) {
+        const AuthorRanges memory = m_removed.value(page.key());
+        QHash<QString, qint64> &lines = m_removalLineBytes[page.key()];
+        for (const QString &author : page.value()) {
+            const auto serials = memory.constFind(author);
+            const qint64 bytes = serials != memory.cend() ? removedLine(page.key(), author, serials.value()).size() : 0;
+            m_removalBytes += bytes - lines.value(author);
+            lines.insert(author, bytes);
+        }
+    }
+    m_removalsChanged.clear();
+}
+
+qint64 BoardJournal::keptBytes()
+{
+    countRemovalBytes();
+    return m_liveBytes + m_removalBytes + header().size();
 }
 
 // ---- writing ------------------------------------------------------------------------------------
 
 QByteArray BoardJournal::header() const
 {
-    const QJsonObject head {{kVersionKey, kVersion}, {kClassKey, m_classId}};
-    return QJsonDocument(head).toJson(QJsonDocument::Compact) + '\n';
+    QJsonObject head {{kVersionKey, kVersion}, {kClassKey, m_classId}};
+    if (m_lastSerial != 0)
+        head.insert(kSerialKey, double(m_lastSerial));
+    return recordLine(head);
 }
 
 QByteArray BoardJournal::line(const Change &change, quint64 id, quint64 belowId) const
@@ -456,8 +718,17 @@ QByteArray BoardJournal::line(const Change &change, quint64 id, quint64 belowId)
         if (belowId != 0)
             record.insert(kBelowKey, double(belowId));
         record.insert(kKindKey, change.recordKind);
-        record.insert(
-            kDataKey, change.recordKind == MessageType::WBText ? change.text.toJson() : change.entity.toJson());
+        if (change.recordKind == MessageType::WBText) {
+            record.insert(kDataKey, change.text.toJson());
+            if (change.lineSlots > linesOf(change.text.text))
+                record.insert(kLinesKey, change.lineSlots);
+            if (change.fontWeight != kPlainWeight)
+                record.insert(kWeightKey, change.fontWeight);
+            if (change.fontStyle != kPlainStyle)
+                record.insert(kStyleKey, change.fontStyle);
+        } else {
+            record.insert(kDataKey, change.entity.toJson());
+        }
         break;
     case Change::Clear:
         record.insert(kOpKey, QStringLiteral("clear"));
@@ -468,16 +739,18 @@ QByteArray BoardJournal::line(const Change &change, quint64 id, quint64 belowId)
     case Change::Remove:
     case Change::Bind:
     case Change::Removed:
+    case Change::Drop:
+    case Change::Serial:
         return QByteArray();
     }
-    return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    return recordLine(record);
 }
 
 QByteArray BoardJournal::removedLine(const PageKey &key, const QString &author, const SerialRanges &serials) const
 {
     const QJsonObject record {{kOpKey, QStringLiteral("removed")}, {kBoardKey, key.board}, {kMaterialKey, key.material},
         {kPageKey, key.page}, {kRemovedKey, BoardManifest::rangesText(AuthorRanges {{author, serials}})}};
-    return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    return recordLine(record);
 }
 
 bool BoardJournal::openForAppend()
@@ -581,16 +854,30 @@ void BoardJournal::apply(const QVector<Change> &changes)
                 added.keepNewest(BoardUnits::kMostRemovalRanges);
                 if (!SenderId::isPlain(it.key()) || !remember(key, it.key(), added))
                     continue;
-                const QByteArray text = removedLine(key, it.key(), added);
-                m_removalBytes += text.size();
-                bytes += text;
+                bytes += removedLine(key, it.key(), added);
             }
+            break;
+        }
+        case Change::Drop: {
+            if (!m_live.contains(change.id))
+                break;
+            removeLive(change.id, nullptr);
+            const QJsonObject record {{kOpKey, QStringLiteral("remove")}, {kIdsKey, QJsonArray {double(change.id)}}};
+            bytes += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+            break;
+        }
+        case Change::Serial: {
+            if (change.serial <= m_lastSerial)
+                break;
+            m_lastSerial = change.serial;
+            const QJsonObject record {{kOpKey, QStringLiteral("serial")}, {kLastKey, double(change.serial)}};
+            bytes += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
             break;
         }
         }
     }
     append(bytes);
-    if (m_fileBytes > 2 * keptBytes() && m_fileBytes > kCompactFloorBytes)
+    if (outgrown())
         compact();
 }
 
@@ -646,11 +933,13 @@ bool BoardJournal::rewrite(const QHash<quint64, QByteArray> *texts)
     }
     // What the class removed from each page, one record an author.
     qint64 removalBytes = 0;
+    QHash<PageKey, QHash<QString, qint64>> removalLineBytes;
     for (auto page = m_removed.constBegin(); page != m_removed.constEnd(); ++page) {
         for (auto author = page->constBegin(); author != page->constEnd(); ++author) {
             const QByteArray text = removedLine(page.key(), author.key(), author.value());
             out.write(text);
             removalBytes += text.size();
+            removalLineBytes[page.key()].insert(author.key(), text.size());
         }
     }
     at += removalBytes;
@@ -670,6 +959,8 @@ bool BoardJournal::rewrite(const QHash<quint64, QByteArray> *texts)
         m_liveBytes += where.second;
     }
     m_removalBytes = removalBytes;
+    m_removalLineBytes = std::move(removalLineBytes);
+    m_removalsChanged.clear();
     m_fileBytes = at;
     m_file.close();
     m_file.setFileName(m_path);

@@ -6,6 +6,7 @@
 #include "whiteboard/BoardCatchUp.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/BoardModel.h"
+#include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextUnit.h"
@@ -163,6 +164,11 @@ void BoardKeeper::onRead(const std::shared_ptr<BoardJournal::Kept> &kept)
 {
     m_kept = kept;
     m_read = true;
+    if (kept) {
+        // A clock set back since then gives none of the serials the board holds again.
+        UnitId::keepOwnSerialsAbove(kept->lastSerial);
+        m_serialKept = qMax(m_serialKept, kept->lastSerial);
+    }
     if (!m_restores.isEmpty())
         m_fileSlice.start();
 }
@@ -171,44 +177,82 @@ void BoardKeeper::fileSlice()
 {
     QElapsedTimer timer;
     timer.start();
+    const auto sliceOver = [&timer] { return timer.nsecsElapsed() >= kRestoreSliceNs; };
     while (!m_restores.isEmpty()) {
         Restore &restore = m_restores.first();
         if (!restore.taken) {
             if (m_kept) {
                 restore.units = m_kept->take(restore.name, restore.materialId);
-                // What the class removed comes back first: a member's board that offers one of them again (its
-                // catch-up answer, a resend) is refused it, and the teacher's catch-ups tell the members it is gone.
                 const QMap<int, AuthorRanges> removed = m_kept->takeRemoved(restore.name, restore.materialId);
-                if (restore.board) {
-                    for (auto page = removed.cbegin(); page != removed.cend(); ++page)
-                        restore.board->rememberRemoved(page.key(), page.value());
+                for (auto page = removed.cbegin(); page != removed.cend(); ++page) {
+                    for (auto author = page->cbegin(); author != page->cend(); ++author)
+                        restore.removed.append(KeptRemovals {page.key(), author.key(), author.value()});
                 }
             }
             restore.taken = true;
         }
         BoardModel *board = restore.board;
-        while (board != nullptr && restore.next < restore.units.size()) {
-            const BoardJournal::KeptUnit kept = restore.units.at(restore.next);
-            restore.units[restore.next].unit = nullptr;
-            ++restore.next;
-            m_restoring = board;
-            m_restoringId = kept.id;
-            board->addUnit(kept.page, kept.unit);
-            m_restoring = nullptr;
-            if (timer.nsecsElapsed() >= kRestoreSliceNs && restore.next < restore.units.size()) {
+        // What the class removed comes back first, an author's memory of a page at a time: a member's board that
+        // offers one of them again (its catch-up answer, a resend) is refused it, and the teacher's catch-ups tell
+        // the members it is gone.
+        while (board != nullptr && restore.nextRemoved < restore.removed.size()) {
+            KeptRemovals &removed = restore.removed[restore.nextRemoved++];
+            board->rememberRemoved(removed.page, AuthorRanges {{removed.author, removed.serials}});
+            removed.serials = SerialRanges();
+            if (sliceOver()) {
                 m_fileSlice.start();
                 return;
             }
         }
+        QVector<quint64> dropped;
+        while (board != nullptr && restore.next < restore.units.size()) {
+            const BoardJournal::KeptUnit kept = restore.units.at(restore.next);
+            restore.units[restore.next].unit = nullptr;
+            ++restore.next;
+            // What the board heard meanwhile holds: a unit it got again is not filed twice, and one the class removed
+            // or erased stays away.
+            const UnitId id = kept.unit->unitId();
+            const BoardUnits &units = board->units();
+            if (restore.erased.contains(kept.page)
+                || (id.isSet()
+                    && (units.holds(kept.page, kept.unit->ownerId(), id)
+                        || units.isRemoved(kept.page, kept.unit->ownerId(), id.serial)))) {
+                delete kept.unit;
+                dropped.append(kept.id);
+            } else {
+                m_restoring = board;
+                m_restoringId = kept.id;
+                board->addUnit(kept.page, kept.unit);
+                m_restoring = nullptr;
+            }
+            if (sliceOver() && restore.next < restore.units.size()) {
+                dropUnfiled(dropped);
+                m_fileSlice.start();
+                return;
+            }
+        }
+        dropUnfiled(dropped);
         for (int i = restore.next; i < restore.units.size(); ++i)
             delete restore.units.at(i).unit;
         const QString name = restore.name;
-        const int count = board != nullptr ? restore.next : 0;
+        const int count = board != nullptr ? restore.next - restore.dropped : 0;
         if (board != nullptr)
             board->holdCatchUps(false);
         m_restores.removeFirst();
         qInfo().noquote() << QStringLiteral("<WhiteBoard> kept board %1 restored: %2 units").arg(name).arg(count);
         emit restored(name, count);
+    }
+}
+
+void BoardKeeper::dropUnfiled(const QVector<quint64> &ids)
+{
+    if (!m_restores.isEmpty())
+        m_restores.first().dropped += ids.size();
+    for (const quint64 id : ids) {
+        BoardJournal::Change change;
+        change.kind = BoardJournal::Change::Drop;
+        change.id = id;
+        changed(std::move(change));
     }
 }
 
@@ -237,17 +281,8 @@ void BoardKeeper::onUnitAdded(
     // Filed under others (a unit passed on into the page's paint order): it goes under the one now above it.
     change.below = board->serialOf(board->pageUnits(page).value(index + 1));
     const BoardMessages::Page where {m_classId, change.material, page, board->surfaceSize()};
-    if (const auto *words = dynamic_cast<const TextUnit *>(unit)) {
-        change.recordKind = MessageType::WBText;
-        change.text = BoardMessages::makeTextData(*words, where);
-        change.text.author = unit->ownerId();
-    } else if (const auto *drawn = dynamic_cast<const DrawUnit *>(unit)) {
-        change.recordKind = MessageType::WBDraw_New;
-        change.entity = BoardMessages::makeEntity(*drawn, where, false);
-        change.entity.author = unit->ownerId();
-    } else {
+    if (!BoardJournal::describe(*unit, where, &change))
         return;
-    }
     changed(std::move(change));
 }
 
@@ -268,6 +303,10 @@ void BoardKeeper::onPageCleared(BoardModel *board, const QString &materialId, in
     const auto followed = m_followed.constFind(board);
     if (m_finished || followed == m_followed.constEnd() || page < 0)
         return;
+    for (Restore &restore : m_restores) {
+        if (restore.board == board)
+            restore.erased.insert(page);
+    }
     BoardJournal::Change change;
     change.kind = BoardJournal::Change::Clear;
     change.board = followed->key;
@@ -335,7 +374,18 @@ void BoardKeeper::removeStale(const QString &path)
 void BoardKeeper::flush()
 {
     m_writeSoon.stop();
-    if (m_finished || m_pending.isEmpty())
+    if (m_finished)
+        return;
+    // The serials the user's units were given so far are kept with them.
+    const quint64 serial = UnitId::lastOwnSerial();
+    if (serial > m_serialKept && !m_pending.isEmpty()) {
+        m_serialKept = serial;
+        BoardJournal::Change change;
+        change.kind = BoardJournal::Change::Serial;
+        change.serial = serial;
+        m_pending.append(std::move(change));
+    }
+    if (m_pending.isEmpty())
         return;
     const QVector<BoardJournal::Change> changes = std::move(m_pending);
     m_pending = QVector<BoardJournal::Change>();

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -74,10 +75,13 @@ public:
     // Follows the board's changes from now on, under the name (one for each of the class's boards).
     void keep(BoardModel *board, const QString &boardName);
     // Files the kept units of the material on the board's pages, in paint order, each with its owner, once they are
-    // read, a slice at a time; restored() tells when all are there. Meanwhile the board starts no catch-up of a
-    // member (it would send a board without them); the board is kept under the name from now on.
+    // read, a slice at a time, after what the class removed from its pages; restored() tells when all are there.
+    // Meanwhile the board starts no catch-up of a member (it would send a board without them), and what it hears
+    // holds: a kept unit it holds by then, or one the class removed, or one of a page erased, is not filed again.
+    // The board is kept under the name from now on. The file's last serial of the user's units is the floor of the
+    // next ones.
     void restore(BoardModel *board, const QString &boardName, const QString &materialId);
-    // Whether kept units are still to be filed on a board.
+    // Whether kept units (or what the class removed) are still to be filed on a board.
     bool isRestoring() const { return !m_restores.isEmpty(); }
 
     // Hands what is not handed yet to the journal now.
@@ -100,14 +104,28 @@ private:
         // The material it was restored with: its changes before it is told its own are of this one.
         QString materialId;
     };
+    // One author's removals of one page, as the file kept them.
+    struct KeptRemovals
+    {
+        int page = 0;
+        QString author;
+        SerialRanges serials;
+    };
     struct Restore
     {
         QPointer<BoardModel> board;
         QString name;
         QString materialId;
+        // What the class removed goes back first, then the units.
+        QVector<KeptRemovals> removed;
+        int nextRemoved = 0;
         QVector<BoardJournal::KeptUnit> units;
         int next = 0;
+        // Kept units not filed again (see restore()).
+        int dropped = 0;
         bool taken = false;
+        // Pages erased on the board while its kept units are filed: those of them still to come stay away.
+        QSet<int> erased;
     };
 
     static void removeStale(const QString &path);
@@ -115,6 +133,8 @@ private:
     void post(std::function<void()> task);
     void onRead(const std::shared_ptr<BoardJournal::Kept> &kept);
     void fileSlice();
+    // The kept units of the first restore that were not filed: their records go.
+    void dropUnfiled(const QVector<quint64> &ids);
     void onUnitAdded(
         BoardModel *board, const QString &materialId, int page, int index, quint64 serial, const DrawLayer *unit);
     void onUnitsRemoved(BoardModel *board, const QVector<quint64> &serials);
@@ -147,4 +167,6 @@ private:
     // While a kept unit is filed on a board, its change is what the journal holds already: it is bound to this id.
     const BoardModel *m_restoring = nullptr;
     quint64 m_restoringId = 0;
+    // The last serial of the user's units handed to the journal.
+    quint64 m_serialKept = 0;
 };

@@ -58,14 +58,31 @@ UnitId UnitId::fromText(const QString &text)
     return id;
 }
 
+namespace {
+
+// One sequence for the whole program: both boards of a teacher make units under one author.
+quint64 s_lastOwnSerial = 0;
+
+} // namespace
+
 quint64 UnitId::nextOwnSerial()
 {
-    // One sequence for the whole program: both boards of a teacher make units under one author.
-    static quint64 s_last = 0;
     const qint64 now = Clock::program().nowMs();
     const quint64 fromClock = now > 0 ? quint64(now) * kSerialsPerMs : 0;
-    s_last = std::max(s_last + 1, fromClock);
-    return s_last;
+    s_lastOwnSerial = std::max(s_lastOwnSerial + 1, fromClock);
+    return s_lastOwnSerial;
+}
+
+quint64 UnitId::lastOwnSerial()
+{
+    return s_lastOwnSerial;
+}
+
+void UnitId::keepOwnSerialsAbove(quint64 serial)
+{
+    // Past the last serial there is no room for more.
+    if (serial < kMostSerial)
+        s_lastOwnSerial = std::max(s_lastOwnSerial, serial);
 }
 
 // ---- SerialRanges -----------------------------------------------------------------------------

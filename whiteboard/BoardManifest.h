@@ -31,6 +31,10 @@ struct UnitId
     // The next serial of the units this program's user makes: never one it gave before, nor one an earlier run of
     // the program gave (it follows the wall clock, a thousand a millisecond).
     static quint64 nextOwnSerial();
+    // The last serial nextOwnSerial() gave (0: none yet), and a floor under the next ones: the last an earlier run
+    // gave, kept with the board, so that a clock set back gives none again.
+    static quint64 lastOwnSerial();
+    static void keepOwnSerialsAbove(quint64 serial);
 };
 
 // A set of one author's serials, as sorted, disjoint, non-adjacent ranges [first, last].

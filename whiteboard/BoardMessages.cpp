@@ -183,7 +183,9 @@ DrawUnitEntity BoardMessages::makeEntity(const DrawUnit &unit, const Page &page,
         type = 1;
     } else {
         entity.ptArray = packPoints(unit.points());
-        entity.isFill = type == 3 && unit.isFill() ? 1 : 0;
+        // A filled rectangle received as an outline (a curve) stays filled wherever it goes: passed on to a member,
+        // or kept for a restart.
+        entity.isFill = (type == 3 || type == 1) && unit.isFill() ? 1 : 0;
     }
     entity.type = type;
     entity.unit = unit.unitId().toText();
@@ -199,7 +201,8 @@ DrawUnitEntity BoardMessages::strokeHeader(const DrawUnit &unit, const Page &pag
     header.type = DrawUnitEntity::kCurve;
     header.size = unit.penWidth();
     header.color = packColor(unit.color());
-    header.isFill = unit.type() == DRAW_RECT && unit.isFill() ? 1 : 0;
+    // A filled outline received as a curve is sent on as the outline of a filled rectangle it is.
+    header.isFill = (unit.type() == DRAW_RECT || unit.type() == DRAW_CURVE) && unit.isFill() ? 1 : 0;
     header.ptArray = packPoints(outlinePoints(unit, page.imageSize));
     return header;
 }
@@ -317,7 +320,9 @@ DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEnt
     DrawUnit *unit = nullptr;
     switch (data.type) {
     case 1:
-        unit = new DrawCurveUnit(data.size, color, sender, false);
+        // The outline of a filled rectangle, as a 300 stroke gives it.
+        unit = new DrawCurveUnit(
+            data.size, color, sender, data.isFill == 1 && data.ptArray.size() <= DrawCurveUnit::kMostFilledPoints);
         break;
     case 2:
         unit = new DrawLineUnit(data.size, color, sender);
@@ -350,6 +355,17 @@ DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEnt
 
 TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextData &data, int *page, LogSummary *log)
 {
+    return textUnit(sender, data, page, log, false);
+}
+
+TextUnit *BoardMessages::keptTextUnit(const QString &owner, const WBTextData &data, int *page, LogSummary *log)
+{
+    return textUnit(owner, data, page, log, true);
+}
+
+TextUnit *BoardMessages::textUnit(
+    const QString &sender, const WBTextData &data, int *page, LogSummary *log, bool asFiled)
+{
     *page = pageIndex(data.page);
     if (data.rect.size() < 2) {
         if (lineFor(log, QStringLiteral("304 dropped"), sender))
@@ -358,7 +374,7 @@ TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextDat
     }
     const QPoint topLeft = StrokeCodec::unpackPoint(data.rect.at(0));
     const QPoint bottomRight = StrokeCodec::unpackPoint(data.rect.at(1));
-    if (data.fontSize <= 0 || bottomRight.y() <= topLeft.y()) {
+    if (!asFiled && (data.fontSize <= 0 || bottomRight.y() <= topLeft.y())) {
         if (lineFor(log, QStringLiteral("304 dropped"), sender)) {
             qWarning().noquote() << QStringLiteral("<WhiteBoard> 304 from %1 dropped: font size %2 over rows %3 to "
                                                    "%4 shows nothing")

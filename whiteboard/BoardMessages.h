@@ -79,10 +79,14 @@ public:
         const QString &sender, const DrawUnitEntity &data, int *page, LogSummary *log = nullptr);
     static TextUnit *textUnitFromData(
         const QString &sender, const WBTextData &data, int *page, LogSummary *log = nullptr);
+    // A kept text read back as it was filed, even one that shows nothing (no font size, or corners on one row): it
+    // is still its author's unit there.
+    static TextUnit *keptTextUnit(const QString &owner, const WBTextData &data, int *page, LogSummary *log = nullptr);
 
 private:
     static QVector<int> packPoints(const QVector<QPoint> &points);
     static void appendPoints(DrawUnit *unit, const QVector<int> &packed);
     // Null, with a warning line, for a unit that could never be painted.
     static DrawUnit *keepShowable(DrawUnit *unit, const QString &sender, int type, LogSummary *log);
+    static TextUnit *textUnit(const QString &sender, const WBTextData &data, int *page, LogSummary *log, bool asFiled);
 };

@@ -60,6 +60,11 @@ void TextUnit::setText(const QString &text)
     splitIntoParts();
 }
 
+void TextUnit::setLineSlots(int count)
+{
+    m_lineSlots = qMax(count, int(m_text.count(QLatin1Char('\n'))) + 1);
+}
+
 void TextUnit::splitIntoParts()
 {
     m_lines.clear();

@@ -44,6 +44,8 @@ public:
     void setText(const QString &text);
     // The line slots the text is fitted into: the lines of the text as given.
     int lineSlots() const { return m_lineSlots; }
+    // A text kept cut, read back: the slots it was fitted into before (at least the lines it keeps).
+    void setLineSlots(int count);
     QString fontFamily() const { return m_fontFamily; }
     // In 1/10000 of the board height.
     int fontSize() const { return m_fontSize; }

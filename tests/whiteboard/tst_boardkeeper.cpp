@@ -4,7 +4,9 @@
 // file is a journal: a change is one small record, a torn last record (a crash while writing) loses nothing before
 // it, it is rewritten with exactly the live units once it has doubled, and a file of the earlier whole-board form
 // still restores. What the class removed from each page is kept with the units: after a restart a member's board
-// that offers a removed unit again is refused it.
+// that offers a removed unit again is refused it. Every unit comes back as it was filed, field by field; a damaged
+// record anywhere loses itself alone; what the board hears while its kept units are filed holds; and the serials of
+// the user's units are kept with the board, so a clock set back gives none of them again.
 #include "core/Paths.h"
 #include "core/WorkThread.h"
 #include "protocol/ImMsgInfo.h"
@@ -14,9 +16,12 @@
 #include "whiteboard/BoardKeeper.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/BoardUnits.h"
+#include "whiteboard/DrawArrowLineUnit.h"
+#include "whiteboard/DrawCircleUnit.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawEllipseUnit.h"
 #include "whiteboard/DrawRectUnit.h"
+#include "whiteboard/DrawSquareUnit.h"
 #include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextUnit.h"
 
@@ -32,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -137,6 +143,59 @@ QStringList looksOf(const QList<DrawLayer *> &units)
         out << look;
     }
     return out;
+}
+
+// Every field of a unit, texts as their UTF-16 code units.
+QString fieldsOf(const DrawLayer *layer)
+{
+    const auto codes = [](const QString &text) {
+        QStringList out;
+        for (const QChar c : text)
+            out << QString::number(c.unicode(), 16);
+        return out.join(QLatin1Char(' '));
+    };
+    QString fields = QStringLiteral("owner %1 colour %2 id %3")
+                         .arg(layer->ownerId())
+                         .arg(layer->color().rgba(), 0, 16)
+                         .arg(layer->unitId().toText());
+    if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
+        fields += QStringLiteral(" kind %1 fill %2 pen %3 points")
+                      .arg(unit->type())
+                      .arg(unit->isFill())
+                      .arg(unit->penWidth());
+        for (const QPoint &p : unit->points())
+            fields += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
+    }
+    if (const auto *words = dynamic_cast<const TextUnit *>(layer)) {
+        const QRect r = words->rect();
+        fields += QStringLiteral(" text [%1] slots %2 font [%3] size %4 weight %5 style %6 at %7,%8,%9,%10")
+                      .arg(codes(words->text()))
+                      .arg(words->lineSlots())
+                      .arg(codes(words->fontFamily()))
+                      .arg(words->fontSize())
+                      .arg(words->fontWeight())
+                      .arg(words->fontStyle())
+                      .arg(r.left())
+                      .arg(r.top())
+                      .arg(r.right())
+                      .arg(r.bottom());
+    }
+    return fields;
+}
+
+QStringList fieldsOf(const QList<DrawLayer *> &units)
+{
+    QStringList out;
+    for (const DrawLayer *unit : units)
+        out << fieldsOf(unit);
+    return out;
+}
+
+// The units of a page that are one author's unit of the serial.
+int heldOf(const QList<DrawLayer *> &units, const QString &author, quint64 serial)
+{
+    return int(std::count_if(units.cbegin(), units.cend(),
+        [&](const DrawLayer *unit) { return unit->ownerId() == author && unit->unitId().serial == serial; }));
 }
 
 QMap<int, QStringList> boardLooks(const BoardCanvas &board, int pages = 8)
@@ -279,6 +338,15 @@ private slots:
     void removalsOutliveARestart_data();
     void removalsOutliveARestart();
     void removalsKeptWithinWhatABoardRemembers();
+    void everyUnitComesBackAsFiled_data();
+    void everyUnitComesBackAsFiled();
+    void filledOutlinePassedOnStaysFilled();
+    void aDamagedRecordLosesItselfAlone_data();
+    void aDamagedRecordLosesItselfAlone();
+    void aJournalOfRemovalsIsRewritten();
+    void whatTheBoardHearsWhileRestoringHolds_data();
+    void whatTheBoardHearsWhileRestoringHolds();
+    void serialsAreKeptWithTheBoard();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -473,9 +541,8 @@ void TestBoardKeeper::unreadableFileRestoresNothing_data()
                                      << "page -1";
     QTest::newRow("a page that is no list") << keptFile(QJsonObject {{QStringLiteral("0"), curveRecord}}) << "page 0";
     QTest::newRow("too big") << QByteArray() << "more than";
-    QTest::newRow("a damaged record before others")
-        << QByteArray("{\"version\":2,\"class\":\"50001\"}\nnot a record\n{\"op\":\"remove\",\"ids\":[1]}\n")
-        << "the record at byte 30 is not JSON";
+    QTest::newRow("a journal of another class")
+        << QByteArray("{\"version\":2,\"class\":\"50002\"}\n{\"op\":\"remove\",\"ids\":[1]}\n") << "another class";
 }
 
 void TestBoardKeeper::unreadableFileRestoresNothing()
@@ -861,6 +928,361 @@ void TestBoardKeeper::removalsKeptWithinWhatABoardRemembers()
     QCOMPARE(removed.rangeCount(), most);
     QVERIFY(removed.contains(1000 + 2 * quint64(most + 9)));
     QVERIFY(!removed.contains(1000));
+}
+
+namespace {
+
+// What the teacher's board may hold that its records must keep whole.
+enum Kept
+{
+    FilledOutline, // a filled rectangle received as 300 segments
+    ManyLines, // a text of more lines than a text keeps
+    LeadingFeff,
+    FeffAfterLineFeed,
+    FeffFont,
+    LoneSurrogate,
+    OneRowHigh, // the teacher's text whose corners lie on one row
+    BoldItalic,
+    Square,
+    Circle,
+    Arrow
+};
+
+DrawLayer *keptUnit(int which)
+{
+    switch (which) {
+    case FilledOutline: {
+        // As a 300 of a filled rectangle rebuilds it: its closed outline, filled.
+        auto *unit = new DrawCurveUnit(4, QColor(10, 20, 30), kLeo, true);
+        for (const QPoint &p :
+            {QPoint(1000, 2000), QPoint(3000, 2000), QPoint(3000, 6000), QPoint(1000, 6000), QPoint(1000, 2000)})
+            unit->appendPoint(p);
+        return unit;
+    }
+    case ManyLines: {
+        QStringList lines;
+        for (int i = 0; i < TextUnit::kMaxLines + 50; ++i)
+            lines << QString::number(i);
+        return text(kMia, lines.join(QLatin1Char('\n')));
+    }
+    case LeadingFeff:
+        return text(kMia, QStringLiteral("\uFEFFcat"));
+    case FeffAfterLineFeed:
+        return text(kMia, QStringLiteral("cat\n\uFEFFdog"));
+    case FeffFont: {
+        auto *unit = new TextUnit(Qt::darkGreen, kMia, QStringLiteral("\uFEFFDejaVu Sans"));
+        unit->setText(QStringLiteral("owl"));
+        unit->setFontSize(30);
+        unit->setRect(QRect(QPoint(1000, 6000), QPoint(5000, 7000)));
+        return unit;
+    }
+    case LoneSurrogate:
+        return text(kMia, QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b") + QChar(0xdc00));
+    case OneRowHigh: {
+        auto *unit = static_cast<TextUnit *>(text(kTeacher, QStringLiteral("low")));
+        unit->setRect(QRect(QPoint(1000, 6000), QPoint(5000, 6000)));
+        return unit;
+    }
+    case BoldItalic: {
+        auto *unit = static_cast<TextUnit *>(text(kTeacher, QStringLiteral("bold")));
+        unit->setFontWeight(63);
+        unit->setFontStyle(1);
+        return unit;
+    }
+    case Square:
+    case Circle:
+    case Arrow: {
+        DrawUnit *unit = which == Square ? static_cast<DrawUnit *>(new DrawSquareUnit(2, Qt::red, kTeacher))
+            : which == Circle            ? static_cast<DrawUnit *>(new DrawCircleUnit(2, Qt::red, kTeacher))
+                                         : static_cast<DrawUnit *>(new DrawArrowLineUnit(2, Qt::red, kTeacher));
+        unit->appendPoint(QPoint(2000, 3000));
+        unit->appendPoint(QPoint(4000, 5000));
+        return unit;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void TestBoardKeeper::everyUnitComesBackAsFiled_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("material");
+    QTest::newRow("a filled rectangle received as segments") << int(FilledOutline) << kMaterial;
+    QTest::newRow("a text of more lines than a text keeps") << int(ManyLines) << kMaterial;
+    QTest::newRow("a text beginning with U+FEFF") << int(LeadingFeff) << kMaterial;
+    QTest::newRow("a U+FEFF after a line feed") << int(FeffAfterLineFeed) << kMaterial;
+    QTest::newRow("a font name beginning with U+FEFF") << int(FeffFont) << kMaterial;
+    QTest::newRow("a text with surrogates without their pairs") << int(LoneSurrogate) << kMaterial;
+    QTest::newRow("a material id beginning with U+FEFF") << int(LeadingFeff) << QStringLiteral("\uFEFF701");
+    QTest::newRow("the teacher's text one row high") << int(OneRowHigh) << kMaterial;
+    QTest::newRow("the teacher's bold italic text") << int(BoldItalic) << kMaterial;
+    QTest::newRow("a square") << int(Square) << kMaterial;
+    QTest::newRow("a circle") << int(Circle) << kMaterial;
+    QTest::newRow("an arrow") << int(Arrow) << kMaterial;
+}
+
+void TestBoardKeeper::everyUnitComesBackAsFiled()
+{
+    QFETCH(int, which);
+    QFETCH(QString, material);
+    QStringList filed;
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        board->setClassInfo(nullptr, kClass, material);
+        QCOMPARE(restoreAll(keeper, board.get(), kBoard, material), 0);
+        board->addUnit(1, withId(curve(kTeacher, 1), 901));
+        board->addUnit(1, withId(keptUnit(which), 77));
+        board->addUnit(1, withId(curve(kMia, 2), 102));
+        filed = fieldsOf(board->pageUnits(1));
+        QCOMPARE(filed.size(), 3);
+    }
+    drainWork();
+    // Read back twice: the second time as the first restart left the file.
+    for (int restart = 0; restart < 2; ++restart) {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        board->setClassInfo(nullptr, kClass, material);
+        QCOMPARE(restoreAll(keeper, board.get(), kBoard, material), 3);
+        QCOMPARE(fieldsOf(board->pageUnits(1)), filed);
+    }
+}
+
+void TestBoardKeeper::filledOutlinePassedOnStaysFilled()
+{
+    // The teacher's board holds a member's filled rectangle as its outline; her catch-up passes it on in either form.
+    std::unique_ptr<DrawLayer> outline(keptUnit(FilledOutline));
+    const auto &unit = *static_cast<const DrawUnit *>(outline.get());
+    const BoardMessages::Page where {kClass, kMaterial, 1, QSize(965, 500)};
+    const DrawUnitEntity whole = BoardMessages::makeEntity(unit, where, false);
+    QCOMPARE(whole.type, 1);
+    QCOMPARE(whole.isFill, 1);
+    int page = -1;
+    std::unique_ptr<DrawUnit> rebuilt(BoardMessages::unitFromEntity(kTeacher, whole, &page));
+    QVERIFY(rebuilt);
+    QCOMPARE(page, 1);
+    QCOMPARE(fieldsOf(rebuilt.get()),
+        fieldsOf(outline.get()).replace(QStringLiteral("owner 1002"), QStringLiteral("owner 9001")));
+    QCOMPARE(BoardMessages::strokeHeader(unit, where).isFill, 1);
+    // An outline of more points than a filled one has is drawn unfilled, as a 300 of it is.
+    DrawUnitEntity long305 = whole;
+    for (int i = 0; i < DrawCurveUnit::kMostFilledPoints; ++i)
+        long305.ptArray.append(long305.ptArray.first());
+    std::unique_ptr<DrawUnit> longOne(BoardMessages::unitFromEntity(kTeacher, long305, &page));
+    QVERIFY(longOne);
+    QVERIFY(!longOne->isFill());
+}
+
+void TestBoardKeeper::aDamagedRecordLosesItselfAlone_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<QString>("warning");
+    const QString unread = QStringLiteral("1 records could not be read (the first at byte");
+    QTest::newRow("a changed byte") << "changed byte" << 1 << unread;
+    QTest::newRow("a changed byte, still JSON") << "changed op" << 1 << "1 units could not be shown";
+    QTest::newRow("a NUL") << "nul" << 1 << unread;
+    QTest::newRow("a cut record") << "cut" << 1 << unread;
+    QTest::newRow("an empty line") << "empty line" << 0 << unread;
+    QTest::newRow("a line longer than any record") << "long line" << 0 << unread;
+}
+
+void TestBoardKeeper::aDamagedRecordLosesItselfAlone()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, lost);
+    QFETCH(QString, warning);
+    QStringList drawn;
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        board->addUnit(0, withId(curve(kTeacher, 1), 901));
+        board->addUnit(0, withId(curve(kMia, 2), 101));
+        board->addUnit(0, withId(curve(kLeo, 3), 501));
+        board->addUnit(0, withId(text(kTeacher, QStringLiteral("owl")), 902));
+        SerialRanges removed;
+        removed.add(90, 95);
+        board->board().rememberRemoved(0, AuthorRanges {{kMia, removed}});
+        keeper.flush();
+        keeper.waitWritten();
+        drawn = fieldsOf(board->pageUnits(0));
+        // The program is killed: the file stays as appended.
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        QList<QByteArray> lines = bytes.split('\n');
+        // Mia's unit, the second record, is the one damaged; the removals come after the units.
+        const int mias = int(std::find_if(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
+            return line.contains("\"author\":\"1001\"");
+        }) - lines.cbegin());
+        QCOMPARE(mias, 2);
+        QVERIFY(lines.size() > 5);
+        QByteArray &line = lines[mias];
+        if (damage == QLatin1String("changed byte"))
+            line[line.indexOf(':')] = ';';
+        else if (damage == QLatin1String("changed op"))
+            line[line.indexOf("\"add\"") + 3] = 'x';
+        else if (damage == QLatin1String("nul"))
+            line[line.size() / 2] = '\0';
+        else if (damage == QLatin1String("cut"))
+            line.truncate(line.size() / 2);
+        else if (damage == QLatin1String("empty line"))
+            lines.insert(2, QByteArray());
+        else
+            lines.insert(2, QByteArray(int(BoardJournal::kMostLineBytes) + 100, 'x'));
+        bytes = lines.join('\n');
+        keeper.finish();
+        drainWork();
+        writeFile(m_path, bytes);
+    }
+    if (lost == 1)
+        drawn.removeAt(1);
+
+    for (int restart = 0; restart < 2; ++restart) {
+        s_warnings.clear();
+        s_previousHandler = qInstallMessageHandler(keepWarnings);
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        const int restored = restoreAll(keeper, board.get(), kBoard, kMaterial);
+        keeper.waitWritten();
+        qInstallMessageHandler(s_previousHandler);
+        QCOMPARE(restored, 4 - lost);
+        QCOMPARE(fieldsOf(board->pageUnits(0)), drawn);
+        // What the class removed is restored as well.
+        QVERIFY(board->board().removedIds(0).value(kMia).contains(93));
+        // One warning, once: the file is rewritten without the bad record.
+        if (restart == 0) {
+            QCOMPARE(s_warnings.size(), 1);
+            QVERIFY2(s_warnings.first().contains(warning), qPrintable(s_warnings.first()));
+        } else {
+            QCOMPARE(s_warnings, QStringList());
+        }
+    }
+}
+
+void TestBoardKeeper::aJournalOfRemovalsIsRewritten()
+{
+    // Removals alone, each written as it comes: the file is rewritten once it is twice what it keeps, as units are.
+    const int removals = 1500;
+    qint64 appended = 0;
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        for (int i = 0; i < removals; ++i) {
+            SerialRanges serials;
+            serials.add(1000 + 2 * quint64(i));
+            board->board().rememberRemoved(0, AuthorRanges {{kMia, serials}});
+            keeper.flush();
+        }
+        keeper.waitWritten();
+        appended = QFileInfo(m_path).size();
+    }
+    drainWork();
+    const qint64 kept = QFileInfo(m_path).size();
+    QCOMPARE(recordsOf(fileRecords(m_path), QStringLiteral("removed")).size(), 1);
+    QVERIFY2(appended <= qMax(2 * kept, BoardJournal::kCompactFloorBytes) + 200,
+        qPrintable(QStringLiteral("%1 bytes appended, %2 kept").arg(appended).arg(kept)));
+    BoardKeeper keeper(m_path, kClass);
+    auto board = makeBoard();
+    restoreAll(keeper, board.get(), kBoard, kMaterial);
+    QCOMPARE(board->board().removedIds(0).value(kMia).rangeCount(), removals);
+}
+
+void TestBoardKeeper::whatTheBoardHearsWhileRestoringHolds_data()
+{
+    QTest::addColumn<bool>("erase");
+    QTest::newRow("Mia's undo of a kept unit and a resend of another") << false;
+    QTest::newRow("the page erased") << true;
+}
+
+void TestBoardKeeper::whatTheBoardHearsWhileRestoringHolds()
+{
+    QFETCH(bool, erase);
+    const int page = 2;
+    std::unique_ptr<DrawLayer> miasSecond(withId(curve(kMia, 2), 102));
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        board->addUnit(page, withId(curve(kTeacher, 4), 901));
+        board->addUnit(page, withId(curve(kMia, 1), 101));
+        board->addUnit(page, withId(curve(kMia, 2), 102));
+        board->addUnit(page, withId(curve(kMia, 3), 103));
+    }
+    drainWork();
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        QSignalSpy restored(&keeper, &BoardKeeper::restored);
+        keeper.restore(&board->board(), kBoard, kMaterial);
+        // Heard before any kept unit is filed: the file is still being read.
+        board->board().receiveNewDrawMsg(from(kMia), sentAgain(*board, miasSecond.get(), page));
+        if (erase) {
+            board->clearPage(page);
+        } else {
+            UndoDrawData undo {kClass, page + 1};
+            undo.units = QStringLiteral("101");
+            board->board().receiveUndo(from(kMia), undo);
+        }
+        QVERIFY(restored.wait(10000) || !restored.isEmpty());
+        const QList<DrawLayer *> units = board->pageUnits(page);
+        if (erase) {
+            QCOMPARE(restored.first().at(1).toInt(), 0);
+            QCOMPARE(units.size(), 0);
+        } else {
+            QCOMPARE(restored.first().at(1).toInt(), 2);
+            QCOMPARE(heldOf(units, kMia, 101), 0);
+            QCOMPARE(heldOf(units, kMia, 102), 1);
+            QCOMPARE(heldOf(units, kMia, 103), 1);
+            QCOMPARE(heldOf(units, kTeacher, 901), 1);
+            QCOMPARE(units.size(), 3);
+        }
+    }
+    drainWork();
+    // The file keeps what the board held.
+    BoardKeeper keeper(m_path, kClass);
+    auto board = makeBoard();
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), erase ? 0 : 3);
+    QCOMPARE(heldOf(board->pageUnits(page), kMia, 101), 0);
+    QCOMPARE(heldOf(board->pageUnits(page), kMia, 102), erase ? 0 : 1);
+}
+
+void TestBoardKeeper::serialsAreKeptWithTheBoard()
+{
+    {
+        BoardKeeper keeper(m_path, kClass);
+        auto board = makeBoard();
+        restoreAll(keeper, board.get(), kBoard, kMaterial);
+        board->addUnit(0, withId(curve(kTeacher, 1), UnitId::nextOwnSerial()));
+        keeper.flush();
+        keeper.waitWritten();
+        const QList<QJsonObject> serials = recordsOf(fileRecords(m_path), QStringLiteral("serial"));
+        QCOMPARE(serials.size(), 1);
+        QCOMPARE(quint64(serials.first().value(QStringLiteral("last")).toDouble()), UnitId::lastOwnSerial());
+        // Drawn again: the serial follows.
+        board->addUnit(0, withId(curve(kTeacher, 2), UnitId::nextOwnSerial()));
+    }
+    drainWork();
+    // Rewritten on the leave: the header keeps it.
+    QCOMPARE(fileRecords(m_path).value(0).value(QStringLiteral("serial")).toDouble(), double(UnitId::lastOwnSerial()));
+
+    // An earlier run gave serials far past this clock (the clock was set back since): the next ones follow them.
+    const quint64 earlier = UnitId::lastOwnSerial() + 3600ULL * 1000 * 1000;
+    {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QStringLiteral("{\"op\":\"serial\",\"last\":%1}\n").arg(earlier).toLatin1());
+    }
+    BoardKeeper keeper(m_path, kClass);
+    auto board = makeBoard();
+    QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 2);
+    QVERIFY(UnitId::nextOwnSerial() > earlier);
 }
 
 PELTO_QTEST_MAIN(TestBoardKeeper)

@@ -302,7 +302,8 @@ void TestBoardReceiving::receive_data()
     QTest::newRow("300 from a non-member")
         << kStranger << 300 << segment(kClassId, 1, 1, 1, 0, two) << 0 << base << 0 << "not a member of the class";
 
-    QTest::newRow("305 curve") << s2 << 305 << whole(kClassId, 1, 1, two) << 0 << with("1002 curve") << 0
+    // A curve marked filled is the outline of a filled rectangle (a 300's, passed on whole): it stays filled.
+    QTest::newRow("305 curve") << s2 << 305 << whole(kClassId, 1, 1, two) << 0 << with("1002 curve filled") << 0
                                << "pageNum:1 uid:1002 classId:880021";
     QTest::newRow("305 line") << s2 << 305 << whole(kClassId, 2, 0, two) << 0 << with("1002 line") << 0 << none;
     QTest::newRow("305 rectangle") << s2 << 305 << whole(kClassId, 3, 0, two) << 0 << with("1002 rect") << 0 << none;
