@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/SenderId.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -16,19 +17,66 @@ constexpr int kMostPart = 2046;
 constexpr quint64 kSerialsPerMs = 1000;
 
 // Decimal digits only, no sign, no leading zero (but "0"), at most kMostSerial.
-bool readNumber(const QStringRef &text, quint64 *number)
+bool readNumber(const QChar *begin, const QChar *end, quint64 *number)
 {
-    if (text.isEmpty() || text.size() > 16 || (text.size() > 1 && text.at(0) == QLatin1Char('0')))
+    const qptrdiff size = end - begin;
+    if (size <= 0 || size > 16 || (size > 1 && *begin == QLatin1Char('0')))
         return false;
     quint64 value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    for (const QChar *c = begin; c != end; ++c) {
+        if (*c < QLatin1Char('0') || *c > QLatin1Char('9'))
             return false;
-        value = value * 10 + quint64(c.unicode() - '0');
+        value = value * 10 + quint64(c->unicode() - '0');
     }
     if (value > kMostSerial)
         return false;
     *number = value;
+    return true;
+}
+
+bool readNumber(const QStringRef &text, quint64 *number)
+{
+    return readNumber(text.constData(), text.constData() + text.size(), number);
+}
+
+using Range = SerialRanges::Range;
+
+// Appends a range that begins at or after the start of the last one, joining it with the last when they touch.
+void appendJoined(QVector<Range> &ranges, quint64 first, quint64 last)
+{
+    if (!ranges.isEmpty() && first <= ranges.last().second + 1) {
+        ranges.last().second = std::max(ranges.last().second, last);
+        return;
+    }
+    ranges.append(qMakePair(first, last));
+}
+
+// The serials of "<author>:<ranges>" entries; the author part of entry is [begin, colon).
+struct Entry
+{
+    QStringRef author;
+    QStringRef serials;
+    bool hasColon = false;
+};
+
+// Calls take(entry) for each ";"-separated entry of the text, in order, while it returns true.
+template<typename Take> bool forEachEntry(const QString &text, Take take)
+{
+    int start = 0;
+    while (start <= text.size()) {
+        int end = text.indexOf(QLatin1Char(';'), start);
+        if (end < 0)
+            end = text.size();
+        const QStringRef entry = text.midRef(start, end - start);
+        const int colon = entry.indexOf(QLatin1Char(':'));
+        Entry parts;
+        parts.hasColon = colon >= 0;
+        parts.author = colon < 0 ? QStringRef() : entry.left(colon);
+        parts.serials = colon < 0 ? QStringRef() : entry.mid(colon + 1);
+        if (!take(parts))
+            return false;
+        start = end + 1;
+    }
     return true;
 }
 
@@ -94,10 +142,68 @@ void SerialRanges::keepNewest(int ranges)
         m_ranges.erase(m_ranges.begin(), m_ranges.begin() + (m_ranges.size() - ranges));
 }
 
+void SerialRanges::keepUpTo(quint64 last)
+{
+    while (!m_ranges.isEmpty() && m_ranges.last().first > last)
+        m_ranges.removeLast();
+    if (!m_ranges.isEmpty() && m_ranges.last().second > last)
+        m_ranges.last().second = last;
+}
+
+int SerialRanges::dropUpTo(quint64 serial)
+{
+    const auto end = std::upper_bound(m_ranges.begin(), m_ranges.end(), serial,
+        [](quint64 value, const Range &range) { return value < range.second; });
+    const int dropped = int(end - m_ranges.begin());
+    if (dropped > 0)
+        m_ranges.erase(m_ranges.begin(), end);
+    return dropped;
+}
+
+void SerialRanges::squeezeSpare()
+{
+    if (m_ranges.capacity() > 2 * m_ranges.size() + 4)
+        m_ranges.squeeze();
+}
+
 void SerialRanges::add(const SerialRanges &other)
 {
-    for (const auto &range : other.m_ranges)
-        add(range.first, range.second);
+    if (other.m_ranges.isEmpty())
+        return;
+    if (m_ranges.isEmpty()) {
+        m_ranges = other.m_ranges;
+        return;
+    }
+    // Past the end of this set: appended.
+    if (other.m_ranges.first().first > m_ranges.last().second + 1) {
+        m_ranges.append(other.m_ranges);
+        return;
+    }
+    // Both lists are sorted: one merge, each range taken once in the order of its first serial.
+    QVector<Range> merged;
+    merged.reserve(m_ranges.size() + other.m_ranges.size());
+    auto a = m_ranges.cbegin();
+    auto b = other.m_ranges.cbegin();
+    while (a != m_ranges.cend() || b != other.m_ranges.cend()) {
+        const bool fromA = b == other.m_ranges.cend() || (a != m_ranges.cend() && a->first <= b->first);
+        const Range &next = fromA ? *a++ : *b++;
+        appendJoined(merged, next.first, next.second);
+    }
+    m_ranges = std::move(merged);
+}
+
+SerialRanges SerialRanges::fromUnsorted(QVector<Range> ranges)
+{
+    // One entry of a text, or several in order, are sorted already.
+    if (!std::is_sorted(ranges.cbegin(), ranges.cend()))
+        std::sort(ranges.begin(), ranges.end());
+    SerialRanges out;
+    out.m_ranges.reserve(ranges.size());
+    for (const Range &range : qAsConst(ranges)) {
+        if (range.first != 0 && range.first <= range.second)
+            appendJoined(out.m_ranges, range.first, range.second);
+    }
+    return out;
 }
 
 bool SerialRanges::contains(quint64 serial) const
@@ -147,29 +253,39 @@ QString SerialRanges::toText() const
     return out;
 }
 
-bool SerialRanges::readText(const QString &text)
+bool SerialRanges::readText(const QStringRef &text)
 {
     m_ranges.clear();
     quint64 end = 0;
-    for (const QStringRef &item : text.splitRef(QLatin1Char(','))) {
-        const int plus = item.indexOf(QLatin1Char('+'));
+    const QChar *at = text.constData();
+    const QChar *const stop = at + text.size();
+    // One item a turn: "<step>" or "<step>+<more>", then a comma or the end.
+    while (true) {
+        const QChar *item = at;
+        while (at != stop && *at != QLatin1Char(',') && *at != QLatin1Char('+'))
+            ++at;
         quint64 step = 0;
         quint64 more = 0;
-        if (!readNumber(plus < 0 ? item : item.left(plus), &step) || step == 0
-            || (plus >= 0 && !readNumber(item.mid(plus + 1), &more))) {
-            m_ranges.clear();
-            return false;
+        bool ok = readNumber(item, at, &step) && step != 0;
+        if (ok && at != stop && *at == QLatin1Char('+')) {
+            const QChar *number = ++at;
+            while (at != stop && *at != QLatin1Char(','))
+                ++at;
+            ok = readNumber(number, at, &more);
         }
         const quint64 first = end + step;
         const quint64 last = first + more;
-        if (first > kMostSerial || last > kMostSerial) {
+        if (!ok || first > kMostSerial || last > kMostSerial) {
             m_ranges.clear();
             return false;
         }
-        add(first, last);
+        // Each range begins past the end of the one before: appended, or joined with it when adjacent.
+        appendJoined(m_ranges, first, last);
         end = last;
+        if (at == stop)
+            return true;
+        ++at; // the comma
     }
-    return true;
 }
 
 // ---- BoardManifest ----------------------------------------------------------------------------
@@ -193,16 +309,55 @@ bool readRanges(const QString &text, AuthorRanges &ranges)
         return true;
     if (text.size() > kMostChars)
         return false;
-    for (const QStringRef &entry : text.splitRef(QLatin1Char(';'))) {
-        const int colon = entry.indexOf(QLatin1Char(':'));
-        const QString author = colon < 0 ? QString() : entry.left(colon).toString();
+    // Authors named again: their entries are gathered and sorted once at the end.
+    QHash<QString, QVector<Range>> again;
+    const bool ok = forEachEntry(text, [&](const Entry &entry) {
+        const QString author = entry.author.toString();
         SerialRanges serials;
-        if (!SenderId::isPlain(author) || !serials.readText(entry.mid(colon + 1).toString())) {
-            ranges.clear();
+        if (!entry.hasColon || !SenderId::isPlain(author) || !serials.readText(entry.serials))
             return false;
+        auto known = ranges.find(author);
+        if (known == ranges.end()) {
+            ranges.insert(author, serials);
+            return true;
         }
-        ranges[author].add(serials);
+        QVector<Range> &gathered = again[author];
+        if (gathered.isEmpty())
+            gathered = known->ranges();
+        gathered.append(serials.ranges());
+        return true;
+    });
+    if (!ok) {
+        ranges.clear();
+        return false;
     }
+    for (auto it = again.begin(); it != again.end(); ++it)
+        ranges[it.key()] = SerialRanges::fromUnsorted(std::move(it.value()));
+    return true;
+}
+
+bool readRangesOf(const QString &text, const QString &author, SerialRanges &serials)
+{
+    serials = SerialRanges();
+    if (text.isEmpty())
+        return true;
+    if (text.size() > kMostChars || author.isEmpty())
+        return false;
+    QVector<Range> gathered;
+    int entries = 0;
+    const bool ok = forEachEntry(text, [&](const Entry &entry) {
+        if (!entry.hasColon || entry.author != author)
+            return true;
+        SerialRanges own;
+        if (!own.readText(entry.serials))
+            return false;
+        gathered.append(own.ranges());
+        ++entries;
+        return true;
+    });
+    if (!ok)
+        return false;
+    serials = SerialRanges::fromUnsorted(std::move(gathered));
     return true;
 }
 
@@ -227,7 +382,24 @@ QString toText(const Content &content)
     return {};
 }
 
-Content fromText(const QString &text)
+Content::Kind kindOf(const QString &text)
+{
+    if (text.isEmpty() || text.size() > kMostChars)
+        return Content::Invalid;
+    const int space = text.indexOf(QLatin1Char(' '));
+    const QStringRef verb = text.leftRef(space < 0 ? text.size() : space);
+    if (verb == QLatin1String("greet"))
+        return Content::Greeting;
+    if (verb == QLatin1String("hello"))
+        return Content::GreetingAnswer;
+    if (verb == QLatin1String("page"))
+        return Content::Page;
+    if (verb == QLatin1String("answer"))
+        return Content::PageAnswer;
+    return Content::Invalid;
+}
+
+Content fromText(const QString &text, const QString &removedOf)
 {
     Content content;
     if (text.isEmpty() || text.size() > kMostChars)
@@ -266,8 +438,18 @@ Content fromText(const QString &text)
         QString lacks;
         QString removed;
         if (!valueOf(1, QStringLiteral("lacks"), &lacks) || !valueOf(2, QStringLiteral("removed"), &removed)
-            || !readRanges(lacks, content.lacks) || !readRanges(removed, content.removed))
+            || !readRanges(lacks, content.lacks))
             return Content {};
+        if (removedOf.isEmpty()) {
+            if (!readRanges(removed, content.removed))
+                return Content {};
+        } else {
+            SerialRanges own;
+            if (!readRangesOf(removed, removedOf, own))
+                return Content {};
+            if (!own.isEmpty())
+                content.removed.insert(removedOf, own);
+        }
         content.kind = Content::PageAnswer;
     }
     return content;

@@ -37,26 +37,38 @@ struct UnitId
 class SerialRanges
 {
 public:
+    using Range = QPair<quint64, quint64>;
+
     void add(quint64 serial) { add(serial, serial); }
     void add(quint64 first, quint64 last);
+    // In one pass over both sets, however their ranges interleave.
     void add(const SerialRanges &other);
+    // Ranges in any order, overlapping or not (each first <= last, first >= 1), sorted and joined once.
+    static SerialRanges fromUnsorted(QVector<Range> ranges);
     bool contains(quint64 serial) const;
     // The serials of this set that are not in the other.
     SerialRanges without(const SerialRanges &other) const;
     // Drops the oldest (lowest) ranges past the count.
     void keepNewest(int ranges);
+    // Drops the serials above the one given.
+    void keepUpTo(quint64 last);
+    // Drops the ranges that end at or below the serial; how many went.
+    int dropUpTo(quint64 serial);
     bool isEmpty() const { return m_ranges.isEmpty(); }
     int rangeCount() const { return int(m_ranges.size()); }
-    const QVector<QPair<quint64, quint64>> &ranges() const { return m_ranges; }
+    const QVector<Range> &ranges() const { return m_ranges; }
+    // Gives back room the ranges no longer use, once they use less than half of it.
+    void squeezeSpare();
 
     // "<first>+<more>,<gap>+<more>,...": the first range's first serial, then for each range the distance from the
     // end of the one before; "+<more>" (how many serials follow the first) is left out when it is 0.
     QString toText() const;
-    // False for a text not of that form (the ranges are then left empty).
-    bool readText(const QString &text);
+    // False for a text not of that form (the ranges are then left empty). One pass over the text.
+    bool readText(const QString &text) { return readText(QStringRef(&text)); }
+    bool readText(const QStringRef &text);
 
 private:
-    QVector<QPair<quint64, quint64>> m_ranges;
+    QVector<Range> m_ranges;
 };
 
 // Serial ranges by author.
@@ -71,8 +83,12 @@ constexpr int kMostSentChars = 64 * 1024;
 
 // "<author>:<ranges>;<author>:<ranges>", authors written as members' ids; empty ranges are left out.
 QString rangesText(const AuthorRanges &ranges);
-// False for a text not of that form, or with an author that is no member's id.
+// False for a text not of that form, or with an author that is no member's id. An author named more than once has
+// the union of her entries, sorted once.
 bool readRanges(const QString &text, AuthorRanges &ranges);
+// The one author's serials of such a text, read from her entries alone (the others are passed over unread); false
+// when one of hers is malformed or the text is too long (the serials are then left empty).
+bool readRangesOf(const QString &text, const QString &author, SerialRanges &serials);
 
 // What one message of the exchange says. The class's teacher opens a member's catch-up with a greeting on page 0
 // (the pages her board knows: old boards erase nothing there); a member that knows manifests answers it, and then
@@ -104,6 +120,10 @@ struct Content
 
 // "greet <pages>", "hello", "page held=<ranges> removed=<ranges>", "answer lacks=<ranges> removed=<ranges>".
 QString toText(const Content &content);
-Content fromText(const QString &text);
+// With removedOf given, only that author's entries of `removed` are read (a member's answer: she tells only her own
+// removals).
+Content fromText(const QString &text, const QString &removedOf = QString());
+// The kind of message the text is, from its first word alone (its lists unread): Invalid for any other word.
+Content::Kind kindOf(const QString &text);
 
 } // namespace BoardManifest
