@@ -399,7 +399,7 @@ Content::Kind kindOf(const QString &text)
     return Content::Invalid;
 }
 
-Content fromText(const QString &text, const QString &removedOf)
+Content fromText(const QString &text, const QString &removedOf, bool withLacks)
 {
     Content content;
     if (text.isEmpty() || text.size() > kMostChars)
@@ -438,7 +438,7 @@ Content fromText(const QString &text, const QString &removedOf)
         QString lacks;
         QString removed;
         if (!valueOf(1, QStringLiteral("lacks"), &lacks) || !valueOf(2, QStringLiteral("removed"), &removed)
-            || !readRanges(lacks, content.lacks))
+            || (withLacks && !readRanges(lacks, content.lacks)))
             return Content {};
         if (removedOf.isEmpty()) {
             if (!readRanges(removed, content.removed))

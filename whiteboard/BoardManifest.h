@@ -121,8 +121,8 @@ struct Content
 // "greet <pages>", "hello", "page held=<ranges> removed=<ranges>", "answer lacks=<ranges> removed=<ranges>".
 QString toText(const Content &content);
 // With removedOf given, only that author's entries of `removed` are read (a member's answer: she tells only her own
-// removals).
-Content fromText(const QString &text, const QString &removedOf = QString());
+// removals); without withLacks, an answer's `lacks` is left unread (no catch-up asked for it).
+Content fromText(const QString &text, const QString &removedOf = QString(), bool withLacks = true);
 // The kind of message the text is, from its first word alone (its lists unread): Invalid for any other word.
 Content::Kind kindOf(const QString &text);
 

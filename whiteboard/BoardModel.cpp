@@ -311,14 +311,17 @@ void BoardModel::takeManifest(const ImMsgInfo &info, int page, const ErasureData
             m_catchUp->greeted(info.uid);
             return;
         }
-        // An answer is read only from a member being caught up, and of what she removed only her own.
-        if (kind == Content::PageAnswer && page >= 0 && m_catchUp->isRunning(info.uid)) {
-            const Content content = BoardManifest::fromText(data.manifest, info.uid);
+        // Of an answer only what the member removed of her own is read, and what she lacks only while she is being
+        // caught up.
+        if (kind == Content::PageAnswer && page >= 0) {
+            const bool caughtUp = m_catchUp->isRunning(info.uid);
+            const Content content = BoardManifest::fromText(data.manifest, info.uid, caughtUp);
             if (content.kind == Content::PageAnswer) {
                 const SerialRanges own = content.removed.value(info.uid);
                 if (!own.isEmpty())
                     removeIds(info.uid, page, own, true);
-                m_catchUp->answered(info.uid, page, content.lacks);
+                if (caughtUp)
+                    m_catchUp->answered(info.uid, page, content.lacks);
                 return;
             }
         }

@@ -166,7 +166,7 @@ private slots:
     void removalsAreFoundAmongTheMembersOwn();
     void aFloodOfRemovalsForgetsOnlyItsSendersOwn();
     void removalsOnlyOfWhatABoardCouldHold();
-    void anAnswerIsReadOnlyDuringTheMembersCatchUp();
+    void anAnswerIsReadOnlyForItsSender();
 
 private:
     QTemporaryDir m_tmp;
@@ -367,16 +367,18 @@ void TestBoardModel::removalsOnlyOfWhatABoardCouldHold()
     QVERIFY(!teacher.board.removedIds(0).value(kQuietUid).contains(1));
 }
 
-void TestBoardModel::anAnswerIsReadOnlyDuringTheMembersCatchUp()
+void TestBoardModel::anAnswerIsReadOnlyForItsSender()
 {
-    // A member's answer to a catch-up the teacher's board is not running for her is not read: the units it says she
-    // removed stay.
+    // A member's answer to a catch-up tells what she removed of her own: another author's entries are not read,
+    // whatever they hold, and what the board holds of that author stays.
     RosterBoard teacher(kTeacherUid);
     teacher.board.addUnit(0, modelStroke(kOtherUid, 7));
-    teacher.board.receiveErasure(
-        sentBy(kOtherUid), erasure(0, QString(), QStringLiteral("answer lacks= removed=1002:7")), false);
-    QCOMPARE(teacher.board.pageUnits(0).size(), 1);
-    QVERIFY(teacher.board.removedIds(0).isEmpty());
+    teacher.board.addUnit(0, modelStroke(kThirdUid, 8));
+    teacher.board.receiveErasure(sentBy(kOtherUid),
+        erasure(0, QString(), QStringLiteral("answer lacks=1003:x removed=1003:x;1003:8;1002:7")), false);
+    QCOMPARE(idsOf(teacher.board.pageUnits(0)), QStringList {kThirdUid + QStringLiteral(":8")});
+    QVERIFY(teacher.board.removedIds(0).value(kOtherUid).contains(7));
+    QVERIFY(!teacher.board.removedIds(0).contains(kThirdUid));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestBoardModel)
