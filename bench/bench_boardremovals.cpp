@@ -1,7 +1,7 @@
 // One member's removal messages (303 and 306) against a page of 250,000 units, sent at what the class's broker lets
 // one member publish (a burst of 2 MB, then 256 KB a second): each kind of message in turn, on the class teacher's
 // board and on a student's. Measured for each: the board's longest stall (the GUI thread's longest wait between the
-// ticks of a 1 ms timer) and its busy share (the time its handling took over the run), beside the same board taking
+// ticks of a 1 ms timer, the arrivals handed on 100 a turn as the program's MQTT inbox does) and its busy share (the time its handling took over the run), beside the same board taking
 // the member's plain undos (no list: her last stroke) at the same allowance. The goal: under 16 ms and under 10 %.
 //
 // The messages reach the board as its inbox hands them on (the payload read); what the transport and the dispatcher
@@ -38,6 +38,8 @@ const QString kSender = QStringLiteral("1002");
 // What an envelope adds to a payload's text, and the broker's allowance.
 constexpr qint64 kEnvelopeBytes = 300;
 constexpr quint64 kBase = 1734489600000000;
+// Arrivals the program's MQTT inbox hands on in one turn of the event loop (MqttImSdk::kArrivalsPerTurn).
+constexpr int kPerTurn = 100;
 
 // The serials first, first + step, ... as a list names them.
 QString serialsText(quint64 first, int count, quint64 step)
@@ -109,10 +111,17 @@ Figures run(Board &board, const Kind &kind, int seconds)
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double allowed = double(MemberSendAllowance::kBurstBytes)
             + double(MemberSendAllowance::kBytesPerSecond) * double(wall.nsecsElapsed()) / 1e9;
-        while (true) {
+        // As the program's MQTT inbox hands arrivals on: at most kPerTurn in one turn of the event loop, the next
+        // turn at once while more wait.
+        tick.setInterval(5);
+        for (int turn = 0;; ++turn) {
             const double next = double(kind.bytes(figures.messages) + kEnvelopeBytes);
             if (sentBytes + next > allowed)
                 break;
+            if (turn == kPerTurn) {
+                tick.setInterval(0);
+                break;
+            }
             sentBytes += next;
             QElapsedTimer one;
             one.start();

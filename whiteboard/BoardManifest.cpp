@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -194,9 +195,29 @@ void SerialRanges::add(const SerialRanges &other)
 
 SerialRanges SerialRanges::fromUnsorted(QVector<Range> ranges)
 {
-    // One entry of a text, or several in order, are sorted already.
-    if (!std::is_sorted(ranges.cbegin(), ranges.cend()))
+    // Entries of a text are each sorted: their runs are merged pairwise, in as many passes as it takes to halve
+    // their number down to one.
+    QVector<int> runs {0};
+    for (int i = 1; i < ranges.size(); ++i) {
+        if (ranges.at(i) < ranges.at(i - 1))
+            runs.append(i);
+    }
+    if (runs.size() > ranges.size() / 8) {
         std::sort(ranges.begin(), ranges.end());
+    } else {
+        while (runs.size() > 1) {
+            QVector<int> merged;
+            for (int r = 0; r < runs.size(); r += 2) {
+                merged.append(runs.at(r));
+                if (r + 1 < runs.size()) {
+                    const int end = r + 2 < runs.size() ? runs.at(r + 2) : int(ranges.size());
+                    std::inplace_merge(
+                        ranges.begin() + runs.at(r), ranges.begin() + runs.at(r + 1), ranges.begin() + end);
+                }
+            }
+            runs = std::move(merged);
+        }
+    }
     SerialRanges out;
     out.m_ranges.reserve(ranges.size());
     for (const Range &range : qAsConst(ranges)) {
@@ -253,9 +274,20 @@ QString SerialRanges::toText() const
     return out;
 }
 
-bool SerialRanges::readText(const QStringRef &text)
+bool SerialRanges::readText(const QStringRef &text, int keepNewest)
 {
     m_ranges.clear();
+    if (keepNewest <= 0)
+        return false;
+    // Room for every item at once (a long list is not copied again and again as it grows), or a ring of the newest.
+    const int items = int(std::count(text.cbegin(), text.cend(), QLatin1Char(','))) + 1;
+    const bool ring = items > keepNewest;
+    std::vector<Range> newest;
+    if (ring)
+        newest.resize(std::size_t(keepNewest));
+    else
+        m_ranges.reserve(items);
+    std::size_t count = 0; // ranges in the ring so far
     quint64 end = 0;
     const QChar *at = text.constData();
     const QChar *const stop = at + text.size();
@@ -280,12 +312,26 @@ bool SerialRanges::readText(const QStringRef &text)
             return false;
         }
         // Each range begins past the end of the one before: appended, or joined with it when adjacent.
-        appendJoined(m_ranges, first, last);
+        if (!ring) {
+            appendJoined(m_ranges, first, last);
+        } else if (count > 0 && first <= newest[(count - 1) % newest.size()].second + 1) {
+            newest[(count - 1) % newest.size()].second = last;
+        } else {
+            newest[count % newest.size()] = qMakePair(first, last);
+            ++count;
+        }
         end = last;
         if (at == stop)
-            return true;
+            break;
         ++at; // the comma
     }
+    if (ring) {
+        const std::size_t kept = std::min(count, newest.size());
+        m_ranges.reserve(int(kept));
+        for (std::size_t i = count - kept; i < count; ++i)
+            m_ranges.append(newest[i % newest.size()]);
+    }
+    return true;
 }
 
 // ---- BoardManifest ----------------------------------------------------------------------------
@@ -336,7 +382,7 @@ bool readRanges(const QString &text, AuthorRanges &ranges)
     return true;
 }
 
-bool readRangesOf(const QString &text, const QString &author, SerialRanges &serials)
+bool readRangesOf(const QString &text, const QString &author, SerialRanges &serials, int keepNewest)
 {
     serials = SerialRanges();
     if (text.isEmpty())
@@ -349,7 +395,7 @@ bool readRangesOf(const QString &text, const QString &author, SerialRanges &seri
         if (!entry.hasColon || entry.author != author)
             return true;
         SerialRanges own;
-        if (!own.readText(entry.serials))
+        if (!own.readText(entry.serials, keepNewest))
             return false;
         gathered.append(own.ranges());
         ++entries;
@@ -358,6 +404,8 @@ bool readRangesOf(const QString &text, const QString &author, SerialRanges &seri
     if (!ok)
         return false;
     serials = SerialRanges::fromUnsorted(std::move(gathered));
+    // The newest of each entry hold the newest of all.
+    serials.keepNewest(keepNewest);
     return true;
 }
 
@@ -445,7 +493,7 @@ Content fromText(const QString &text, const QString &removedOf, bool withLacks)
                 return Content {};
         } else {
             SerialRanges own;
-            if (!readRangesOf(removed, removedOf, own))
+            if (!readRangesOf(removed, removedOf, own, kMostNamedRanges))
                 return Content {};
             if (!own.isEmpty())
                 content.removed.insert(removedOf, own);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <limits>
+
 // A unit's place in the class: its author's serial, and for one segment of a stroke sent in segments its index.
 // Serial 0 is no id (a unit from a member that does not name its units).
 struct UnitId
@@ -65,7 +67,8 @@ public:
     QString toText() const;
     // False for a text not of that form (the ranges are then left empty). One pass over the text.
     bool readText(const QString &text) { return readText(QStringRef(&text)); }
-    bool readText(const QStringRef &text);
+    // keepNewest: only the newest (highest) ranges of the text are kept, however long it is.
+    bool readText(const QStringRef &text, int keepNewest = std::numeric_limits<int>::max());
 
 private:
     QVector<Range> m_ranges;
@@ -80,6 +83,8 @@ namespace BoardManifest {
 constexpr int kMostChars = 256 * 1024;
 // At most this many are sent: a longer removal goes without its list, a longer manifest as the page's erase.
 constexpr int kMostSentChars = 64 * 1024;
+// What one removal may name: of a longer list only the newest ranges are read.
+constexpr int kMostNamedRanges = 4096;
 
 // "<author>:<ranges>;<author>:<ranges>", authors written as members' ids; empty ranges are left out.
 QString rangesText(const AuthorRanges &ranges);
@@ -88,7 +93,8 @@ QString rangesText(const AuthorRanges &ranges);
 bool readRanges(const QString &text, AuthorRanges &ranges);
 // The one author's serials of such a text, read from her entries alone (the others are passed over unread); false
 // when one of hers is malformed or the text is too long (the serials are then left empty).
-bool readRangesOf(const QString &text, const QString &author, SerialRanges &serials);
+bool readRangesOf(const QString &text, const QString &author, SerialRanges &serials,
+    int keepNewest = std::numeric_limits<int>::max());
 
 // What one message of the exchange says. The class's teacher opens a member's catch-up with a greeting on page 0
 // (the pages her board knows: old boards erase nothing there); a member that knows manifests answers it, and then
@@ -120,8 +126,8 @@ struct Content
 
 // "greet <pages>", "hello", "page held=<ranges> removed=<ranges>", "answer lacks=<ranges> removed=<ranges>".
 QString toText(const Content &content);
-// With removedOf given, only that author's entries of `removed` are read (a member's answer: she tells only her own
-// removals); without withLacks, an answer's `lacks` is left unread (no catch-up asked for it).
+// With removedOf given, only that author's entries of `removed` are read, at most kMostNamedRanges of them (a member's
+// answer: she tells only her own removals); without withLacks, an answer's `lacks` is left unread (no catch-up asked for it).
 Content fromText(const QString &text, const QString &removedOf = QString(), bool withLacks = true);
 // The kind of message the text is, from its first word alone (its lists unread): Invalid for any other word.
 Content::Kind kindOf(const QString &text);

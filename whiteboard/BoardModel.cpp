@@ -142,8 +142,8 @@ void BoardModel::removeLastStroke(const QString &uid, int page)
 {
     // What a removal costs is what the removed units cost: nothing here goes through the whole page.
     const QList<DrawLayer *> stroke = m_units.lastStroke(uid, page);
-    // The last stroke lies near the page's end: looked for from there.
-    const int first = stroke.isEmpty() ? -1 : int(m_units.units(page).lastIndexOf(stroke.first()));
+    const QVector<int> at = stroke.isEmpty() ? QVector<int>() : m_units.indexesOf(page, {stroke.first()});
+    const int first = at.isEmpty() ? -1 : at.first();
     QVector<quint64> serials;
     for (const DrawLayer *unit : stroke)
         serials.append(m_units.serialOf(unit));
@@ -240,7 +240,7 @@ void BoardModel::receiveErasure(const ImMsgInfo &info, const ErasureData &data, 
     SerialRanges own;
     const bool read = data.removed.isEmpty()
         || (fromTeacher ? BoardManifest::readRanges(data.removed, named)
-                        : BoardManifest::readRangesOf(data.removed, info.uid, own));
+                        : BoardManifest::readRangesOf(data.removed, info.uid, own, BoardUnits::kMostNamedRanges));
     if (!read && m_messageLog.admit(QStringLiteral("removed unread"), info.uid)) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> 303 from %1: its list of removed units is not read")
                                     .arg(BoardMessages::logField(info.uid));
@@ -260,10 +260,9 @@ void BoardModel::receiveUndo(const ImMsgInfo &info, const UndoDrawData &data)
 {
     const int page = BoardMessages::pageIndex(data.toPage);
     SerialRanges named;
-    if (!data.units.isEmpty() && data.units.size() <= BoardManifest::kMostChars && named.readText(data.units)
-        && !named.isEmpty()) {
-        // What one removal may name: the newest of it.
-        named.keepNewest(BoardUnits::kMostNamedRanges);
+    // What one removal may name: the newest of it.
+    if (!data.units.isEmpty() && data.units.size() <= BoardManifest::kMostChars
+        && named.readText(QStringRef(&data.units), BoardUnits::kMostNamedRanges) && !named.isEmpty()) {
         removeIds(info.uid, page, named, true);
         return;
     }

@@ -8,6 +8,23 @@
 
 namespace {
 
+// The index of the first unit of the member's stroke ending at the index last of a list in paint order.
+template<typename Units> int strokeStart(const Units &units, const QString &uid, int last)
+{
+    // Only the same owner's segments belong to the stroke, so another member's stroke that starts
+    // where this one ends stays.
+    auto chained = [&uid](const DrawLayer *earlier, const DrawLayer *later) {
+        const auto *a = dynamic_cast<const DrawUnit *>(earlier);
+        const auto *b = dynamic_cast<const DrawUnit *>(later);
+        return a && b && earlier->ownerId() == uid && !a->points().isEmpty() && !b->points().isEmpty()
+            && a->points().last() == b->points().first();
+    };
+    int first = last;
+    while (first > 0 && chained(units.at(first - 1), units.at(first)))
+        --first;
+    return first;
+}
+
 // The index range [first, last] of the member's last stroke in a list of units in paint order.
 template<typename Units> bool lastStrokeRange(const Units &units, const QString &uid, int *first, int *last)
 {
@@ -20,17 +37,7 @@ template<typename Units> bool lastStrokeRange(const Units &units, const QString 
     }
     if (*last < 0)
         return false;
-    // Only the same owner's segments belong to the stroke, so another member's stroke that starts
-    // where this one ends stays.
-    auto chained = [&uid](const DrawLayer *earlier, const DrawLayer *later) {
-        const auto *a = dynamic_cast<const DrawUnit *>(earlier);
-        const auto *b = dynamic_cast<const DrawUnit *>(later);
-        return a && b && earlier->ownerId() == uid && !a->points().isEmpty() && !b->points().isEmpty()
-            && a->points().last() == b->points().first();
-    };
-    *first = *last;
-    while (*first > 0 && chained(units.at(*first - 1), units.at(*first)))
-        --*first;
+    *first = strokeStart(units, uid, *last);
     return true;
 }
 
@@ -59,7 +66,10 @@ bool BoardUnits::insert(int page, int index, DrawLayer *unit)
         owner = m_ownerIds.insert(unit->ownerId());
     unit->shareOwnerId(*owner);
     QList<DrawLayer *> &units = m_pages[page];
-    units.insert(index < 0 || index > units.size() ? units.size() : index, unit);
+    const bool below = index >= 0 && index < units.size();
+    units.insert(below ? index : units.size(), unit);
+    if (below)
+        m_filedBelow.insert(page);
     m_emptied.remove(page);
     unit->setBoardSerial(++m_lastSerial);
     m_bySerial.push_back({m_lastSerial, unit});
@@ -76,6 +86,8 @@ void BoardUnits::indexUnit(int page, DrawLayer *unit)
     const Named entry {unit->unitId().serial, unit};
     // Serials follow the wall clock whoever drew: a unit arriving goes at or near the end.
     named.insert(std::upper_bound(named.begin(), named.end(), entry), entry);
+    // Filed last: its board serial is the newest.
+    m_filedByOwner[page][unit->ownerId()].push_back(unit);
 }
 
 void BoardUnits::unindexUnit(int page, const DrawLayer *unit)
@@ -96,6 +108,51 @@ void BoardUnits::unindexUnit(int page, const DrawLayer *unit)
         if (pageIndex->isEmpty())
             m_byOwner.erase(pageIndex);
     }
+    const auto filedPage = m_filedByOwner.find(page);
+    if (filedPage == m_filedByOwner.end())
+        return;
+    const auto filedOwner = filedPage->find(unit->ownerId());
+    if (filedOwner == filedPage->end())
+        return;
+    std::vector<DrawLayer *> &filed = filedOwner.value();
+    const auto it = std::lower_bound(filed.begin(), filed.end(), unit->boardSerial(),
+        [](const DrawLayer *entry, quint64 wanted) { return entry->boardSerial() < wanted; });
+    if (it != filed.end() && *it == unit)
+        filed.erase(it);
+    if (filed.empty()) {
+        filedPage->erase(filedOwner);
+        if (filedPage->isEmpty())
+            m_filedByOwner.erase(filedPage);
+    }
+}
+
+int BoardUnits::lastIndexOf(int page, const QString &uid) const
+{
+    const auto units = m_pages.constFind(page);
+    if (units == m_pages.constEnd() || !hasUnitsOf(page, uid))
+        return -1;
+    if (!m_filedBelow.contains(page)) {
+        // Her last filed unit, found by its address from both ends of the page: the others are not read.
+        const std::vector<DrawLayer *> &filed = m_filedByOwner.value(page).value(uid);
+        if (!filed.empty()) {
+            const QVector<int> at = indexesOf(page, {filed.back()});
+            return at.isEmpty() ? -1 : at.first();
+        }
+    }
+    for (int i = units->size() - 1; i >= 0; --i) {
+        if (units->at(i)->ownerId() == uid)
+            return i;
+    }
+    return -1;
+}
+
+void BoardUnits::pageGone(int page)
+{
+    m_pages.remove(page);
+    m_shares.remove(page);
+    m_byOwner.remove(page);
+    m_filedByOwner.remove(page);
+    m_filedBelow.remove(page);
 }
 
 const BoardUnits::OwnerIndex *BoardUnits::ownerIndex(int page, const QString &uid) const
@@ -433,8 +490,7 @@ template<typename Take> bool BoardUnits::removeWhere(int page, Take take, QVecto
     const bool any = kept < units.size();
     units.erase(units.begin() + kept, units.end());
     if (units.isEmpty()) {
-        m_pages.erase(it);
-        m_shares.remove(page);
+        pageGone(page);
         m_emptied.insert(page);
     }
     endRemoval(page);
@@ -473,6 +529,20 @@ QVector<int> BoardUnits::indexesOf(int page, const QList<DrawLayer *> &units) co
     const auto it = m_pages.constFind(page);
     if (units.isEmpty() || it == m_pages.constEnd())
         return out;
+    const QList<DrawLayer *> &page_ = it.value();
+    if (!m_filedBelow.contains(page) && units.size() <= page_.size() / 64) {
+        // Every unit went on top when filed: the paint order is the order of the board serials, and each of a few
+        // units is found by its own in a few steps.
+        for (const DrawLayer *unit : units) {
+            const auto at = std::lower_bound(page_.cbegin(), page_.cend(), unit->boardSerial(),
+                [](const DrawLayer *entry, quint64 wanted) { return entry->boardSerial() < wanted; });
+            if (at != page_.cend() && *at == unit)
+                out.append(int(at - page_.cbegin()));
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
     std::vector<const DrawLayer *> wanted(units.cbegin(), units.cend());
     std::sort(wanted.begin(), wanted.end(), std::less<const DrawLayer *>());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
@@ -532,8 +602,7 @@ void BoardUnits::takeUnits(int page, const QList<DrawLayer *> &going, std::vecto
         *boardSerials = gone;
     forgetSerials(std::move(gone));
     if (units.isEmpty()) {
-        m_pages.erase(it);
-        m_shares.remove(page);
+        pageGone(page);
         m_emptied.insert(page);
     }
 }
@@ -659,9 +728,7 @@ bool BoardUnits::clearPage(int page)
     }
     deleteUnits(it.value());
     forgetSerials(std::move(gone));
-    m_pages.erase(it);
-    m_shares.remove(page);
-    m_byOwner.remove(page);
+    pageGone(page);
     endRemoval(page);
     return true;
 }
@@ -690,10 +757,10 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
     if (it == m_pages.end() || !hasUnitsOf(page, uid))
         return false;
     QList<DrawLayer *> &units = it.value();
-    int first = 0;
-    int last = 0;
-    if (!lastStrokeRange(units, uid, &first, &last))
+    const int last = lastIndexOf(page, uid);
+    if (last < 0)
         return false;
+    const int first = strokeStart(units, uid, last);
     for (int i = last; i >= first; --i) {
         DrawLayer *unit = units.takeAt(i);
         forget(unit);
@@ -706,12 +773,10 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
 QList<DrawLayer *> BoardUnits::lastStroke(const QString &uid, int page) const
 {
     const auto it = m_pages.constFind(page);
-    if (it == m_pages.constEnd() || !hasUnitsOf(page, uid))
+    const int last = it == m_pages.constEnd() ? -1 : lastIndexOf(page, uid);
+    if (last < 0)
         return {};
-    int first = 0;
-    int last = 0;
-    if (!lastStrokeRange(it.value(), uid, &first, &last))
-        return {};
+    const int first = strokeStart(it.value(), uid, last);
     return it.value().mid(first, last - first + 1);
 }
 
@@ -726,6 +791,8 @@ void BoardUnits::clear()
     m_bySerial.clear();
     m_holes = 0;
     m_byOwner.clear();
+    m_filedByOwner.clear();
+    m_filedBelow.clear();
     m_removed.clear();
     m_authorRanges.clear();
     m_removedRanges = 0;

@@ -78,7 +78,7 @@ public:
     static constexpr int kMostRemovalRanges = 16384;
     static constexpr int kMostRemovedRanges = 65536;
     // What one removal may name: past it the oldest of what it names are passed over.
-    static constexpr int kMostNamedRanges = 4096;
+    static constexpr int kMostNamedRanges = BoardManifest::kMostNamedRanges;
     // Units taken at most this many at once go one by one where they lie; more in one pass over the page.
     static constexpr quint64 kLookedUpSerials = 64;
 
@@ -204,6 +204,14 @@ private:
     // Per page and owner, the owner's units there (Named): an erase, an undo or a lookup by id reads the member's
     // units alone. No node a unit: a class holds hundreds of thousands.
     QMap<int, QHash<QString, OwnerIndex>> m_byOwner;
+    // Per page and owner, the owner's units in the order they were filed (ascending board serials): while the page's
+    // paint order is its filing order (no unit went in below others), her last one there is her last stroke's end.
+    QMap<int, QHash<QString, std::vector<DrawLayer *>>> m_filedByOwner;
+    QSet<int> m_filedBelow;
+    // The index of the member's last unit in the page's paint order; -1 when she has none there.
+    int lastIndexOf(int page, const QString &uid) const;
+    // Drops what the board knows of the page's units once its list is gone.
+    void pageGone(int page);
     QMap<int, AuthorRanges> m_removed;
     // Ranges remembered per author over every page, and in all.
     QHash<QString, int> m_authorRanges;
