@@ -180,6 +180,12 @@ void SerialRanges::add(const SerialRanges &other)
         m_ranges.append(other.m_ranges);
         return;
     }
+    // A few: each put in its place.
+    if (other.m_ranges.size() <= 8) {
+        for (const Range &range : other.m_ranges)
+            add(range.first, range.second);
+        return;
+    }
     // Both lists are sorted: one merge, each range taken once in the order of its first serial.
     QVector<Range> merged;
     merged.reserve(m_ranges.size() + other.m_ranges.size());
@@ -232,6 +238,19 @@ bool SerialRanges::contains(quint64 serial) const
     const auto it = std::lower_bound(m_ranges.cbegin(), m_ranges.cend(), serial,
         [](const QPair<quint64, quint64> &range, quint64 value) { return range.second < value; });
     return it != m_ranges.cend() && it->first <= serial;
+}
+
+bool SerialRanges::coversAll(const SerialRanges &other) const
+{
+    if (other.m_ranges.size() > 8)
+        return other.without(*this).isEmpty();
+    for (const Range &range : other.m_ranges) {
+        const auto it = std::lower_bound(m_ranges.cbegin(), m_ranges.cend(), range.first,
+            [](const Range &held, quint64 value) { return held.second < value; });
+        if (it == m_ranges.cend() || it->first > range.first || it->second < range.second)
+            return false;
+    }
+    return true;
 }
 
 SerialRanges SerialRanges::without(const SerialRanges &other) const

@@ -48,6 +48,8 @@ public:
     // Ranges in any order, overlapping or not (each first <= last, first >= 1), sorted and joined once.
     static SerialRanges fromUnsorted(QVector<Range> ranges);
     bool contains(quint64 serial) const;
+    // Whether every serial of the other set is in this one: a few ranges are looked up, more merged in one pass.
+    bool coversAll(const SerialRanges &other) const;
     // The serials of this set that are not in the other.
     SerialRanges without(const SerialRanges &other) const;
     // Drops the oldest (lowest) ranges past the count.

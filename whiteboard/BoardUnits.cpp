@@ -340,7 +340,7 @@ bool BoardUnits::remember(int page, const QString &author, SerialRanges serials)
     serials.keepNewest(kMostRemovalRanges);
     auto memory = m_removed.find(page);
     const SerialRanges known = memory == m_removed.end() ? SerialRanges() : memory->value(author);
-    if (serials.without(known).isEmpty())
+    if (known.coversAll(serials))
         return false;
     if (memory == m_removed.end())
         memory = m_removed.insert(page, AuthorRanges());
@@ -460,12 +460,47 @@ AuthorRanges BoardUnits::heldIds(int page) const
     return out;
 }
 
-void BoardUnits::dropUnit(int page, DrawLayer *unit)
+void BoardUnits::dropUnit(int page, DrawLayer *unit, bool unindex)
 {
     countRemoved(page, unit);
     noteRemoved(unit);
-    unindexUnit(page, unit);
+    if (unindex)
+        unindexUnit(page, unit);
     delete unit;
+}
+
+void BoardUnits::unindexUnits(int page, const QSet<QString> &owners, const std::vector<const DrawLayer *> &going)
+{
+    // Addresses compared only: the units may be deleted already.
+    const auto goes = [&going](const DrawLayer *unit) {
+        return std::binary_search(going.cbegin(), going.cend(), unit, std::less<const DrawLayer *>());
+    };
+    const auto pageIndex = m_byOwner.find(page);
+    const auto filedPage = m_filedByOwner.find(page);
+    for (const QString &owner : owners) {
+        if (pageIndex != m_byOwner.end()) {
+            const auto named = pageIndex->find(owner);
+            if (named != pageIndex->end()) {
+                named->erase(std::remove_if(named->begin(), named->end(),
+                                 [&goes](const Named &entry) { return goes(entry.unit); }),
+                    named->end());
+                if (named->empty())
+                    pageIndex->erase(named);
+            }
+        }
+        if (filedPage != m_filedByOwner.end()) {
+            const auto filed = filedPage->find(owner);
+            if (filed != filedPage->end()) {
+                filed->erase(std::remove_if(filed->begin(), filed->end(), goes), filed->end());
+                if (filed->empty())
+                    filedPage->erase(filed);
+            }
+        }
+    }
+    if (pageIndex != m_byOwner.end() && pageIndex->isEmpty())
+        m_byOwner.erase(pageIndex);
+    if (filedPage != m_filedByOwner.end() && filedPage->isEmpty())
+        m_filedByOwner.erase(filedPage);
 }
 
 template<typename Take> bool BoardUnits::removeWhere(int page, Take take, QVector<quint64> *removed)
@@ -583,7 +618,17 @@ void BoardUnits::takeUnits(int page, const QList<DrawLayer *> &going, std::vecto
             dropUnit(page, unit);
         }
     } else {
-        // Many: one pass from the first that goes; the others keep their order.
+        // Many: their owners' indexes lose them in one pass each, and the page in one pass from the first that
+        // goes; the others keep their order.
+        std::vector<const DrawLayer *> dropped;
+        dropped.reserve(std::size_t(indexes.size()));
+        QSet<QString> owners;
+        for (const int at : indexes) {
+            dropped.push_back(units.at(at));
+            owners.insert(units.at(at)->ownerId());
+        }
+        std::sort(dropped.begin(), dropped.end(), std::less<const DrawLayer *>());
+        unindexUnits(page, owners, dropped);
         int kept = indexes.first();
         int next = 0;
         for (int i = indexes.first(); i < units.size(); ++i) {
@@ -591,7 +636,7 @@ void BoardUnits::takeUnits(int page, const QList<DrawLayer *> &going, std::vecto
             if (next < indexes.size() && indexes.at(next) == i) {
                 ++next;
                 gone.push_back(unit->boardSerial());
-                dropUnit(page, unit);
+                dropUnit(page, unit, false);
             } else {
                 units[kept++] = unit;
             }

@@ -154,8 +154,11 @@ private:
     template<typename Take> bool removeWhere(int page, Take take, QVector<quint64> *removed = nullptr);
     // Takes the given units of the page away: found from the page's end, the others keep their order, unread.
     void takeUnits(int page, const QList<DrawLayer *> &going, std::vector<quint64> *boardSerials = nullptr);
-    // Deletes a unit taken out of the page's list, with its counts, index and serial.
-    void dropUnit(int page, DrawLayer *unit);
+    // Deletes a unit taken out of the page's list, with its counts and (unless its owners' indexes lost it already)
+    // its place in them.
+    void dropUnit(int page, DrawLayer *unit, bool unindex = true);
+    // The owners' indexes of the page lose the units (sorted addresses) in one pass each.
+    void unindexUnits(int page, const QSet<QString> &owners, const std::vector<const DrawLayer *> &going);
     // A removal begins: what the last one took is forgotten.
     void beginRemoval();
     void noteRemoved(const DrawLayer *unit);
