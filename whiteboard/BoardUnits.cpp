@@ -565,7 +565,27 @@ QVector<int> BoardUnits::indexesOf(int page, const QList<DrawLayer *> &units) co
     if (units.isEmpty() || it == m_pages.constEnd())
         return out;
     const QList<DrawLayer *> &page_ = it.value();
-    if (!m_filedBelow.contains(page) && units.size() <= page_.size() / 64) {
+    if (!m_filedBelow.contains(page) && units.size() > page_.size() / 64) {
+        // Many, in a page whose paint order is its filing order: in that order they are met one after another in
+        // one walk from the first of them, each unit there compared by its address alone.
+        std::vector<std::pair<quint64, const DrawLayer *>> inOrder;
+        inOrder.reserve(std::size_t(units.size()));
+        for (const DrawLayer *unit : units)
+            inOrder.emplace_back(unit->boardSerial(), unit);
+        std::sort(inOrder.begin(), inOrder.end());
+        inOrder.erase(std::unique(inOrder.begin(), inOrder.end()), inOrder.end());
+        auto at = std::lower_bound(page_.cbegin(), page_.cend(), inOrder.front().first,
+            [](const DrawLayer *entry, quint64 wanted) { return entry->boardSerial() < wanted; });
+        std::size_t next = 0;
+        for (; at != page_.cend() && next < inOrder.size(); ++at) {
+            if (*at == inOrder[next].second) {
+                out.append(int(at - page_.cbegin()));
+                ++next;
+            }
+        }
+        return out;
+    }
+    if (!m_filedBelow.contains(page)) {
         // Every unit went on top when filed: the paint order is the order of the board serials, and each of a few
         // units is found by its own in a few steps.
         for (const DrawLayer *unit : units) {
@@ -623,9 +643,15 @@ void BoardUnits::takeUnits(int page, const QList<DrawLayer *> &going, std::vecto
         std::vector<const DrawLayer *> dropped;
         dropped.reserve(std::size_t(indexes.size()));
         QSet<QString> owners;
+        QString lastOwner;
         for (const int at : indexes) {
             dropped.push_back(units.at(at));
-            owners.insert(units.at(at)->ownerId());
+            // A member's units share one copy of her id.
+            const QString owner = units.at(at)->ownerId();
+            if (owners.isEmpty() || lastOwner.constData() != owner.constData()) {
+                owners.insert(owner);
+                lastOwner = owner;
+            }
         }
         std::sort(dropped.begin(), dropped.end(), std::less<const DrawLayer *>());
         unindexUnits(page, owners, dropped);

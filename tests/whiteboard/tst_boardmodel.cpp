@@ -163,6 +163,7 @@ private slots:
     void aMembersListIsReadOnlyForHer_data();
     void aMembersListIsReadOnlyForHer();
     void removalsOfNothingChangeNothing();
+    void removalsAreFoundAmongTheMembersOwn_data();
     void removalsAreFoundAmongTheMembersOwn();
     void aFloodOfRemovalsForgetsOnlyItsSendersOwn();
     void removalsOnlyOfWhatABoardCouldHold();
@@ -285,13 +286,28 @@ void TestBoardModel::removalsOfNothingChangeNothing()
     QVERIFY(!teacher.board.removedIds(0).contains(kOtherUid));
 }
 
+void TestBoardModel::removalsAreFoundAmongTheMembersOwn_data()
+{
+    QTest::addColumn<bool>("filedBelow");
+    QTest::newRow("each filed on top") << false;
+    // The page's paint order is not the order the units were filed in (a catch-up's units go below live ones).
+    QTest::newRow("each filed below the others") << true;
+}
+
 void TestBoardModel::removalsAreFoundAmongTheMembersOwn()
 {
     // Her units lie all over the page among others': an undo naming many of them takes exactly those, in one go,
-    // and her erase takes the rest; the others keep their order.
+    // her undo without a list her last stroke, and her erase takes the rest; the others keep their order.
+    QFETCH(bool, filedBelow);
     RosterBoard teacher(kTeacherUid);
-    for (quint64 serial = 1; serial <= 600; ++serial)
-        teacher.board.addUnit(0, modelStroke(serial % 3 == 0 ? kOtherUid : kThirdUid, serial));
+    for (quint64 n = 1; n <= 600; ++n) {
+        const quint64 serial = filedBelow ? 601 - n : n;
+        DrawLayer *unit = modelStroke(serial % 3 == 0 ? kOtherUid : kThirdUid, serial);
+        if (filedBelow)
+            teacher.board.insertUnit(0, 0, unit);
+        else
+            teacher.board.addUnit(0, unit);
+    }
     QSignalSpy removed(&teacher.board, &BoardModel::signal_unitsRemoved);
     // Hers are 3, 6, ..., 600: every other one of them named, and serials of another's units, which stay.
     teacher.board.receiveUndo(sentBy(kOtherUid), undoOf(0, serialsText(3, 100, 6) + QStringLiteral(",1+1")));
@@ -300,9 +316,13 @@ void TestBoardModel::removalsAreFoundAmongTheMembersOwn()
     QCOMPARE(teacher.board.pageUnits(0).size(), 500);
     for (quint64 serial = 3; serial <= 600; serial += 6)
         QVERIFY(teacher.board.removedIds(0).value(kOtherUid).contains(serial));
+    // Her last stroke is her unit of 600, on top of the page.
+    teacher.board.receiveUndo(sentBy(kOtherUid), undoOf(0, QString()));
+    QVERIFY(teacher.board.removedIds(0).value(kOtherUid).contains(600));
+    QCOMPARE(teacher.board.pageUnits(0).size(), 499);
     teacher.board.receiveErasure(sentBy(kOtherUid), erasure(0, QString()), false);
-    QCOMPARE(removed.size(), 2);
-    QCOMPARE(removed.last().at(2).value<QVector<quint64>>().size(), 100);
+    QCOMPARE(removed.size(), 3);
+    QCOMPARE(removed.last().at(2).value<QVector<quint64>>().size(), 99);
     const QList<DrawLayer *> left = teacher.board.pageUnits(0);
     QCOMPARE(left.size(), 400);
     quint64 before = 0;
