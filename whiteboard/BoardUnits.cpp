@@ -361,7 +361,10 @@ bool BoardUnits::remember(int page, const QString &author, SerialRanges serials)
             if (it.value() > most.value())
                 most = it;
         }
+        const int before = m_removedRanges;
         forgetOldest(most.key(), most.value() - (m_removedRanges - kMostRemovedRanges));
+        if (m_removedRanges == before)
+            break;
     }
     return true;
 }

@@ -167,6 +167,7 @@ private slots:
     void removalsAreFoundAmongTheMembersOwn();
     void aFloodOfRemovalsForgetsOnlyItsSendersOwn();
     void removalsOnlyOfWhatABoardCouldHold();
+    void theBoardsMemoryOfRemovalsIsBounded();
     void anAnswerIsReadOnlyForItsSender();
 
 private:
@@ -385,6 +386,36 @@ void TestBoardModel::removalsOnlyOfWhatABoardCouldHold()
     teacher.board.receiveUndo(sentBy(kQuietUid), undoOf(0, serialsText(1, BoardUnits::kMostNamedRanges + 10, 2)));
     QCOMPARE(teacher.board.units().removedRangeCount(kQuietUid), BoardUnits::kMostNamedRanges);
     QVERIFY(!teacher.board.removedIds(0).value(kQuietUid).contains(1));
+}
+
+void TestBoardModel::theBoardsMemoryOfRemovalsIsBounded()
+{
+    // Five authors each fill their share of the memory on pages of their own, after a sixth named a few: the board
+    // keeps its bound in all, and what gives way is the most-holding authors' oldest, never the sixth's.
+    BoardUnits units;
+    AuthorRanges few;
+    few.insert(QStringLiteral("2001"), SerialRanges::fromUnsorted({{5, 5}, {9, 9}, {20, 30}}));
+    units.rememberRemoved(0, few);
+    for (int author = 0; author < 5; ++author) {
+        for (int page = 1; page <= 4; ++page) {
+            QVector<SerialRanges::Range> ranges;
+            for (int i = 0; i < BoardUnits::kMostRemovalRanges / 4; ++i) {
+                const quint64 serial = quint64(page) * 1000000 + quint64(i) * 2 + 1;
+                ranges.append({serial, serial});
+            }
+            units.rememberRemoved(
+                page, AuthorRanges {{QString::number(3001 + author), SerialRanges::fromUnsorted(ranges)}});
+        }
+    }
+    QVERIFY(units.removedRangeCount() <= BoardUnits::kMostRemovedRanges);
+    QCOMPARE(units.removedRangeCount(QStringLiteral("2001")), 3);
+    QVERIFY(units.isRemoved(0, QStringLiteral("2001"), 25));
+    for (int author = 0; author < 5; ++author) {
+        const QString uid = QString::number(3001 + author);
+        QVERIFY(units.removedRangeCount(uid) <= BoardUnits::kMostRemovalRanges);
+        // Each keeps her newest.
+        QVERIFY(units.isRemoved(4, uid, 4000000 + quint64(BoardUnits::kMostRemovalRanges / 4 - 1) * 2 + 1));
+    }
 }
 
 void TestBoardModel::anAnswerIsReadOnlyForItsSender()
