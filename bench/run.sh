@@ -21,6 +21,7 @@ benches+=(bench_boardrejoin)
 benches+=(bench_firstwebpage)
 benches+=(bench_catchup)
 benches+=(bench_boardundo)
+benches+=(bench_boardremovals)
 cmake --build "$build" -j"$jobs" --target "${benches[@]}" bench_empty_window pelto rtc_live_peer >/dev/null
 
 export QT_QPA_PLATFORM=offscreen

@@ -706,6 +706,7 @@ void AnimationCoursewareView::loadLocalCourseware()
     }
     const QJsonObject top = parseJsonText(text.toUtf8()).object();
     pageCount = top.value(QLatin1String("pages")).toObject().value(QLatin1String("items")).toArray().size();
+    paintBoard->board().setPageCount(pageCount);
     qInfo().noquote()
         << QStringLiteral("<H5> lesson of mid:%1 has %2 pages").arg(BoardMessages::logField(materialId)).arg(pageCount);
     if (webPage) {

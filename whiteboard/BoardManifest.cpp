@@ -3,9 +3,11 @@
 #include "core/Clock.h"
 #include "core/SenderId.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,19 +18,66 @@ constexpr int kMostPart = 2046;
 constexpr quint64 kSerialsPerMs = 1000;
 
 // Decimal digits only, no sign, no leading zero (but "0"), at most kMostSerial.
-bool readNumber(const QStringRef &text, quint64 *number)
+bool readNumber(const QChar *begin, const QChar *end, quint64 *number)
 {
-    if (text.isEmpty() || text.size() > 16 || (text.size() > 1 && text.at(0) == QLatin1Char('0')))
+    const qptrdiff size = end - begin;
+    if (size <= 0 || size > 16 || (size > 1 && *begin == QLatin1Char('0')))
         return false;
     quint64 value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    for (const QChar *c = begin; c != end; ++c) {
+        if (*c < QLatin1Char('0') || *c > QLatin1Char('9'))
             return false;
-        value = value * 10 + quint64(c.unicode() - '0');
+        value = value * 10 + quint64(c->unicode() - '0');
     }
     if (value > kMostSerial)
         return false;
     *number = value;
+    return true;
+}
+
+bool readNumber(const QStringRef &text, quint64 *number)
+{
+    return readNumber(text.constData(), text.constData() + text.size(), number);
+}
+
+using Range = SerialRanges::Range;
+
+// Appends a range that begins at or after the start of the last one, joining it with the last when they touch.
+void appendJoined(QVector<Range> &ranges, quint64 first, quint64 last)
+{
+    if (!ranges.isEmpty() && first <= ranges.last().second + 1) {
+        ranges.last().second = std::max(ranges.last().second, last);
+        return;
+    }
+    ranges.append(qMakePair(first, last));
+}
+
+// The serials of "<author>:<ranges>" entries; the author part of entry is [begin, colon).
+struct Entry
+{
+    QStringRef author;
+    QStringRef serials;
+    bool hasColon = false;
+};
+
+// Calls take(entry) for each ";"-separated entry of the text, in order, while it returns true.
+template<typename Take> bool forEachEntry(const QString &text, Take take)
+{
+    int start = 0;
+    while (start <= text.size()) {
+        int end = text.indexOf(QLatin1Char(';'), start);
+        if (end < 0)
+            end = text.size();
+        const QStringRef entry = text.midRef(start, end - start);
+        const int colon = entry.indexOf(QLatin1Char(':'));
+        Entry parts;
+        parts.hasColon = colon >= 0;
+        parts.author = colon < 0 ? QStringRef() : entry.left(colon);
+        parts.serials = colon < 0 ? QStringRef() : entry.mid(colon + 1);
+        if (!take(parts))
+            return false;
+        start = end + 1;
+    }
     return true;
 }
 
@@ -111,10 +160,94 @@ void SerialRanges::keepNewest(int ranges)
         m_ranges.erase(m_ranges.begin(), m_ranges.begin() + (m_ranges.size() - ranges));
 }
 
+void SerialRanges::keepUpTo(quint64 last)
+{
+    while (!m_ranges.isEmpty() && m_ranges.last().first > last)
+        m_ranges.removeLast();
+    if (!m_ranges.isEmpty() && m_ranges.last().second > last)
+        m_ranges.last().second = last;
+}
+
+int SerialRanges::dropUpTo(quint64 serial)
+{
+    const auto end = std::upper_bound(m_ranges.begin(), m_ranges.end(), serial,
+        [](quint64 value, const Range &range) { return value < range.second; });
+    const int dropped = int(end - m_ranges.begin());
+    if (dropped > 0)
+        m_ranges.erase(m_ranges.begin(), end);
+    return dropped;
+}
+
+void SerialRanges::squeezeSpare()
+{
+    if (m_ranges.capacity() > 2 * m_ranges.size() + 4)
+        m_ranges.squeeze();
+}
+
 void SerialRanges::add(const SerialRanges &other)
 {
-    for (const auto &range : other.m_ranges)
-        add(range.first, range.second);
+    if (other.m_ranges.isEmpty())
+        return;
+    if (m_ranges.isEmpty()) {
+        m_ranges = other.m_ranges;
+        return;
+    }
+    // Past the end of this set: appended.
+    if (other.m_ranges.first().first > m_ranges.last().second + 1) {
+        m_ranges.append(other.m_ranges);
+        return;
+    }
+    // A few: each put in its place.
+    if (other.m_ranges.size() <= 8) {
+        for (const Range &range : other.m_ranges)
+            add(range.first, range.second);
+        return;
+    }
+    // Both lists are sorted: one merge, each range taken once in the order of its first serial.
+    QVector<Range> merged;
+    merged.reserve(m_ranges.size() + other.m_ranges.size());
+    auto a = m_ranges.cbegin();
+    auto b = other.m_ranges.cbegin();
+    while (a != m_ranges.cend() || b != other.m_ranges.cend()) {
+        const bool fromA = b == other.m_ranges.cend() || (a != m_ranges.cend() && a->first <= b->first);
+        const Range &next = fromA ? *a++ : *b++;
+        appendJoined(merged, next.first, next.second);
+    }
+    m_ranges = std::move(merged);
+}
+
+SerialRanges SerialRanges::fromUnsorted(QVector<Range> ranges)
+{
+    // Entries of a text are each sorted: their runs are merged pairwise, in as many passes as it takes to halve
+    // their number down to one.
+    QVector<int> runs {0};
+    for (int i = 1; i < ranges.size(); ++i) {
+        if (ranges.at(i) < ranges.at(i - 1))
+            runs.append(i);
+    }
+    if (runs.size() > ranges.size() / 8) {
+        std::sort(ranges.begin(), ranges.end());
+    } else {
+        while (runs.size() > 1) {
+            QVector<int> merged;
+            for (int r = 0; r < runs.size(); r += 2) {
+                merged.append(runs.at(r));
+                if (r + 1 < runs.size()) {
+                    const int end = r + 2 < runs.size() ? runs.at(r + 2) : int(ranges.size());
+                    std::inplace_merge(
+                        ranges.begin() + runs.at(r), ranges.begin() + runs.at(r + 1), ranges.begin() + end);
+                }
+            }
+            runs = std::move(merged);
+        }
+    }
+    SerialRanges out;
+    out.m_ranges.reserve(ranges.size());
+    for (const Range &range : qAsConst(ranges)) {
+        if (range.first != 0 && range.first <= range.second)
+            appendJoined(out.m_ranges, range.first, range.second);
+    }
+    return out;
 }
 
 bool SerialRanges::contains(quint64 serial) const
@@ -122,6 +255,19 @@ bool SerialRanges::contains(quint64 serial) const
     const auto it = std::lower_bound(m_ranges.cbegin(), m_ranges.cend(), serial,
         [](const QPair<quint64, quint64> &range, quint64 value) { return range.second < value; });
     return it != m_ranges.cend() && it->first <= serial;
+}
+
+bool SerialRanges::coversAll(const SerialRanges &other) const
+{
+    if (other.m_ranges.size() > 8)
+        return other.without(*this).isEmpty();
+    for (const Range &range : other.m_ranges) {
+        const auto it = std::lower_bound(m_ranges.cbegin(), m_ranges.cend(), range.first,
+            [](const Range &held, quint64 value) { return held.second < value; });
+        if (it == m_ranges.cend() || it->first > range.first || it->second < range.second)
+            return false;
+    }
+    return true;
 }
 
 SerialRanges SerialRanges::without(const SerialRanges &other) const
@@ -164,27 +310,62 @@ QString SerialRanges::toText() const
     return out;
 }
 
-bool SerialRanges::readText(const QString &text)
+bool SerialRanges::readText(const QStringRef &text, int keepNewest)
 {
     m_ranges.clear();
+    if (keepNewest <= 0)
+        return false;
+    // Room for every item at once (a long list is not copied again and again as it grows), or a ring of the newest.
+    const int items = int(std::count(text.cbegin(), text.cend(), QLatin1Char(','))) + 1;
+    const bool ring = items > keepNewest;
+    std::vector<Range> newest;
+    if (ring)
+        newest.resize(std::size_t(keepNewest));
+    else
+        m_ranges.reserve(items);
+    std::size_t count = 0; // ranges in the ring so far
     quint64 end = 0;
-    for (const QStringRef &item : text.splitRef(QLatin1Char(','))) {
-        const int plus = item.indexOf(QLatin1Char('+'));
+    const QChar *at = text.constData();
+    const QChar *const stop = at + text.size();
+    // One item a turn: "<step>" or "<step>+<more>", then a comma or the end.
+    while (true) {
+        const QChar *item = at;
+        while (at != stop && *at != QLatin1Char(',') && *at != QLatin1Char('+'))
+            ++at;
         quint64 step = 0;
         quint64 more = 0;
-        if (!readNumber(plus < 0 ? item : item.left(plus), &step) || step == 0
-            || (plus >= 0 && !readNumber(item.mid(plus + 1), &more))) {
-            m_ranges.clear();
-            return false;
+        bool ok = readNumber(item, at, &step) && step != 0;
+        if (ok && at != stop && *at == QLatin1Char('+')) {
+            const QChar *number = ++at;
+            while (at != stop && *at != QLatin1Char(','))
+                ++at;
+            ok = readNumber(number, at, &more);
         }
         const quint64 first = end + step;
         const quint64 last = first + more;
-        if (first > kMostSerial || last > kMostSerial) {
+        if (!ok || first > kMostSerial || last > kMostSerial) {
             m_ranges.clear();
             return false;
         }
-        add(first, last);
+        // Each range begins past the end of the one before: appended, or joined with it when adjacent.
+        if (!ring) {
+            appendJoined(m_ranges, first, last);
+        } else if (count > 0 && first <= newest[(count - 1) % newest.size()].second + 1) {
+            newest[(count - 1) % newest.size()].second = last;
+        } else {
+            newest[count % newest.size()] = qMakePair(first, last);
+            ++count;
+        }
         end = last;
+        if (at == stop)
+            break;
+        ++at; // the comma
+    }
+    if (ring) {
+        const std::size_t kept = std::min(count, newest.size());
+        m_ranges.reserve(int(kept));
+        for (std::size_t i = count - kept; i < count; ++i)
+            m_ranges.append(newest[i % newest.size()]);
     }
     return true;
 }
@@ -210,16 +391,57 @@ bool readRanges(const QString &text, AuthorRanges &ranges)
         return true;
     if (text.size() > kMostChars)
         return false;
-    for (const QStringRef &entry : text.splitRef(QLatin1Char(';'))) {
-        const int colon = entry.indexOf(QLatin1Char(':'));
-        const QString author = colon < 0 ? QString() : entry.left(colon).toString();
+    // Authors named again: their entries are gathered and sorted once at the end.
+    QHash<QString, QVector<Range>> again;
+    const bool ok = forEachEntry(text, [&](const Entry &entry) {
+        const QString author = entry.author.toString();
         SerialRanges serials;
-        if (!SenderId::isPlain(author) || !serials.readText(entry.mid(colon + 1).toString())) {
-            ranges.clear();
+        if (!entry.hasColon || !SenderId::isPlain(author) || !serials.readText(entry.serials))
             return false;
+        auto known = ranges.find(author);
+        if (known == ranges.end()) {
+            ranges.insert(author, serials);
+            return true;
         }
-        ranges[author].add(serials);
+        QVector<Range> &gathered = again[author];
+        if (gathered.isEmpty())
+            gathered = known->ranges();
+        gathered.append(serials.ranges());
+        return true;
+    });
+    if (!ok) {
+        ranges.clear();
+        return false;
     }
+    for (auto it = again.begin(); it != again.end(); ++it)
+        ranges[it.key()] = SerialRanges::fromUnsorted(std::move(it.value()));
+    return true;
+}
+
+bool readRangesOf(const QString &text, const QString &author, SerialRanges &serials, int keepNewest)
+{
+    serials = SerialRanges();
+    if (text.isEmpty())
+        return true;
+    if (text.size() > kMostChars || author.isEmpty())
+        return false;
+    QVector<Range> gathered;
+    int entries = 0;
+    const bool ok = forEachEntry(text, [&](const Entry &entry) {
+        if (!entry.hasColon || entry.author != author)
+            return true;
+        SerialRanges own;
+        if (!own.readText(entry.serials, keepNewest))
+            return false;
+        gathered.append(own.ranges());
+        ++entries;
+        return true;
+    });
+    if (!ok)
+        return false;
+    serials = SerialRanges::fromUnsorted(std::move(gathered));
+    // The newest of each entry hold the newest of all.
+    serials.keepNewest(keepNewest);
     return true;
 }
 
@@ -486,7 +708,24 @@ QString toText(const Content &content)
     return {};
 }
 
-Content fromText(const QString &text)
+Content::Kind kindOf(const QString &text)
+{
+    if (text.isEmpty() || text.size() > kMostChars)
+        return Content::Invalid;
+    const int space = text.indexOf(QLatin1Char(' '));
+    const QStringRef verb = text.leftRef(space < 0 ? text.size() : space);
+    if (verb == QLatin1String("greet"))
+        return Content::Greeting;
+    if (verb == QLatin1String("hello"))
+        return Content::GreetingAnswer;
+    if (verb == QLatin1String("page"))
+        return Content::Page;
+    if (verb == QLatin1String("answer"))
+        return Content::PageAnswer;
+    return Content::Invalid;
+}
+
+Content fromText(const QString &text, const QString &removedOf, bool withLacks)
 {
     Content content;
     if (text.isEmpty() || text.size() > kMostChars)
@@ -529,9 +768,18 @@ Content fromText(const QString &text)
         QString lacks;
         QString removed;
         if (!valueOf(1, QStringLiteral("lacks"), &lacks) || !valueOf(2, QStringLiteral("removed"), &removed)
-            || !readPart(words, 3, false, &content) || !readRanges(lacks, content.lacks)
-            || !readRanges(removed, content.removed))
+            || !readPart(words, 3, false, &content) || (withLacks && !readRanges(lacks, content.lacks)))
             return Content {};
+        if (removedOf.isEmpty()) {
+            if (!readRanges(removed, content.removed))
+                return Content {};
+        } else {
+            SerialRanges own;
+            if (!readRangesOf(removed, removedOf, own, kMostNamedRanges))
+                return Content {};
+            if (!own.isEmpty())
+                content.removed.insert(removedOf, own);
+        }
         content.kind = Content::PageAnswer;
     }
     return content;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <limits>
+
 // A unit's place in the class: its author's serial, and for one segment of a stroke sent in segments its index.
 // Serial 0 is no id (a unit from a member that does not name its units).
 struct UnitId
@@ -41,26 +43,41 @@ struct UnitId
 class SerialRanges
 {
 public:
+    using Range = QPair<quint64, quint64>;
+
     void add(quint64 serial) { add(serial, serial); }
     void add(quint64 first, quint64 last);
+    // In one pass over both sets, however their ranges interleave.
     void add(const SerialRanges &other);
+    // Ranges in any order, overlapping or not (each first <= last, first >= 1), sorted and joined once.
+    static SerialRanges fromUnsorted(QVector<Range> ranges);
     bool contains(quint64 serial) const;
+    // Whether every serial of the other set is in this one: a few ranges are looked up, more merged in one pass.
+    bool coversAll(const SerialRanges &other) const;
     // The serials of this set that are not in the other.
     SerialRanges without(const SerialRanges &other) const;
     // Drops the oldest (lowest) ranges past the count.
     void keepNewest(int ranges);
+    // Drops the serials above the one given.
+    void keepUpTo(quint64 last);
+    // Drops the ranges that end at or below the serial; how many went.
+    int dropUpTo(quint64 serial);
     bool isEmpty() const { return m_ranges.isEmpty(); }
     int rangeCount() const { return int(m_ranges.size()); }
-    const QVector<QPair<quint64, quint64>> &ranges() const { return m_ranges; }
+    const QVector<Range> &ranges() const { return m_ranges; }
+    // Gives back room the ranges no longer use, once they use less than half of it.
+    void squeezeSpare();
 
     // "<first>+<more>,<gap>+<more>,...": the first range's first serial, then for each range the distance from the
     // end of the one before; "+<more>" (how many serials follow the first) is left out when it is 0.
     QString toText() const;
-    // False for a text not of that form (the ranges are then left empty).
-    bool readText(const QString &text);
+    // False for a text not of that form (the ranges are then left empty). One pass over the text.
+    bool readText(const QString &text) { return readText(QStringRef(&text)); }
+    // keepNewest: only the newest (highest) ranges of the text are kept, however long it is.
+    bool readText(const QStringRef &text, int keepNewest = std::numeric_limits<int>::max());
 
 private:
-    QVector<QPair<quint64, quint64>> m_ranges;
+    QVector<Range> m_ranges;
 };
 
 // Serial ranges by author.
@@ -72,11 +89,18 @@ namespace BoardManifest {
 constexpr int kMostChars = 256 * 1024;
 // At most this many are sent: a longer removal goes without its list, a longer manifest as the page's erase.
 constexpr int kMostSentChars = 64 * 1024;
+// What one removal may name: of a longer list only the newest ranges are read.
+constexpr int kMostNamedRanges = 4096;
 
 // "<author>:<ranges>;<author>:<ranges>", authors written as members' ids; empty ranges are left out.
 QString rangesText(const AuthorRanges &ranges);
-// False for a text not of that form, or with an author that is no member's id.
+// False for a text not of that form, or with an author that is no member's id. An author named more than once has
+// the union of her entries, sorted once.
 bool readRanges(const QString &text, AuthorRanges &ranges);
+// The one author's serials of such a text, read from her entries alone (the others are passed over unread); false
+// when one of hers is malformed or the text is too long (the serials are then left empty).
+bool readRangesOf(const QString &text, const QString &author, SerialRanges &serials,
+    int keepNewest = std::numeric_limits<int>::max());
 
 // A place among the ids a page's manifest tells of: ids are ordered by author (as texts compare), then serial.
 // Serial 0 of an author comes before every id of hers.
@@ -138,7 +162,11 @@ constexpr int kMostParts = 4096;
 // adds " part=<part>/<parts>", and a page's part " after=<author>:<serial>" (not on the first) and
 // " upto=<author>:<serial>" (not on the last).
 QString toText(const Content &content);
-Content fromText(const QString &text);
+// With removedOf given, only that author's entries of `removed` are read, at most kMostNamedRanges of them (a member's
+// answer: she tells only her own removals); without withLacks, an answer's `lacks` is left unread (no catch-up asked for it).
+Content fromText(const QString &text, const QString &removedOf = QString(), bool withLacks = true);
+// The kind of message the text is, from its first word alone (its lists unread): Invalid for any other word.
+Content::Kind kindOf(const QString &text);
 
 // The manifest of a page holding and having removed those ids: one Page content when its text takes at most
 // mostChars, else parts each of which does, in the order of their ids.

@@ -23,6 +23,10 @@ namespace {
 constexpr int kBoardMaxPassedOnPages = 1024;
 // Senders whose ignored author is logged; the rest are ignored without a line.
 constexpr int kBoardMaxAuthorLoggedSenders = 64;
+// How far ahead of this program's clock a member's clock may run: a serial stamped later than that is no unit's.
+constexpr qint64 kMostClockAheadMs = 24 * 3600 * 1000;
+// Serials a millisecond of the clock gives (UnitId::nextOwnSerial()).
+constexpr quint64 kSerialsPerMs = 1000;
 
 } // namespace
 
@@ -63,6 +67,8 @@ void BoardModel::takePlaceOf(const BoardModel &other)
         m_materialId = other.m_materialId;
     m_currentPage = other.m_currentPage;
     m_surfaceSize = other.m_surfaceSize;
+    if (other.pageCount() > 0)
+        setPageCount(other.pageCount());
 }
 
 void BoardModel::clear()
@@ -111,27 +117,22 @@ void BoardModel::clearPage(int page, bool rememberTaken)
 
 void BoardModel::clearUserUnits(const QString &uid, int page)
 {
+    // Her units are looked up among her own: a member with nothing on the page costs nothing, however full it is.
+    const QList<DrawLayer *> going = m_units.unitsOf(page, uid);
+    if (going.isEmpty())
+        return;
     const auto index = m_passedOnIndex.find(page);
     if (index != m_passedOnIndex.end()) {
-        const QList<DrawLayer *> units = m_units.units(page);
-        int before = 0;
-        for (int i = 0; i < qMin(*index, units.size()); ++i)
-            before += units.at(i)->ownerId() == uid ? 1 : 0;
-        *index -= before;
+        const QVector<int> at = m_units.indexesOf(page, going);
+        *index -= int(std::lower_bound(at.cbegin(), at.cend(), *index) - at.cbegin());
     }
-    // Whoever mirrors the board learns which units went (looked up only when someone listens: an erase of a member
-    // on a big page is otherwise one pass over the list).
     QVector<quint64> serials;
-    if (isSignalConnected(QMetaMethod::fromSignal(&BoardModel::signal_unitsRemoved))) {
-        for (const DrawLayer *unit : m_units.units(page)) {
-            if (unit->ownerId() == uid)
-                serials.append(m_units.serialOf(unit));
-        }
-    }
+    serials.reserve(going.size());
+    for (const DrawLayer *unit : going)
+        serials.append(m_units.serialOf(unit));
     if (!m_units.clearUserUnits(uid, page))
         return;
-    if (!serials.isEmpty())
-        emit signal_unitsRemoved(m_materialId, page, serials);
+    emit signal_unitsRemoved(m_materialId, page, serials);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
@@ -147,8 +148,8 @@ void BoardModel::removeLastStroke(const QString &uid, int page)
 {
     // What a removal costs is what the removed units cost: nothing here goes through the whole page.
     const QList<DrawLayer *> stroke = m_units.lastStroke(uid, page);
-    // The last stroke lies near the page's end: looked for from there.
-    const int first = stroke.isEmpty() ? -1 : int(m_units.units(page).lastIndexOf(stroke.first()));
+    const QVector<int> at = stroke.isEmpty() ? QVector<int>() : m_units.indexesOf(page, {stroke.first()});
+    const int first = at.isEmpty() ? -1 : at.first();
     QVector<quint64> serials;
     for (const DrawLayer *unit : stroke)
         serials.append(m_units.serialOf(unit));
@@ -166,52 +167,52 @@ void BoardModel::removeLastStroke(const QString &uid, int page)
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
 }
 
-template<typename Take> void BoardModel::passedOnUnitsTaken(int page, Take take)
+void BoardModel::removeIds(const QString &author, int page, const SerialRanges &serials, bool fromMember)
 {
-    const auto index = m_passedOnIndex.find(page);
-    if (index == m_passedOnIndex.end())
-        return;
-    const QList<DrawLayer *> units = m_units.units(page);
-    int before = 0;
-    for (int i = 0; i < qMin(*index, int(units.size())); ++i)
-        before += take(units.at(i)) ? 1 : 0;
-    *index -= before;
-}
-
-void BoardModel::removeIds(const QString &author, int page, const SerialRanges &serials)
-{
-    const auto taken = [&](const DrawLayer *unit) {
-        return unit->unitId().isSet() && unit->ownerId() == author && serials.contains(unit->unitId().serial);
-    };
+    // Looked up among the author's units alone, whatever the page holds and however many are named.
     const QList<DrawLayer *> going = m_units.unitsNamed(page, author, serials);
-    // Removed wherever it is: a unit named here that this board gets later stays away.
-    const AuthorRanges named {{author, serials}};
+    // Removed wherever it is: a unit named here that this board gets later stays away. Of a member's word, only what
+    // a board could have held is kept.
+    const AuthorRanges named {{author, fromMember ? couldHaveHeld(serials) : serials}};
     if (going.isEmpty()) {
-        m_units.rememberRemoved(page, named);
+        m_units.rememberRemoved(page, named, !fromMember);
         return;
     }
-    // Where they lie in the paint order, looked for from the end, where a stroke taken back lies.
-    const QList<DrawLayer *> &units = m_units.units(page);
-    QVector<int> indexes;
+    // Where they lie in the paint order, found from the end, where a stroke taken back lies.
+    const QVector<int> indexes = m_units.indexesOf(page, going);
     QVector<quint64> goingSerials;
-    for (const DrawLayer *unit : going) {
-        indexes.append(int(units.lastIndexOf(const_cast<DrawLayer *>(unit))));
+    goingSerials.reserve(going.size());
+    for (const DrawLayer *unit : going)
         goingSerials.append(m_units.serialOf(unit));
-    }
-    std::sort(indexes.begin(), indexes.end());
-    const int first = indexes.first();
-    const bool together = indexes.last() - first + 1 == indexes.size();
+    const int first = indexes.isEmpty() ? -1 : indexes.first();
+    const bool together = !indexes.isEmpty() && indexes.last() - first + 1 == indexes.size();
     // A member still being caught up on the page as an older board is takes back her last stroke there instead.
     if (!m_catchUp->isIdle())
         m_catchUp->strokeRemoving(author, page, goingSerials);
     // Only where a stroke lay is painted again, when its units lay one after another.
-    if (together)
-        emit signal_unitsGoing(page, first, going);
-    passedOnUnitsTaken(page, taken);
+    if (together) {
+        QList<DrawLayer *> inOrder;
+        const QList<DrawLayer *> units = m_units.units(page);
+        for (const int at : indexes)
+            inOrder.append(units.at(at));
+        emit signal_unitsGoing(page, first, inOrder);
+    }
+    const auto index = m_passedOnIndex.find(page);
+    if (index != m_passedOnIndex.end())
+        *index -= int(std::lower_bound(indexes.cbegin(), indexes.cend(), *index) - indexes.cbegin());
     m_units.removeIds(page, author, serials);
-    m_units.rememberRemoved(page, named);
+    m_units.rememberRemoved(page, named, !fromMember);
     emit signal_unitsRemoved(m_materialId, page, goingSerials);
     emit signal_pageUnitsChanged(m_materialId, page, nullptr);
+}
+
+SerialRanges BoardModel::couldHaveHeld(SerialRanges serials)
+{
+    // What one removal may name, and no unit drawn later than a clock a day ahead of this one could have stamped.
+    serials.keepNewest(BoardUnits::kMostNamedRanges);
+    const qint64 now = qMax<qint64>(0, Clock::program().nowMs());
+    serials.keepUpTo(qMin(UnitId::kMostSerial, quint64(now + kMostClockAheadMs) * kSerialsPerMs));
+    return serials;
 }
 
 void BoardModel::unitsTaken(int page, const QVector<quint64> &serials)
@@ -240,36 +241,39 @@ void BoardModel::receiveErasure(const ImMsgInfo &info, const ErasureData &data, 
         takeManifest(info, page, data, fromTeacher);
         return;
     }
+    // The class's teacher names every author's units; a member only her own, so only her entries are read.
     AuthorRanges named;
-    if (!data.removed.isEmpty() && !BoardManifest::readRanges(data.removed, named)
-        && m_messageLog.admit(QStringLiteral("removed unread"), info.uid)) {
+    SerialRanges own;
+    const bool read = data.removed.isEmpty()
+        || (fromTeacher ? BoardManifest::readRanges(data.removed, named)
+                        : BoardManifest::readRangesOf(data.removed, info.uid, own, BoardUnits::kMostNamedRanges));
+    if (!read && m_messageLog.admit(QStringLiteral("removed unread"), info.uid)) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> 303 from %1: its list of removed units is not read")
                                     .arg(BoardMessages::logField(info.uid));
     }
     if (fromTeacher) {
+        const QString teacher = teacherUid();
         // Every unit of the page goes, but on a member's board only what the erase names (what it took on the
         // teacher's board) stays removed: a unit that reached this board before her erase and hers after it is
         // one she still holds, which her catch-up may send again.
-        const QString teacher = teacherUid();
         clearPage(page, !teacher.isEmpty() && ownUid() == teacher);
-    } else {
-        clearUserUnits(info.uid, page);
-        // A member removes her own units only.
-        const SerialRanges own = named.value(info.uid);
-        named.clear();
-        if (!own.isEmpty())
-            named.insert(info.uid, own);
+        m_units.rememberRemoved(page, named);
+        return;
     }
-    m_units.rememberRemoved(page, named);
+    clearUserUnits(info.uid, page);
+    own = couldHaveHeld(std::move(own));
+    if (!own.isEmpty())
+        m_units.rememberRemoved(page, AuthorRanges {{info.uid, own}}, false);
 }
 
 void BoardModel::receiveUndo(const ImMsgInfo &info, const UndoDrawData &data)
 {
     const int page = BoardMessages::pageIndex(data.toPage);
     SerialRanges named;
-    if (!data.units.isEmpty() && data.units.size() <= BoardManifest::kMostChars && named.readText(data.units)
-        && !named.isEmpty()) {
-        removeIds(info.uid, page, named);
+    // What one removal may name: the newest of it.
+    if (!data.units.isEmpty() && data.units.size() <= BoardManifest::kMostChars
+        && named.readText(QStringRef(&data.units), BoardUnits::kMostNamedRanges) && !named.isEmpty()) {
+        removeIds(info.uid, page, named, true);
         return;
     }
     removeLastStroke(info.uid, page);
@@ -283,37 +287,52 @@ QString BoardModel::teacherUid() const
 void BoardModel::takeManifest(const ImMsgInfo &info, int page, const ErasureData &data, bool fromTeacher)
 {
     using BoardManifest::Content;
-    const Content content = BoardManifest::fromText(data.manifest);
+    // Who sent it and what it is are checked before any list of it is read.
     const QString teacher = teacherUid();
     const bool teachersBoard = !teacher.isEmpty() && ownUid() == teacher;
+    const Content::Kind kind = BoardManifest::kindOf(data.manifest);
     if (fromTeacher && info.uid == teacher && !teachersBoard) {
-        if (content.kind == Content::Greeting) {
-            Content hello;
-            hello.kind = Content::GreetingAnswer;
-            answerTeacher(teacher, -1, hello);
-            // The pages the teacher does not know get this member's own units from it.
-            for (const int held : m_units.heldPages()) {
-                if (!content.pages.contains(held + 1))
-                    resendOwn(held, SerialRanges());
+        if (kind == Content::Greeting) {
+            const Content content = BoardManifest::fromText(data.manifest);
+            if (content.kind == Content::Greeting) {
+                Content hello;
+                hello.kind = Content::GreetingAnswer;
+                answerTeacher(teacher, -1, hello);
+                // The pages the teacher does not know get this member's own units from it.
+                QVector<int> known = content.pages;
+                std::sort(known.begin(), known.end());
+                for (const int held : m_units.heldPages()) {
+                    if (!std::binary_search(known.cbegin(), known.cend(), held + 1))
+                        resendOwn(held, SerialRanges());
+                }
+                return;
             }
-            return;
         }
-        if (content.kind == Content::Page && page >= 0) {
-            mergePage(teacher, page, content);
-            return;
+        if (kind == Content::Page && page >= 0) {
+            const Content content = BoardManifest::fromText(data.manifest);
+            if (content.kind == Content::Page) {
+                mergePage(teacher, page, content);
+                return;
+            }
         }
     } else if (teachersBoard && !fromTeacher && m_userList->contains(info.uid)) {
-        if (content.kind == Content::GreetingAnswer) {
+        if (kind == Content::GreetingAnswer && BoardManifest::fromText(data.manifest).kind == kind) {
             m_catchUp->greeted(info.uid);
             return;
         }
-        if (content.kind == Content::PageAnswer && page >= 0) {
-            // What the member removed of her own while this board did not hear it; nobody else's.
-            const SerialRanges own = content.removed.value(info.uid);
-            if (!own.isEmpty())
-                removeIds(info.uid, page, own);
-            m_catchUp->answered(info.uid, page, content.part, content.lacks);
-            return;
+        // Of an answer only what the member removed of her own is read, and what she lacks only while she is being
+        // caught up.
+        if (kind == Content::PageAnswer && page >= 0) {
+            const bool caughtUp = m_catchUp->isRunning(info.uid);
+            const Content content = BoardManifest::fromText(data.manifest, info.uid, caughtUp);
+            if (content.kind == Content::PageAnswer) {
+                const SerialRanges own = content.removed.value(info.uid);
+                if (!own.isEmpty())
+                    removeIds(info.uid, page, own, true);
+                if (caughtUp)
+                    m_catchUp->answered(info.uid, page, content.part, content.lacks);
+                return;
+            }
         }
     }
     if (m_messageLog.admit(QStringLiteral("manifest ignored"), info.uid)) {

@@ -60,6 +60,9 @@ public:
     void setClassId(const QString &classId) { m_classId = classId; }
     QString classId() const { return m_classId; }
     void setMaterialId(const QString &materialId) { m_materialId = materialId; }
+    // The pages of the material shown (0: not known yet): what the class removed is remembered only there.
+    void setPageCount(int pages) { m_units.setPageCount(pages); }
+    int pageCount() const { return m_units.pageCount(); }
     QString materialId() const { return m_materialId; }
     // The 0-based page shown, where own units go and a catch-up starts.
     void setCurrentPage(int page) { m_currentPage = page; }
@@ -98,8 +101,10 @@ public:
     void clearPage(int page, bool rememberTaken = true);
     void clearUserUnits(const QString &uid, int page);
     void removeLastStroke(const QString &uid, int page);
-    // The author's units of the page among the serials.
-    void removeIds(const QString &author, int page, const SerialRanges &serials);
+    // The author's units of the page among the serials. fromMember: the author said so herself (her undo, her
+    // answer to a catch-up), so only what a board could have held of it is remembered, and it does not make the page
+    // one this board knows.
+    void removeIds(const QString &author, int page, const SerialRanges &serials, bool fromMember = false);
     // Every page's units go (another document); a catch-up under way stops.
     void clear();
     // Files a received unit on its page. A member brought level with a page gets the teacher's erase of the page
@@ -197,8 +202,9 @@ private:
     // Units of the page are taken away from [first, first + count) of its paint order: the passed-on units'
     // index of the page moves back by those before it.
     void passedOnUnitsRemoved(int page, int first, int count);
-    // The units of the page before the passed-on units' index are about to be taken where take() holds.
-    template<typename Take> void passedOnUnitsTaken(int page, Take take);
+    // Of serials a member named as removed, what one removal may name and what a board could have held: none
+    // stamped by a clock more than a day ahead of this one.
+    static SerialRanges couldHaveHeld(SerialRanges serials);
     void takeManifest(const ImMsgInfo &info, int page, const ErasureData &data, bool fromTeacher);
     void mergePage(const QString &teacher, int page, const BoardManifest::Content &content);
     // A 303 of the catch-up's exchange to the class's teacher alone.

@@ -70,17 +70,29 @@ public:
 
     // ---- the units' ids and what the class removed ----
 
-    // Pages whose removals are remembered at once, and authors per page; past them new ones are not remembered.
+    // The memory of what the class removed is bounded per board whatever members send: at most kMostRemovalRanges
+    // ranges of one author (over every page), kMostRemovedRanges in all, of at most kMostRemovalAuthors authors, on
+    // pages the material has (see setPageCount()). Past an author's bound her oldest (lowest) serials are forgotten;
+    // past the board's, those of the author who holds the most. So a flood forgets only its sender's own.
     static constexpr int kMostRemovalPages = 1024;
     static constexpr int kMostRemovalAuthors = 256;
-    // Ranges of one author's serials remembered for a page; past them the oldest are forgotten.
-    static constexpr int kMostRemovalRanges = 4096;
-    // Serials named at most this many are looked up one by one; more are found in one pass over the page.
+    static constexpr int kMostRemovalRanges = 16384;
+    static constexpr int kMostRemovedRanges = 65536;
+    // What one removal may name: past it the oldest of what it names are passed over.
+    static constexpr int kMostNamedRanges = BoardManifest::kMostNamedRanges;
+    // Units taken at most this many at once go one by one where they lie; more in one pass over the page.
     static constexpr quint64 kLookedUpSerials = 64;
+
+    // The pages of the material (0: not known yet): removals are remembered only there, and while it is not known
+    // only on the first kMostRemovalPages pages. What is remembered of pages past a count set is forgotten.
+    void setPageCount(int pages);
+    int pageCount() const { return m_pageCount; }
 
     // Whether the page holds the unit of the author and id: the same part of a stroke, or the whole unit whose
     // part it is, or for a whole unit any part of it.
     bool holds(int page, const QString &author, const UnitId &id) const;
+    // Whether the page holds any unit of the member.
+    bool hasUnitsOf(int page, const QString &uid) const;
     // Whether the class removed the author's unit of that serial from the page, as far as this board knows.
     bool isRemoved(int page, const QString &author, quint64 serial) const;
     // The serials of the units of the page that have an id, by author.
@@ -88,13 +100,22 @@ public:
     // What was removed from the page, by author: every unit with an id this board took away there, and what it
     // was told the class removed.
     AuthorRanges removedIds(int page) const { return m_removed.value(page); }
-    void rememberRemoved(int page, const AuthorRanges &removed);
+    // Adds to what the class removed from the page, within the bounds. known: the page's state is known to this
+    // board from where the removals come (its own kept board, the class's teacher); a page known only by members'
+    // removals of units this board never held is not one the board knows (heldPages()).
+    void rememberRemoved(int page, const AuthorRanges &removed, bool known = true);
+    // Ranges remembered in all, and of one author.
+    int removedRangeCount() const { return m_removedRanges; }
+    int removedRangeCount(const QString &author) const { return m_authorRanges.value(author); }
     // The ids the last removal (clearPage(), clearUserUnits(), removeLastStroke(), removeIds(), dropRemoved()) took,
     // by author.
     const AuthorRanges &lastRemoved() const { return m_lastRemoved; }
-    // The author's units of the page whose serials are among those given: a few serials (an undo's) are looked up,
-    // so taking back a stroke costs what the stroke costs, however full the page; more are found in one pass.
+    // The author's units of the page whose serials are among those given, in ascending serials: looked up among the
+    // author's units alone, so what it costs is what she has there and what is named, however full the page.
     QList<DrawLayer *> unitsNamed(int page, const QString &author, const SerialRanges &serials) const;
+    // The indexes of those units in the page's paint order, ascending; found from the page's end, where what is
+    // taken back lies, without reading the other units.
+    QVector<int> indexesOf(int page, const QList<DrawLayer *> &units) const;
     // Takes away the author's units of the page whose serials are among those given; whether any went.
     bool removeIds(int page, const QString &author, const SerialRanges &serials);
     // Takes away the page's units that the class removed and, when withoutId, those that have no id; whether any
@@ -103,6 +124,8 @@ public:
     // The author's units of the page with an id whose serial is not among those given and was not removed, in
     // paint order.
     QList<const DrawLayer *> unitsBeyond(int page, const QString &author, const SerialRanges &serials) const;
+    // The member's units of the page, in ascending serials (those without an id first).
+    QList<DrawLayer *> unitsOf(int page, const QString &uid) const;
 
     // ---- who follows what leaves the board ----
 
@@ -113,19 +136,42 @@ public:
     void setFollower(Follower follower) { m_follower = std::move(follower); }
 
 private:
-    // A unit with an id, as the page's index of ids holds it (ascending serials; the author is the unit's).
+    // A unit as its owner's index of the page holds it: ascending serials (0 for a unit without an id), then
+    // addresses, so that each unit is found at once.
     struct Named
     {
         quint64 serial;
         DrawLayer *unit;
+        bool operator<(const Named &other) const
+        {
+            return serial != other.serial ? serial < other.serial : std::less<const DrawLayer *>()(unit, other.unit);
+        }
     };
-    void indexId(int page, DrawLayer *unit);
-    void unindexId(int page, const DrawLayer *unit);
+    using OwnerIndex = std::vector<Named>;
+    void indexUnit(int page, DrawLayer *unit);
+    void unindexUnit(int page, const DrawLayer *unit);
+    const OwnerIndex *ownerIndex(int page, const QString &uid) const;
     // Takes the units of the page for which take() holds away, in one pass keeping the others' order.
     template<typename Take> bool removeWhere(int page, Take take, QVector<quint64> *removed = nullptr);
-    void noteRemoved(int page, const DrawLayer *unit, bool remember = true);
-    // The author's removals remembered for the page, made when within the bounds; null past them.
-    SerialRanges *removalMemory(int page, const QString &author);
+    // Takes the given units of the page away: found from the page's end, the others keep their order, unread.
+    void takeUnits(int page, const QList<DrawLayer *> &going, std::vector<quint64> *boardSerials = nullptr);
+    // Deletes a unit taken out of the page's list, with its counts and (unless its owners' indexes lost it already)
+    // its place in them.
+    void dropUnit(int page, DrawLayer *unit, bool unindex = true);
+    // The owners' indexes of the page lose the units (sorted addresses) in one pass each.
+    void unindexUnits(int page, const QSet<QString> &owners, const std::vector<const DrawLayer *> &going);
+    // A removal begins: what the last one took is forgotten.
+    void beginRemoval();
+    // A unit the removal takes; unless `remember`, it is neither remembered as removed nor among lastRemoved().
+    void noteRemoved(const DrawLayer *unit, bool remember = true);
+    // The removal of the page is over: what it took becomes lastRemoved() and is remembered, and the follower told.
+    void endRemoval(int page);
+    // Adds the author's serials to what the page remembers, within the bounds; whether the memory grew.
+    bool remember(int page, const QString &author, SerialRanges serials);
+    bool remembersPage(int page) const;
+    // Forgets the author's oldest ranges (over every page) until she holds at most `keep`.
+    void forgetOldest(const QString &author, int keep);
+    void forgetPagesFrom(int page);
     void countRemoved(int page, const DrawLayer *unit);
     // Tells the follower what the change to the page took away and whether the page's memory of removals grew.
     void tellFollower(int page);
@@ -133,10 +179,16 @@ private:
     void forget(const DrawLayer *unit);
 
     QMap<int, QList<DrawLayer *>> m_pages;
-    // Per page, the points of each member's units there.
-    QMap<int, QHash<QString, int>> m_points;
+    // Per page, what each member's units there hold: their points and how many they are.
+    struct Share
+    {
+        int points = 0;
+        int units = 0;
+    };
+    QMap<int, QHash<QString, Share>> m_shares;
     QSet<QString> m_ownerIds; // one copy per member who drew
-    // Pages emptied here, which hold no entry in m_pages any more.
+    // Pages emptied here, which hold no entry in m_pages any more, and pages whose state came with removals this
+    // board trusts (see rememberRemoved()).
     QSet<int> m_emptied;
     // The filed units by serial, ascending: serials are handed out in increasing order, so filing appends. A
     // removed unit leaves a hole (null) until the holes outnumber the units, when they are squeezed out. The unit
@@ -154,11 +206,25 @@ private:
     // Drops the serials of units deleted or about to be, any number at once; reads none of the units.
     void forgetSerials(std::vector<quint64> gone);
     quint64 m_lastSerial = 0;
-    // Per page, the units that have an id by their serial, ascending: serials follow the wall clock whoever drew, so
-    // a unit arriving is filed near the end. No node a unit: a class holds hundreds of thousands.
-    QMap<int, std::vector<Named>> m_ids;
+    // Per page and owner, the owner's units there (Named): an erase, an undo or a lookup by id reads the member's
+    // units alone. No node a unit: a class holds hundreds of thousands.
+    QMap<int, QHash<QString, OwnerIndex>> m_byOwner;
+    // Per page and owner, the owner's units in the order they were filed (ascending board serials): while the page's
+    // paint order is its filing order (no unit went in below others), her last one there is her last stroke's end.
+    QMap<int, QHash<QString, std::vector<DrawLayer *>>> m_filedByOwner;
+    QSet<int> m_filedBelow;
+    // The index of the member's last unit in the page's paint order; -1 when she has none there.
+    int lastIndexOf(int page, const QString &uid) const;
+    // Drops what the board knows of the page's units once its list is gone.
+    void pageGone(int page);
     QMap<int, AuthorRanges> m_removed;
+    // Ranges remembered per author over every page, and in all.
+    QHash<QString, int> m_authorRanges;
+    int m_removedRanges = 0;
+    int m_pageCount = 0;
     AuthorRanges m_lastRemoved;
+    // The ids the removal under way takes, by author, gathered in any order.
+    QHash<QString, QVector<SerialRanges::Range>> m_taking;
     Follower m_follower;
     // What the change under way took away and whether it added to a page's memory of removals, for the follower.
     QVector<quint64> m_gone;

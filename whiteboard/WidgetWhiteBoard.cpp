@@ -238,6 +238,7 @@ void WidgetWhiteBoard::resetBoard()
         m_document->close();
     }
     m_pageCount = 0;
+    board().setPageCount(0);
     m_pageSizes.clear();
     m_renderedPages.clear();
     clearBoard();
@@ -356,6 +357,7 @@ bool WidgetWhiteBoard::openMaterialFile(const QString &path)
         QMutexLocker lock(&m_documentLock);
         const bool opened = m_document->open(path, QString());
         m_pageCount = m_document->isOpened() ? m_document->pageCount() : 0;
+        board().setPageCount(m_pageCount);
         m_pageSizes.clear();
         if (!opened)
             return false;

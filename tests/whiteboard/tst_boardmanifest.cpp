@@ -37,6 +37,9 @@ private slots:
     void aLongManifestGoesInParts();
     void malformedPartsAreRefused_data();
     void malformedPartsAreRefused();
+    void anAuthorNamedAgainHasTheUnion_data();
+    void anAuthorNamedAgainHasTheUnion();
+    void setsMergeAndForgetByTheirSerials();
 };
 
 void TestBoardManifest::unitIds_data()
@@ -327,6 +330,71 @@ void TestBoardManifest::malformedPartsAreRefused()
     // A part reads only the ids it tells of: the middle part drops what lies beyond its bounds.
     if (part == 2 && content.kind == BoardManifest::Content::Page)
         QCOMPARE(BoardManifest::rangesText(content.held), QStringLiteral("1001:12"));
+}
+
+void TestBoardManifest::anAuthorNamedAgainHasTheUnion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Ranges>("ranges"); // of 1001, read with every author
+    QTest::addColumn<bool>("othersRead"); // readRanges() takes the whole text
+    QTest::newRow("interleaved") << "1001:1,2,2;1001:2,2,2" << Ranges {{1, 6}} << true;
+    QTest::newRow("apart, another between") << "1001:10;1002:3;1001:2" << Ranges {{2, 2}, {10, 10}} << true;
+    QTest::newRow("overlapping") << "1001:4+6;1001:1+4,7" << Ranges {{1, 10}, {12, 12}} << true;
+    QTest::newRow("another's entry malformed") << "1002:x;1001:5" << Ranges {{5, 5}} << false;
+    QTest::newRow("another's entry without serials") << "1001:5;1002:" << Ranges {{5, 5}} << false;
+    QTest::newRow("hers malformed") << "1002:3;1001:5,0" << Ranges {} << false;
+}
+
+void TestBoardManifest::anAuthorNamedAgainHasTheUnion()
+{
+    // Each entry is read once and an author named several times gets the union of hers, sorted once however her
+    // entries interleave; one author's entries are read alone, the others passed over unread.
+    QFETCH(QString, text);
+    QFETCH(Ranges, ranges);
+    QFETCH(bool, othersRead);
+    AuthorRanges all;
+    QCOMPARE(BoardManifest::readRanges(text, all), othersRead);
+    if (othersRead)
+        QCOMPARE(all.value(QStringLiteral("1001")).ranges(), ranges);
+    SerialRanges hers;
+    QCOMPARE(BoardManifest::readRangesOf(text, QStringLiteral("1001"), hers), !ranges.isEmpty());
+    QCOMPARE(hers.ranges(), ranges);
+
+    // In a member's answer, only her removals are read.
+    const BoardManifest::Content answer
+        = BoardManifest::fromText(QStringLiteral("answer lacks= removed=%1").arg(text), QStringLiteral("1001"));
+    QCOMPARE(answer.kind, ranges.isEmpty() ? BoardManifest::Content::Invalid : BoardManifest::Content::PageAnswer);
+    QCOMPARE(answer.removed.keys(), ranges.isEmpty() ? QStringList() : QStringList {QStringLiteral("1001")});
+}
+
+void TestBoardManifest::setsMergeAndForgetByTheirSerials()
+{
+    // Two sets whose ranges interleave merge into one sorted set; ranges in any order make the same set.
+    SerialRanges odd;
+    SerialRanges even;
+    Ranges pairs;
+    for (quint64 serial = 1; serial <= 2000; serial += 4) {
+        odd.add(serial);
+        even.add(serial + 2);
+        pairs.append({serial + 2, serial + 2});
+        pairs.append({serial, serial});
+    }
+    SerialRanges merged = odd;
+    merged.add(even);
+    QCOMPARE(merged.rangeCount(), 1000);
+    QCOMPARE(SerialRanges::fromUnsorted(pairs).ranges(), merged.ranges());
+    SerialRanges joined = merged;
+    joined.add(rangesOf({{2, 2000}}));
+    QCOMPARE(joined.ranges(), (Ranges {{1, 2000}}));
+
+    // Forgotten from below by serial, cut above a serial.
+    QCOMPARE(merged.dropUpTo(999), 500);
+    QVERIFY(!merged.contains(999) && merged.contains(1001));
+    merged.keepUpTo(1500);
+    QCOMPARE(merged.ranges().last(), (QPair<quint64, quint64> {1499, 1499}));
+    SerialRanges wide = rangesOf({{10, 20}});
+    wide.keepUpTo(15);
+    QCOMPARE(wide.ranges(), (Ranges {{10, 15}}));
 }
 
 PELTO_QTEST_MAIN(TestBoardManifest)
