@@ -314,11 +314,11 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
                 .toObject()
                 .value(QLatin1String(type == 303 ? "toPage" : "page"))
                 .toInt());
-        if (type == SendAndReceiveMsg::MsgType_WBErasure)
+        if (type == MessageType::WBErasure)
             m_teacher->slot_receiveErasureMsg(info, payloadOf<ErasureData>(envelope));
-        else if (type == SendAndReceiveMsg::MsgType_WBDraw_New)
+        else if (type == MessageType::WBDraw_New)
             m_teacher->slot_receiveNewDrawMsg(info, payloadOf<DrawUnitEntity>(envelope));
-        else if (type == SendAndReceiveMsg::MsgType_WBText)
+        else if (type == MessageType::WBText)
             m_teacher->slot_receiveWBTextMsg(info, payloadOf<WBTextData>(envelope));
         return;
     }
@@ -334,27 +334,27 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     int page = 0;
     std::function<void()> deliver;
     switch (type) {
-    case SendAndReceiveMsg::MsgType_WBErasure: {
+    case MessageType::WBErasure: {
         const auto data = payloadOf<ErasureData>(envelope);
         page = data.toPage;
         deliver = [student, info, data] { student->slot_receiveErasureMsg(info, data); };
         break;
     }
-    case SendAndReceiveMsg::MsgType_WBDraw: {
+    case MessageType::WBDraw: {
         const auto data = payloadOf<DrawUnitData>(envelope);
         page = data.atPage;
         m_authors << data.author;
         deliver = [student, info, data] { student->slot_receiveDrawMsg(info, data); };
         break;
     }
-    case SendAndReceiveMsg::MsgType_WBDraw_New: {
+    case MessageType::WBDraw_New: {
         const auto data = payloadOf<DrawUnitEntity>(envelope);
         page = data.page;
         m_authors << data.author;
         deliver = [student, info, data] { student->slot_receiveNewDrawMsg(info, data); };
         break;
     }
-    case SendAndReceiveMsg::MsgType_WBText: {
+    case MessageType::WBText: {
         const auto data = payloadOf<WBTextData>(envelope);
         page = data.page;
         m_authors << data.author;
@@ -366,7 +366,7 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     }
     if (student && deliver) {
         // A unit on its way reaches her board once released; the erases and manifests go before it.
-        if (m_unitsOnTheirWay && type != SendAndReceiveMsg::MsgType_WBErasure)
+        if (m_unitsOnTheirWay && type != MessageType::WBErasure)
             m_onTheirWay << deliver;
         else
             deliver();
