@@ -63,7 +63,9 @@ public:
     void leaveChannel();
     // Leaves the class cleanly: the leave message and the topics' unsubscribes while in the class, then the logout,
     // which waits for what was sent before it (at most kLogoutSendWaitMs) while connected. While the transport finds
-    // out why the broker ended the class's connection, a fresh client takes that one's place instead.
+    // out why the broker ended the class's connection, or while a connect is on its way, a fresh client takes that
+    // one's place instead. Whenever there is nothing to log out, signal_logoutSuccess still follows, as a logout's
+    // outcome would.
     void leaveClass();
     bool isInChannel();
     // The same, without a log line: both class topics are joined.
@@ -243,6 +245,8 @@ private:
     // A question about the connection's end, or the connect confirming its answer, stops being heard.
     void forgetWhyEnded();
     void reportSessionEnded();
+    // The class was left with nothing to log out: signal_logoutSuccess, queued.
+    void reportClassLeft(const QString &why);
     // A broker refused the connect: counted, and the next connect held back.
     void noteRefusal(int reasonCode);
     // How many brokers a login may go through in turn.

@@ -129,17 +129,35 @@ void MqttImSdk::leaveChannel()
 
 void MqttImSdk::leaveClass()
 {
-    if (m_sessionCheck.isAsking() || m_confirmingTakeover) {
+    const bool connected = isConnected();
+    if (m_sessionCheck.isAsking() || m_confirmingTakeover || (m_isDoingLogin && !connected)) {
         // The broker ended the class's connection, and the API server's answer, or the connect that confirms it,
-        // would log in to the class being left: a fresh client takes its place, ready for the next class.
+        // would log in to the class being left; or a connect is on its way for it: a fresh client takes its place,
+        // ready for the next class.
+        const bool asking = m_sessionCheck.isAsking() || m_confirmingTakeover;
         destroyClient();
         init(m_uid);
+        reportClassLeft(asking ? QStringLiteral("the broker had ended the connection")
+                               : QStringLiteral("its connect was still on its way"));
         return;
     }
     if (isInChannel())
         leaveChannel();
-    if (isConnected())
+    if (connected) {
         logout();
+        return;
+    }
+    reportClassLeft(QStringLiteral("not connected"));
+}
+
+void MqttImSdk::reportClassLeft(const QString &why)
+{
+    // Nothing to log out: whoever waits for the logout (a class entered anew) hears it all the same, after this
+    // call returns as a logout's outcome does.
+    qInfo().noquote() << QStringLiteral("newMqtt: class left with nothing to log out (%1), uid:%2").arg(why, m_uid)
+            + thisText();
+    QMetaObject::invokeMethod(
+        this, [this, uid = m_uid] { emit signal_logoutSuccess(uid); }, Qt::QueuedConnection);
 }
 
 void MqttImSdk::slot_leaveChannelSuccess(const QString &topic)
