@@ -47,7 +47,8 @@ public:
     // class's commands and answers). Beyond the broker's allowance her messages are refused.
     static constexpr qint64 kBytesPerSecond = MemberSendAllowance::kBytesPerSecond * 7 / 8;
     static constexpr qint64 kBurstBytes = MemberSendAllowance::kBurstBytes * 3 / 4;
-    // How often a held catch-up looks again whether its next unit may go.
+    // How often a catch-up held by the line or the allowance, or waiting for an answer, looks again whether its next
+    // unit may go. One held because the class's topics are not joined waits for the class's word that they are.
     static constexpr int kPaceMs = 50;
     // At most this many members are caught up at once; the oldest request gives way.
     static constexpr int kMaxMembers = 64;
@@ -160,6 +161,8 @@ private:
     // Units left the board's page (their serials): no run sends them.
     void unitsLeft(int page, const QVector<quint64> &gone);
     void step();
+    // The class's topics are joined (again): a held catch-up goes on.
+    void classJoined();
     // Tells the member the run's next page (as an erase to an older board) and takes the page's units as they stand
     // now; a merging member's are taken once it answers.
     void beginPage(Run &run, const ClassOutbox &outbox);

@@ -14,6 +14,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/AgoraMsgMgr.h"
+#include "signal/MqttBroker.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 
@@ -74,6 +75,10 @@ SendAndReceiveMsg::SendAndReceiveMsg()
     connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
+    connect(mqtt, &MqttImSdk::signal_classStateChanged, this, [this](MqttClassChannel::State state) {
+        if (state == MqttClassChannel::State::Joined)
+            emit signal_classTopicsJoined();
+    });
     mqtt->setMsgPacker(&m_packer);
     m_commandCheck.setServiceSenders(serviceSenderIds());
 }
@@ -158,7 +163,7 @@ int SendAndReceiveMsg::imSdkType() const
 
 bool SendAndReceiveMsg::isUsablePeer(const QString &destination, int type) const
 {
-    if (MqttImSdk::isSafeTopicLevel(destination))
+    if (MqttBroker::isSafeTopicLevel(destination))
         return true;
     // The id itself is not printed: it may hold control characters.
     qWarning().noquote() << QStringLiteral("refused to send message type %1 to an unusable peer id (%2 characters)")

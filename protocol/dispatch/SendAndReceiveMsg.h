@@ -185,6 +185,9 @@ signals:
     void signal_onMessageSendError(const QString &msgId, int ecode);
     // Emitter: slot_mqtt_sendMsgSuccess, for a message of sendTrackedChannelMsg or sendTrackedPeerMsg.
     void signal_onMessageSendSuccess(const QString &msgId);
+    // The class's topics are joined, at the class's start and again after each reconnect: what waits for the class
+    // (classJoined()) may go.
+    void signal_classTopicsJoined();
 
     // Emitter: receiveMsg, for every accepted message, before anything else is emitted for it.
     void signal_protocolVersion(const ImMsgInfo &info, int version);

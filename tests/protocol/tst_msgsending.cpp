@@ -66,6 +66,7 @@ private slots:
     void unsafeDestination_data();
     void unsafeDestination();
     void liveBroker();
+    void classTopicsJoinedAreTold();
     void largeSendsLoggedInBrief_data();
     void largeSendsLoggedInBrief();
 
@@ -100,6 +101,58 @@ std::shared_ptr<RecordingTransports::Calls> TestMsgSending::useDoubles(bool forw
     auto calls = std::make_shared<RecordingTransports::Calls>();
     hub()->setTransportsForTesting(std::make_unique<RecordingTransports>(calls, forward));
     return calls;
+}
+
+// Whoever waits to send for the class (a board's catch-up held while the class's topics are not joined) hears from
+// the dispatcher when the MQTT transport has both of them joined: at the class's start and again after a reconnect,
+// never while only one is joined, nor for a topic acknowledged after the class was left.
+void TestMsgSending::classTopicsJoinedAreTold()
+{
+    hub();
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    QSignalSpy told(hub(), &SendAndReceiveMsg::signal_classTopicsJoined);
+    QSignalSpy states(mqtt, &MqttImSdk::signal_classStateChanged);
+    using State = MqttClassChannel::State;
+    QCOMPARE(mqtt->classState(), State::Outside);
+
+    // No broker here: the test acknowledges the subscribes as a broker does.
+    const auto enter = [&] {
+        mqtt->joinChannel(kClassId, kOwnUid);
+        QCOMPARE(mqtt->classState(), State::Joining);
+        mqtt->slot_joinChannelSuccess(mqtt->p2pTopic());
+        QCOMPARE(mqtt->classState(), State::Joining);
+        mqtt->slot_joinChannelSuccess(mqtt->channelTopic());
+        QCOMPARE(mqtt->classState(), State::Joined);
+    };
+    enter();
+    QCOMPARE(told.count(), 1);
+    QVERIFY(mqtt->inClass());
+
+    // A reconnect: a client made anew has no topic joined until the class joins them again.
+    mqtt->destroyClient();
+    mqtt->init(kOwnUid);
+    QCOMPARE(mqtt->classState(), State::Outside);
+    QVERIFY(!mqtt->inClass());
+    enter();
+    QCOMPARE(told.count(), 2);
+
+    // Left: a late acknowledgement changes nothing, nor does a client made anew; the next join starts over.
+    mqtt->leaveChannel();
+    QCOMPARE(mqtt->classState(), State::Left);
+    QVERIFY(!mqtt->inClass());
+    mqtt->slot_joinChannelSuccess(mqtt->channelTopic());
+    mqtt->init(kOwnUid);
+    QCOMPARE(mqtt->classState(), State::Left);
+    QCOMPARE(told.count(), 2);
+    enter();
+    QCOMPARE(told.count(), 3);
+
+    QList<State> seen;
+    for (const QList<QVariant> &change : qAsConst(states))
+        seen << change.at(0).value<State>();
+    QCOMPARE(seen,
+        (QList<State> {State::Joining, State::Joined, State::Outside, State::Joining, State::Joined, State::Left,
+            State::Joining, State::Joined}));
 }
 
 void TestMsgSending::goldenEnvelope_data()
