@@ -128,13 +128,15 @@ public:
     using Take = std::function<void(const QString &destination, const QString &text)>;
     // waiting: what the transport says has not gone out yet; refused: whether it refuses every peer send; held:
     // whether the test answers the peer sends itself (else each is answered as taken in the next turn of the event
-    // loop); tokens: those of the peer sends, in order.
-    PeerCapture(Take take, const int *waiting, const bool *refused, const bool *held, QVector<int> *tokens)
+    // loop); tokens: those of the peer sends, in order; joined: whether the class's topics are joined.
+    PeerCapture(
+        Take take, const int *waiting, const bool *refused, const bool *held, QVector<int> *tokens, const bool *joined)
         : m_take(std::move(take))
         , m_waiting(waiting)
         , m_refused(refused)
         , m_held(held)
         , m_tokens(tokens)
+        , m_joined(joined)
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
@@ -162,6 +164,7 @@ public:
     int mqttSendServerMsg(const QString &) override { return 1; }
     int mqttSendRtcChangeMsg(const QString &) override { return 1; }
     int waitingSends() const override { return *m_waiting; }
+    bool classJoined() const override { return *m_joined; }
 
 private:
     Take m_take;
@@ -169,6 +172,7 @@ private:
     const bool *m_refused;
     const bool *m_held;
     QVector<int> *m_tokens;
+    const bool *m_joined;
     int m_lastToken = 1000;
 };
 
@@ -193,6 +197,7 @@ private slots:
     void removalsDuringTheRunDoNotStartItOver();
     void aPageOfSeveralMembersFullSharesGoesWhole();
     void aSlowLineHoldsTheRunBack();
+    void aRunWaitsForTheClassTopics();
     void mergeKeepsWhatTheTeacherLacks_data();
     void mergeKeepsWhatTheTeacherLacks();
     void removalsById_data();
@@ -234,6 +239,7 @@ private:
     int m_waiting = 0;
     bool m_refused = false;
     bool m_answersHeld = false;
+    bool m_joined = true;
     // The units the teacher sends the member are on their way: they reach her board once released.
     bool m_unitsOnTheirWay = false;
     QVector<std::function<void()>> m_onTheirWay;
@@ -258,7 +264,7 @@ void TestBoardCatchUp::init()
     useRole(m_tmp.path(), false, kTeacherUid);
     SendAndReceiveMsg::instance()->setTransportsForTesting(
         std::make_unique<PeerCapture>([this](const QString &to, const QString &text) { take(to, text); }, &m_waiting,
-            &m_refused, &m_answersHeld, &m_tokens));
+            &m_refused, &m_answersHeld, &m_tokens, &m_joined));
     m_teacherWindow = std::make_unique<BoardWindow>();
     m_studentWindow = std::make_unique<BoardWindow>();
     m_teacher = m_teacherWindow->open();
@@ -277,6 +283,7 @@ void TestBoardCatchUp::init()
     m_waiting = 0;
     m_refused = false;
     m_answersHeld = false;
+    m_joined = true;
     m_unitsOnTheirWay = false;
     m_onTheirWay.clear();
     m_tokens.clear();
@@ -728,6 +735,23 @@ void TestBoardCatchUp::aSlowLineHoldsTheRunBack()
     m_waiting = BoardCatchUp::kMaxWaitingSends;
     QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
     QCOMPARE(erases(), 1);
+    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+}
+
+void TestBoardCatchUp::aRunWaitsForTheClassTopics()
+{
+    // The class's topics are not joined (the link went, or the class is being entered again): nothing goes. Once
+    // the class says they are joined, the run goes on, and the member's board ends as the teacher's.
+    drawFirstPage();
+    m_joined = false;
+    m_teacher->catchUpMember(kOwnUid);
+    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+    QCOMPARE(m_sent, QStringList());
+
+    m_joined = true;
+    emit SendAndReceiveMsg::instance()->signal_classTopicsJoined();
+    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    QCOMPARE(m_sent.first(), QStringLiteral("303@0"));
     QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
 }
 
