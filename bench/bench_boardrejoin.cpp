@@ -76,16 +76,16 @@ void deliver(WidgetWhiteBoard *board, const QJsonObject &envelope)
     ImMsgInfo info;
     info.uid = envelope.value(QLatin1String("sender")).toString();
     switch (envelope.value(QLatin1String("type")).toInt()) {
-    case SendAndReceiveMsg::MsgType_WBErasure:
+    case MessageType::WBErasure:
         board->slot_receiveErasureMsg(info, payloadOf<ErasureData>(envelope));
         break;
-    case SendAndReceiveMsg::MsgType_WBDraw:
+    case MessageType::WBDraw:
         board->slot_receiveDrawMsg(info, payloadOf<DrawUnitData>(envelope));
         break;
-    case SendAndReceiveMsg::MsgType_WBDraw_New:
+    case MessageType::WBDraw_New:
         board->slot_receiveNewDrawMsg(info, payloadOf<DrawUnitEntity>(envelope));
         break;
-    case SendAndReceiveMsg::MsgType_WBText:
+    case MessageType::WBText:
         board->slot_receiveWBTextMsg(info, payloadOf<WBTextData>(envelope));
         break;
     default:

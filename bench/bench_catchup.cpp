@@ -119,8 +119,8 @@ private:
         for (int i = 0; i < m_runs.size();) {
             Run &run = m_runs[i];
             if (run.next < 0) {
-                m_outbox.toMember(run.uid, ErasureData {m_page.classId, m_page.materialId, 1, {}},
-                    SendAndReceiveMsg::MsgType_WBErasure);
+                m_outbox.toMember(
+                    run.uid, ErasureData {m_page.classId, m_page.materialId, 1, {}}, MessageType::WBErasure);
                 run.next = 0;
             }
             while (run.next < m_units.size()) {
@@ -129,7 +129,7 @@ private:
                 if (m_allowance.admitKeeping(kTeacher, points, keep, Clock::program().monotonicMs())
                     != StrokeAllowance::Admitted)
                     break;
-                m_outbox.toMember(run.uid, m_units.at(run.next), SendAndReceiveMsg::MsgType_WBDraw_New);
+                m_outbox.toMember(run.uid, m_units.at(run.next), MessageType::WBDraw_New);
                 ++run.next;
             }
             if (run.next >= m_units.size())

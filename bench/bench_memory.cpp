@@ -151,8 +151,7 @@ int main(int argc, char *argv[])
             p = QPoint(qBound(0, p.x(), 10000), qBound(0, p.y(), 10000));
             e.ptArray.append(StrokeCodec::packPoint(p));
         }
-        hub->receiveMsg(
-            packer.packMsg(e, SendAndReceiveMsg::MsgType_WBDraw_New, kDrawers.at(strokes % kDrawers.size())));
+        hub->receiveMsg(packer.packMsg(e, MessageType::WBDraw_New, kDrawers.at(strokes % kDrawers.size())));
         ++strokes;
     };
 

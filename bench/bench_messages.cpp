@@ -55,36 +55,36 @@ std::vector<QByteArray> recordClass(MsgPacker &packer, int count, QRandomGenerat
         const QString student = kStudents.at(random.bounded(kStudents.size()));
         QString text;
         if (slot < 70) {
-            text = packer.packMsg(stroke(random, 20 + random.bounded(60)), SendAndReceiveMsg::MsgType_WBDraw_New,
-                slot % 3 == 0 ? student : kTeacher);
+            text = packer.packMsg(
+                stroke(random, 20 + random.bounded(60)), MessageType::WBDraw_New, slot % 3 == 0 ? student : kTeacher);
         } else if (slot < 80) {
             const QVector<DrawUnitData> segments = StrokeCodec::segmentMessages(stroke(random, 40));
-            text = packer.packMsg(segments.value(0), SendAndReceiveMsg::MsgType_WBDraw, kTeacher);
+            text = packer.packMsg(segments.value(0), MessageType::WBDraw, kTeacher);
         } else if (slot < 85) {
             TurnToPageData page;
             page.classid = kClassId;
             page.mtlid = QStringLiteral("m-5521");
             page.toPage = random.bounded(1, 20);
-            text = packer.packMsg(page, SendAndReceiveMsg::MsgType_WBPage, kTeacher);
+            text = packer.packMsg(page, MessageType::WBPage, kTeacher);
         } else if (slot < 90) {
             ChatMessage chat;
             chat.class_id = kClassId;
             chat.content_cn = QStringLiteral("Teacher, I can see the apple on page three!");
             chat.content_en = chat.content_cn;
             chat.to_user = kTeacher;
-            text = packer.packMsg(chat, SendAndReceiveMsg::MsgType_Chat, student);
+            text = packer.packMsg(chat, MessageType::Chat, student);
         } else if (slot < 93) {
             UndoDrawData undo;
             undo.classid = kClassId;
             undo.toPage = 3;
-            text = packer.packMsg(undo, SendAndReceiveMsg::MsgType_WBUndo, kTeacher);
+            text = packer.packMsg(undo, MessageType::WBUndo, kTeacher);
         } else if (slot < 96) {
             EncourageMessage praise;
             praise.classid = kClassId;
             praise.type = 1;
             praise.uid = kOwnUid;
             praise.name = QStringLiteral("Mia");
-            text = packer.packMsg(praise, SendAndReceiveMsg::MsgType_Encourage, kTeacher);
+            text = packer.packMsg(praise, MessageType::Encourage, kTeacher);
         } else if (slot < 98) {
             ProtocolVideoControl video;
             video.type = 2;
@@ -93,7 +93,7 @@ std::vector<QByteArray> recordClass(MsgPacker &packer, int count, QRandomGenerat
             video.videoid = QStringLiteral("v-17");
             video.video = QStringLiteral("https://media.example/lesson/v-17.mp4");
             video.name = QStringLiteral("Fruit song");
-            text = packer.packMsg(video, SendAndReceiveMsg::MsgType_VideoControl, kTeacher);
+            text = packer.packMsg(video, MessageType::VideoControl, kTeacher);
         } else {
             ClassDurationHeartbeat beat;
             beat.user_id = student;
@@ -101,7 +101,7 @@ std::vector<QByteArray> recordClass(MsgPacker &packer, int count, QRandomGenerat
             beat.timestamp = QStringLiteral("1765700000000");
             beat.source = QStringLiteral("12");
             beat.duration = 600;
-            text = packer.packMsg(beat, SendAndReceiveMsg::MsgType_ConfigHeartBeat, student);
+            text = packer.packMsg(beat, MessageType::ConfigHeartBeat, student);
         }
         out.push_back(text.toUtf8());
     }

@@ -70,7 +70,7 @@ void ClassChat::receivePhrase(const ImMsgInfo &info, const ChatMessage &message)
     // A student sees only the lines addressed to her; the others are dropped without a word.
     if (isStudent() && message.to_user != ownUid())
         return;
-    if (!isOfOpenClass(info, message.class_id, SendAndReceiveMsg::MsgType_Chat))
+    if (!isOfOpenClass(info, message.class_id, MessageType::Chat))
         return;
     UserList *roster = m_roster ? m_roster() : nullptr;
     if (roster == nullptr) {
@@ -94,7 +94,7 @@ void ClassChat::receivePhrase(const ImMsgInfo &info, const ChatMessage &message)
 
 void ClassChat::receiveText(const ImMsgInfo &info, const TextMessage &message)
 {
-    if (!isOfOpenClass(info, message.classid, SendAndReceiveMsg::MsgType_Text))
+    if (!isOfOpenClass(info, message.classid, MessageType::Text))
         return;
     ClassChatLine line;
     line.kind = ClassChatLine::Text;
@@ -105,7 +105,7 @@ void ClassChat::receiveText(const ImMsgInfo &info, const TextMessage &message)
 
 void ClassChat::receivePicture(const ImMsgInfo &info, const ImageMessage &message)
 {
-    if (!isOfOpenClass(info, message.classid, SendAndReceiveMsg::MsgType_Picture))
+    if (!isOfOpenClass(info, message.classid, MessageType::Picture))
         return;
     ClassChatLine line;
     line.kind = ClassChatLine::Picture;
@@ -152,7 +152,7 @@ QString ClassChat::sendPhrase(const ChatMessage &message, const QString &shown)
     line.kind = ClassChatLine::Phrase;
     line.phrase = message;
     line.shown = shown;
-    return addOwnLine(line, m_outbox.trackedToMember(message.to_user, message, SendAndReceiveMsg::MsgType_Chat));
+    return addOwnLine(line, m_outbox.trackedToMember(message.to_user, message, MessageType::Chat));
 }
 
 QString ClassChat::sendOkReply(const QString &classId, const QString &toUid)
@@ -167,7 +167,7 @@ QString ClassChat::sendText(const TextMessage &message)
     line.kind = ClassChatLine::Text;
     line.text = message;
     line.shown = message.content;
-    return addOwnLine(line, m_outbox.trackedToClass(message, SendAndReceiveMsg::MsgType_Text));
+    return addOwnLine(line, m_outbox.trackedToClass(message, MessageType::Text));
 }
 
 QString ClassChat::sendPicture(const ImageMessage &message, const QString &localFile)
@@ -176,7 +176,7 @@ QString ClassChat::sendPicture(const ImageMessage &message, const QString &local
     line.kind = ClassChatLine::Picture;
     line.picture = message;
     line.shown = localFile;
-    return addOwnLine(line, m_outbox.trackedToClass(message, SendAndReceiveMsg::MsgType_Picture));
+    return addOwnLine(line, m_outbox.trackedToClass(message, MessageType::Picture));
 }
 
 bool ClassChat::resend(const QString &msgId)
@@ -191,7 +191,7 @@ bool ClassChat::resend(const QString &msgId)
 
 int ClassChat::sendHelpdeskReport(const HelpdeskTeacherEntiry &report)
 {
-    return m_outbox.toServer(report, SendAndReceiveMsg::MsgType_HelpdeskTeacher);
+    return m_outbox.toServer(report, MessageType::HelpdeskTeacher);
 }
 
 void ClassChat::onSendError(const QString &msgId, int code)

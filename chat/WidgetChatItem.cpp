@@ -2,7 +2,7 @@
 
 #include "chat/ChatEventRecord.h"
 #include "chat/ClassChat.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "protocol/MessageTypes.h"
 
 #include "ui_WidgetChatItem.h"
 
@@ -65,7 +65,7 @@ QLabel *WidgetChatItem::sendStateLabel() const
 
 void WidgetChatItem::bindData(const QString &text, int msgType, const QString &headPicPath, const QString &msgId)
 {
-    if (msgType != SendAndReceiveMsg::MsgType_Chat) {
+    if (msgType != MessageType::Chat) {
         qDebug() << "newhat: bindData:not recognized message type";
         return;
     }

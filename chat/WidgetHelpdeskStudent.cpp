@@ -3,7 +3,6 @@
 #include "core/ActionLog.h"
 #include "core/LogMask.h"
 #include "protocol/HelpdeskTeacherEntiry.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "signal/MqttImSdk.h"
 #include "widgets/promptMessageWidget.h"

@@ -10,7 +10,6 @@
 #include "net/MaterialRecords.h"
 #include "net/StudentApis.h"
 #include "protocol/HelpdeskTeacherEntiry.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"

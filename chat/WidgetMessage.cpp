@@ -12,7 +12,7 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/MaterialRecords.h"
 #include "net/StudentApis.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "protocol/MessageTypes.h"
 #include "session/UserList.h"
 #include "widgets/FileDialogGate.h"
 
@@ -65,13 +65,13 @@ void WidgetMessage::showLine(const ClassChatLine &line)
     switch (line.kind) {
     case ClassChatLine::Text:
         if (line.isOwn())
-            addOwnRow(line.shown, SendAndReceiveMsg::MsgType_Text, line.msgId);
+            addOwnRow(line.shown, MessageType::Text, line.msgId);
         else
             slot_receiveTextMsg(line.info, line.text);
         break;
     case ClassChatLine::Picture:
         if (line.isOwn())
-            addOwnRow(line.shown, SendAndReceiveMsg::MsgType_Picture, line.msgId);
+            addOwnRow(line.shown, MessageType::Picture, line.msgId);
         else
             slot_receiveImageMsg(line.info, line.picture);
         break;
@@ -155,7 +155,7 @@ void WidgetMessage::slot_receiveTextMsg(const ImMsgInfo &info, const TextMessage
     if (!m_userList)
         return;
     const Utility::UserInfo member = memberOf(*m_userList, info.uid);
-    addPeerRow(textData.content, SendAndReceiveMsg::MsgType_Text, member.avatar, member.name);
+    addPeerRow(textData.content, MessageType::Text, member.avatar, member.name);
     // Typed by a person: logged masked, and a long one in part.
     qInfo().noquote() << maskedExcerpt(
         QStringLiteral("text: ") + textData.content + QStringLiteral("  classId:") + textData.classid);
@@ -165,8 +165,7 @@ void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessa
 {
     if (!m_userList)
         return;
-    addPeerRow(
-        imageData.url, SendAndReceiveMsg::MsgType_Picture, memberOf(*m_userList, info.uid).avatar, imageData.nickname);
+    addPeerRow(imageData.url, MessageType::Picture, memberOf(*m_userList, info.uid).avatar, imageData.nickname);
     qInfo().noquote() << maskedExcerpt(
         QStringLiteral("imageData.url: ") + imageData.url + QStringLiteral("  classId:") + imageData.classid);
 }

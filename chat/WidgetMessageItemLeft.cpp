@@ -3,7 +3,7 @@
 #include "core/LogMask.h"
 #include "core/TextCut.h"
 #include "net/Downloads.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "protocol/MessageTypes.h"
 
 #include "ui_WidgetMessageItemLeft.h"
 
@@ -32,9 +32,9 @@ WidgetMessageItemLeft::~WidgetMessageItemLeft() = default;
 
 void WidgetMessageItemLeft::bindData(const QString &content, int type, const QString &headUrl, const QString &name)
 {
-    if (type == SendAndReceiveMsg::MsgType_Text) {
+    if (type == MessageType::Text) {
         setText(content, ui->labelMessage, this, ui->labelName->height());
-    } else if (type == SendAndReceiveMsg::MsgType_Picture) {
+    } else if (type == MessageType::Picture) {
         ui->labelMessage->setPixmap(QPixmap(QStringLiteral(":/image/class/defaultImage.png")));
         if (isWebUrl(content)) {
             setPicture(content, ui->labelMessage, this);

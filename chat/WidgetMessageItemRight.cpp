@@ -1,7 +1,7 @@
 #include "chat/WidgetMessageItemRight.h"
 
 #include "chat/ClassChat.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "protocol/MessageTypes.h"
 
 #include "ui_WidgetMessageItemRight.h"
 
@@ -48,9 +48,9 @@ void WidgetMessageItemRight::setChat(ClassChat *chat)
 
 void WidgetMessageItemRight::bindData(const QString &content, int type, const QString &headUrl, const QString &msgId)
 {
-    if (type == SendAndReceiveMsg::MsgType_Text) {
+    if (type == MessageType::Text) {
         setText(content, ui->labelMessage, this, ui->labelName->height());
-    } else if (type == SendAndReceiveMsg::MsgType_Picture) {
+    } else if (type == MessageType::Picture) {
         m_pictureSource = content;
         setPicture(content, ui->labelMessage, this, true);
     } else {

@@ -9,7 +9,7 @@
 #include "classroom/ClassSession.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/GlobalDataMgr.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "protocol/MessageTypes.h"
 #include "session/UserList.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -199,7 +199,7 @@ void ClassChatHooks::showPhrase(const ImMsgInfo &info, const ChatMessage &messag
     row->setSenderUid(info.uid);
     row->setClassId(m_session.classId());
     row->setChat(&m_session.chat());
-    row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(info.uid), QString());
+    row->bindData(text, MessageType::Chat, headPicture(info.uid), QString());
     showRow(row);
 }
 
@@ -222,7 +222,7 @@ void ClassChatHooks::showHelpdeskNotice(const VistrelHelpdeskEntity &entity)
         status = QStringLiteral("The problem is being dealt with");
     const QString text
         = QStringLiteral("Customer Service: %1 %2 - %3 - %4").arg(member.name, member.uid, reason, status);
-    row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(entity.user_id), QString());
+    row->bindData(text, MessageType::Chat, headPicture(entity.user_id), QString());
     showRow(row, false);
 }
 
@@ -240,7 +240,7 @@ void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
     auto *row = new WidgetChatItem;
     // The own line's row shows the failure mark when its send fails.
     row->setChat(&m_session.chat());
-    row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(m_session.chat().ownUid()), msgId);
+    row->bindData(text, MessageType::Chat, headPicture(m_session.chat().ownUid()), msgId);
     showRow(row);
 }
 

@@ -6,7 +6,6 @@
 #include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
 #include "protocol/ResponseDeviceInfo.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/SDKProxy.h"
 #include "session/AppContext.h"

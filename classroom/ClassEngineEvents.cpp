@@ -242,7 +242,7 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
             .arg(int(result)));
     const int token = m_session.reportDeviceCheck(result, deviceType);
     if (token < 0)
-        qCritical() << "MsgType_DeviceDetet failure! token:" << token;
+        qCritical() << "DeviceDetet failure! token:" << token;
 }
 
 void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail)

@@ -10,7 +10,7 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "protocol/FunctionControl.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "protocol/MessageTypes.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
@@ -103,8 +103,7 @@ void ClassEngineSwitch::sendSdkSwitchReply(bool ok)
     reply.class_id = m_session.classId();
     reply.uuid = m_switchUuid;
     reply.result = ok ? 0 : 1;
-    m_session.dispatcher()->sendRtcChangeMsg(
-        reply, SendAndReceiveMsg::MsgType_SdkSwitchReply, GlobalCurrentUser::uid());
+    m_session.dispatcher()->sendRtcChangeMsg(reply, MessageType::SdkSwitchReply, GlobalCurrentUser::uid());
 }
 
 void ClassEngineSwitch::selfJoined()

@@ -4,8 +4,8 @@
 #include "core/JsonText.h"
 #include "core/SignalQueueMgr.h"
 #include "protocol/ClassMaterialSwitch.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/TurnToPageData.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/SignalBrushMgr.h"
@@ -364,7 +364,7 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
     const QJsonObject click = document.object();
     AnimationCoursewareView *view = m_widgets.coursewareView;
     if (view != nullptr)
-        view->sendMsgToWeb(SendAndReceiveMsg::MsgType_WebPageTrigger, click.toVariantMap());
+        view->sendMsgToWeb(MessageType::WebPageTrigger, click.toVariantMap());
 }
 
 void ClassMaterialChange::setPageToolEnabled(bool enabled)

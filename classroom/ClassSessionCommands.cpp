@@ -4,9 +4,9 @@
 #include "core/BuiltinSettings.h"
 #include "protocol/DeviceDetectResult.h"
 #include "protocol/EncourageMessage.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/ProtocolSdkSwitchCmd.h"
 #include "protocol/TurnToPageData.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 
@@ -66,12 +66,12 @@ ProtocolEnterOrLeaveClass ClassSession::presence() const
 void ClassSession::announcePresence(bool entered)
 {
     qInfo("entermsg:sendEnterorLeaveMsg bEnterMsg:%d", entered ? 1 : 0);
-    sendToClass(presence(), entered ? SendAndReceiveMsg::MsgType_EnterClass : SendAndReceiveMsg::MsgType_ExitClass);
+    sendToClass(presence(), entered ? MessageType::EnterClass : MessageType::ExitClass);
 }
 
 void ClassSession::announcePresenceTo(const QString &uid)
 {
-    sendTo(uid, presence(), SendAndReceiveMsg::MsgType_EnterClass);
+    sendTo(uid, presence(), MessageType::EnterClass);
 }
 
 void ClassSession::switchClassMode(int mode)
@@ -79,7 +79,7 @@ void ClassSession::switchClassMode(int mode)
     ClassModelControl control;
     control.type = mode;
     control.classid = m_state.classId;
-    sendToClass(control, SendAndReceiveMsg::MsgType_ClassMode);
+    sendToClass(control, MessageType::ClassMode);
 }
 
 void ClassSession::tellClassModeTo(const QString &uid, int mode)
@@ -87,13 +87,12 @@ void ClassSession::tellClassModeTo(const QString &uid, int mode)
     ClassModelControl control;
     control.type = mode;
     control.classid = m_state.classId;
-    sendTo(uid, control, SendAndReceiveMsg::MsgType_ClassMode);
+    sendTo(uid, control, MessageType::ClassMode);
 }
 
 void ClassSession::setMemberAudio(const QString &uid, bool enable)
 {
-    sendTo(uid, control(m_state.classId, uid, enable, FunctionControl::kMicrophone),
-        SendAndReceiveMsg::MsgType_FunctionControl);
+    sendTo(uid, control(m_state.classId, uid, enable, FunctionControl::kMicrophone), MessageType::FunctionControl);
     recordFunctionBit(uid, FunctionControl::kMicrophone, enable);
     m_members->setMicrophoneOn(uid, enable);
 }
@@ -104,8 +103,7 @@ void ClassSession::setMemberDraw(const QString &uid, bool enable)
         qWarning() << "userList is nullptr";
         return;
     }
-    sendTo(
-        uid, control(m_state.classId, uid, enable, FunctionControl::kDraw), SendAndReceiveMsg::MsgType_FunctionControl);
+    sendTo(uid, control(m_state.classId, uid, enable, FunctionControl::kDraw), MessageType::FunctionControl);
     recordFunctionBit(uid, FunctionControl::kDraw, enable);
     m_members->setPenAllowed(uid, enable);
 }
@@ -116,8 +114,7 @@ void ClassSession::setMemberTrigger(const QString &uid, bool enable)
         qWarning() << "userList is nullptr";
         return;
     }
-    sendTo(uid, control(m_state.classId, uid, enable, FunctionControl::kClickCourseware),
-        SendAndReceiveMsg::MsgType_FunctionControl);
+    sendTo(uid, control(m_state.classId, uid, enable, FunctionControl::kClickCourseware), MessageType::FunctionControl);
     m_members->setClicksAllowed(uid, enable);
 }
 
@@ -129,8 +126,7 @@ void ClassSession::setMemberVideo(const QString &uid, bool enable)
             qWarning() << "userList is nullptr";
             return;
         }
-        sendToClass(control(m_state.classId, uid, enable, FunctionControl::kCameraVideo),
-            SendAndReceiveMsg::MsgType_FunctionControl);
+        sendToClass(control(m_state.classId, uid, enable, FunctionControl::kCameraVideo), MessageType::FunctionControl);
     }
     recordFunctionBit(uid, FunctionControl::kCameraVideo, enable);
     m_members->setCameraOn(uid, enable);
@@ -138,8 +134,7 @@ void ClassSession::setMemberVideo(const QString &uid, bool enable)
 
 void ClassSession::tellPageTurn(const QString &uid, bool allowed)
 {
-    sendTo(uid, control(m_state.classId, uid, allowed, FunctionControl::kTurnPage),
-        SendAndReceiveMsg::MsgType_FunctionControl);
+    sendTo(uid, control(m_state.classId, uid, allowed, FunctionControl::kTurnPage), MessageType::FunctionControl);
 }
 
 void ClassSession::tellDisabledFunctions(const Utility::UserInfo &member)
@@ -147,7 +142,7 @@ void ClassSession::tellDisabledFunctions(const Utility::UserInfo &member)
     if (member.type != UserList::kStudentType || member.disabledFunctions == 0)
         return;
     sendTo(member.uid, control(m_state.classId, member.uid, false, member.disabledFunctions),
-        SendAndReceiveMsg::MsgType_FunctionControl);
+        MessageType::FunctionControl);
 }
 
 void ClassSession::announceOwnVideo(bool enabled)
@@ -155,7 +150,7 @@ void ClassSession::announceOwnVideo(bool enabled)
     ProtocolUserVideoMuted muted;
     muted.class_id = m_state.classId;
     muted.mute = enabled ? 0 : 1;
-    sendToClass(muted, SendAndReceiveMsg::MsgType_UserVideoMuted);
+    sendToClass(muted, MessageType::UserVideoMuted);
     m_members->setCameraOn(GlobalCurrentUser::uid(), enabled);
 }
 
@@ -171,7 +166,7 @@ void ClassSession::praise(const Utility::UserInfo &member)
     data.uid = member.uid;
     data.name = member.name;
     data.score = 0;
-    dispatcher()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_Encourage, m_roster->getTeacher().uid);
+    dispatcher()->sendChannelMsg(data, MessageType::Encourage, m_roster->getTeacher().uid);
     m_members->countPraise(member.uid);
 }
 
@@ -189,7 +184,7 @@ void ClassSession::giveAward(const QStringList &uids, int awardId)
     award.tid = teacherUid;
     award.sids = uids.toVector();
     award.awardid = awardId;
-    dispatcher()->sendChannelMsg(award, SendAndReceiveMsg::MsgType_Prize, teacherUid);
+    dispatcher()->sendChannelMsg(award, MessageType::Prize, teacherUid);
 }
 
 void ClassSession::turnPage(int toPage, const QString &materialId, const QString &toUid)
@@ -200,9 +195,9 @@ void ClassSession::turnPage(int toPage, const QString &materialId, const QString
     turn.prePage = 0;
     turn.toPage = toPage;
     if (toUid.isEmpty())
-        sendToClass(turn, SendAndReceiveMsg::MsgType_WBPage);
+        sendToClass(turn, MessageType::WBPage);
     else
-        sendTo(toUid, turn, SendAndReceiveMsg::MsgType_WBPage);
+        sendTo(toUid, turn, MessageType::WBPage);
 }
 
 void ClassSession::turnClassPage(int page, const QString &materialId, bool keep)
@@ -217,7 +212,7 @@ void ClassSession::switchMaterial(int type)
     data.classid = m_state.classId;
     data.mtlid = m_state.classInfo.material.mid;
     data.type = type;
-    sendToClass(data, SendAndReceiveMsg::MsgType_SwitchMaterial);
+    sendToClass(data, MessageType::SwitchMaterial);
 }
 
 void ClassSession::highlightMember(const QString &uid, int highlight)
@@ -226,7 +221,7 @@ void ClassSession::highlightMember(const QString &uid, int highlight)
     person.classid = m_state.classId;
     person.uid = uid;
     person.highlight = highlight;
-    sendToClass(person, SendAndReceiveMsg::MsgType_HighlightPerson);
+    sendToClass(person, MessageType::HighlightPerson);
 }
 
 void ClassSession::announceEnlargedVideo(bool zoomIn, const QString &toUid)
@@ -235,9 +230,9 @@ void ClassSession::announceEnlargedVideo(bool zoomIn, const QString &toUid)
     person.class_id = m_state.classId;
     person.zoom_in = zoomIn ? 1 : 0;
     if (toUid.isEmpty())
-        sendToClass(person, SendAndReceiveMsg::MsgType_EnlargeVideo);
+        sendToClass(person, MessageType::EnlargeVideo);
     else
-        sendTo(toUid, person, SendAndReceiveMsg::MsgType_EnlargeVideo);
+        sendTo(toUid, person, MessageType::EnlargeVideo);
 }
 
 void ClassSession::announceSharing(int status, int width, int height, const QString &toUid)
@@ -251,9 +246,9 @@ void ClassSession::announceSharing(int status, int width, int height, const QStr
     if (toUid.isEmpty()) {
         // Told to the class: the own desktop is shared from now on, or no longer.
         m_state.sharingDesktop = status != 0;
-        sendToClass(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop);
+        sendToClass(sharing, MessageType::ShareingDesktop);
     } else {
-        sendTo(toUid, sharing, SendAndReceiveMsg::MsgType_ShareingDesktop);
+        sendTo(toUid, sharing, MessageType::ShareingDesktop);
     }
 }
 
@@ -263,7 +258,7 @@ void ClassSession::orderEngineSwitch(int sdk)
     cmd.sdk_type = sdk;
     cmd.class_id = m_state.classId;
     cmd.class_begin_time = m_state.classInfo.begin_time;
-    sendToClass(cmd, SendAndReceiveMsg::MsgType_SdkSwitchCmd);
+    sendToClass(cmd, MessageType::SdkSwitchCmd);
 }
 
 void ClassSession::sendSysMsg(const QString &uid, const QString &content)
@@ -273,7 +268,7 @@ void ClassSession::sendSysMsg(const QString &uid, const QString &content)
     data.uid = uid;
     data.level = 2;
     data.content = content;
-    sendTo(uid, data, SendAndReceiveMsg::MsgType_SendSysMsg);
+    sendTo(uid, data, MessageType::SendSysMsg);
 }
 
 void ClassSession::sendRefresh(const QString &uid, int type, const QString &alertMsg)
@@ -283,7 +278,7 @@ void ClassSession::sendRefresh(const QString &uid, int type, const QString &aler
     data.uid = uid;
     data.type = type;
     data.alertMsg = alertMsg;
-    sendTo(uid, data, SendAndReceiveMsg::MsgType_RefreshApp);
+    sendTo(uid, data, MessageType::RefreshApp);
 }
 
 void ClassSession::sendVideoProfile(const QString &uid, int profile)
@@ -292,7 +287,7 @@ void ClassSession::sendVideoProfile(const QString &uid, int profile)
     data.classid = m_state.classId;
     data.uid = uid;
     data.video_profile = profile;
-    sendTo(uid, data, SendAndReceiveMsg::MsgType_SetVideoProfile);
+    sendTo(uid, data, MessageType::SetVideoProfile);
 }
 
 void ClassSession::requestDeviceInfo(const QString &uid)
@@ -300,19 +295,19 @@ void ClassSession::requestDeviceInfo(const QString &uid)
     RequestDeivceInfo data;
     data.classid = m_state.classId;
     data.uid = uid;
-    sendTo(uid, data, SendAndReceiveMsg::MsgType_RequestDeivceInfo);
+    sendTo(uid, data, MessageType::RequestDeivceInfo);
 }
 
 void ClassSession::switchMemberDevice(const SwitchDevice &command)
 {
     SwitchDevice data = command;
     data.classid = m_state.classId;
-    sendToClass(data, SendAndReceiveMsg::MsgType_SwitchDevice);
+    sendToClass(data, MessageType::SwitchDevice);
 }
 
 void ClassSession::answerDeviceInfo(const ResponseDeviceInfo &devices, const QString &toUid)
 {
-    sendTo(toUid, devices, SendAndReceiveMsg::MsgType_ResponseDeviceInfo);
+    sendTo(toUid, devices, MessageType::ResponseDeviceInfo);
 }
 
 int ClassSession::reportDeviceCheck(bool result, int deviceType)
@@ -321,5 +316,5 @@ int ClassSession::reportDeviceCheck(bool result, int deviceType)
     payload.deviceType = deviceType;
     payload.result = result ? 1 : 0;
     payload.classid = m_state.classId;
-    return m_outbox.toServer(payload, SendAndReceiveMsg::MsgType_DeviceDetet);
+    return m_outbox.toServer(payload, MessageType::DeviceDetet);
 }

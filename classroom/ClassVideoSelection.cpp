@@ -12,7 +12,6 @@
 #include "core/ActionLog.h"
 #include "core/Translatelanguage.h"
 #include "protocol/FunctionControl.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetWhiteBoard.h"

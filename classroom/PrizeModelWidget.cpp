@@ -20,7 +20,6 @@
 #include "net/NetWorkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "protocol/PrizeModelAwardControl.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "ui_PrizeModelWidget.h"
 

@@ -9,7 +9,6 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "core/EventRecord.h"
 #include "core/Paths.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "ui_PrizemodelwidgetStu.h"

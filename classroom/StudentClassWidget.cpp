@@ -21,7 +21,6 @@
 #include "core/TimeUtil.h"
 #include "media/StudentVideoControlUtil.h"
 #include "net/DownloadResourceMgr.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"

@@ -25,7 +25,6 @@
 #include "protocol/HighlightPerson.h"
 #include "protocol/SharingDesktop.h"
 #include "protocol/TurnToPageData.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"

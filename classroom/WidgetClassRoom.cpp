@@ -19,7 +19,6 @@
 #include "core/TextCut.h"
 #include "device/DeviceSettingInClassWidget.h"
 #include "protocol/ProtocolEnterOrLeaveClass.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AsyncMicphoneVolumnKeeper.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"

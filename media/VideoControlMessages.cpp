@@ -40,7 +40,7 @@ void VideoControlMessages::send(const ClassOutbox *outbox, const ProtocolVideoCo
         qWarning("sendVideoControlProtocol: no class to send to");
         return;
     }
-    outbox->toClass(protocol, SendAndReceiveMsg::MsgType_VideoControl);
+    outbox->toClass(protocol, MessageType::VideoControl);
 }
 
 void VideoControlMessages::writePlayVideoEvent(const QString &room, int operation, const QString &filePath)

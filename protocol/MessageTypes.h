@@ -2,9 +2,13 @@
 // so that naming one needs neither the dispatcher nor its payload records.
 #pragma once
 
-namespace MessageType {
+#include <QObject>
 
-enum : int
+namespace MessageType {
+Q_NAMESPACE
+
+// The names are the keys of the action log's entries: "im_send_" and the part before the first '_'.
+enum Number : int
 {
     Null = 0,
     Text = 1,
@@ -55,5 +59,6 @@ enum : int
     SwitchMaterial = 685,
     WebPageTrigger = 702,
 };
+Q_ENUM_NS(Number)
 
 } // namespace MessageType

@@ -43,6 +43,18 @@ QString heartbeatTopic()
     return QStringLiteral("tp/pelto/signal/user/heartbeat");
 }
 
+bool isSafeTopicLevel(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 128)
+        return false;
+    for (const QChar c : id) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.unicode() < 0x20
+            || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
 bool isTlsUri(const QByteArray &uri)
 {
     return uri.startsWith("ssl://") || uri.startsWith("mqtts://") || uri.startsWith("wss://");

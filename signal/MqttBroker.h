@@ -13,6 +13,9 @@ QString peerTopic(const QString &uid, const QString &classId);
 QString rtcChangeTopic(const QString &uid);
 QString serverTopic();
 QString heartbeatTopic();
+// A user id that becomes a topic level: refused when empty, too long, or holding a level separator, a wildcard or a
+// control character, any of which would change which topic it names.
+bool isSafeTopicLevel(const QString &id);
 
 bool isTlsUri(const QByteArray &uri);
 // The part of the address the client library connects to, "host:port", as the library reads it: what

@@ -9,7 +9,6 @@
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "protocol/ImMsg.h"
-#include "protocol/MsgPacker.h"
 
 #include <QDebug>
 
@@ -53,14 +52,21 @@ struct MqttImSdk::Client
 };
 
 MqttImSdk::MqttImSdk()
-    : m_arrivals(kMaxInboxMessages, kMaxInboxChars, kArrivalsPerTurn,
-        [this](const MqttInbox::Arrival &arrival) { handleArrival(arrival); })
-    , m_presenceReplies(kPresenceIntervalMs, kMaxPresenceMembers, [this](const QString &uid) { answerPresence(uid); })
+    : m_class(classLink())
 {
     // By name too, for a queued receiver or a signal spy.
     qRegisterMetaType<ImMsgParsing::ParsedMsg>();
+    qRegisterMetaType<MqttClassChannel::State>();
     connectFirstStage();
-    connect(&m_arrivals, &MqttArrivalTurns::signal_stateLost, this, &MqttImSdk::catchUpAfterLoss);
+    using C = MqttClassChannel;
+    connect(&m_class, &C::signal_stateChanged, this, &MqttImSdk::signal_classStateChanged);
+    connect(&m_class, &C::signal_topicJoined, this, &MqttImSdk::signal_joinChannelSuccess);
+    connect(&m_class, &C::signal_joinFailed, this, &MqttImSdk::signal_joinChannelFailure);
+    connect(&m_class, &C::signal_messageArrived, this, &MqttImSdk::signal_messageArrived);
+    connect(&m_class, &C::signal_memberJoined, this, &MqttImSdk::signal_channelUserJoined);
+    connect(&m_class, &C::signal_memberLeft, this, &MqttImSdk::signal_channelUserLeaved);
+    connect(&m_class, &C::signal_memberAnnounced, this, &MqttImSdk::signal_channelUserAnnounced);
+    connect(&m_class, &C::signal_arrivalsLost, this, &MqttImSdk::signal_arrivalsLost);
     connect(&m_sendDriver, &MqttSendDriver::sent, this, &MqttImSdk::signal_sendMsgSuccess);
     connect(&m_sendDriver, &MqttSendDriver::failed, this, &MqttImSdk::signal_sendMsgFailure);
     // A logout waits for what was sent before it, and no longer than kLogoutSendWaitMs.
@@ -119,43 +125,15 @@ void MqttImSdk::connectFirstStage()
     relay(&MqttImSdk::signalDisconnected, &MqttImSdk::slot_disconnected);
 }
 
-bool MqttImSdk::isSafeTopicLevel(const QString &id)
-{
-    if (id.isEmpty() || id.size() > 128)
-        return false;
-    for (const QChar c : id) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.unicode() < 0x20
-            || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-void MqttImSdk::setMsgPacker(MsgPacker *packer)
-{
-    m_packer = packer;
-}
-
-MsgPacker *MqttImSdk::packer()
-{
-    if (m_packer)
-        return m_packer;
-    if (!m_ownPacker)
-        m_ownPacker = std::make_unique<MsgPacker>();
-    return m_ownPacker.get();
-}
-
 // ---- connection and login ----
 
 void MqttImSdk::init(const QString &uid)
 {
     qInfo().noquote() << QStringLiteral("newMqtt:init MqttImSdk.");
-    m_isChannelJoined = false;
-    m_isP2pJoined = false;
+    m_class.connectionReset();
     m_isDoingLogout = false;
     m_isLoginInFuture = false;
     m_isDoingLogin = false;
-    forgetPresence();
     forgetWhyEnded();
 
     if (const MQTTAsync_nameValue *info = MQTTAsync_getVersionInfo(); info && info->name) {
@@ -221,9 +199,7 @@ void MqttImSdk::init(const QString &uid)
 
 void MqttImSdk::login(const QString &classId, const QString &uid, const QString &password)
 {
-    m_classId = classId;
-    m_uid = uid;
-    m_arrivals.inbox().setOwnId(uid);
+    m_class.setClass(classId, uid);
     m_userName = ((isStudentRole() ? QStringLiteral("username_student_") : QStringLiteral("username_teacher_")) + uid)
                      .toUtf8();
     const QByteArray newPassword = password.toUtf8();
@@ -235,7 +211,7 @@ void MqttImSdk::login(const QString &classId, const QString &uid, const QString 
     qInfo().noquote() << QStringLiteral("newMqtt: start login class:%1, uid:%2, isDoingLogout:%3, isLoginInFuture:%4")
                              .arg(classId, uid, flag(m_isDoingLogout), flag(m_isLoginInFuture))
             + thisText();
-    EventRecord(240, QStringLiteral("mqtt_login_start")).text(QStringLiteral("room"), m_classId).write();
+    EventRecord(240, QStringLiteral("mqtt_login_start")).text(QStringLiteral("room"), m_class.classId()).write();
 
     if (m_isDoingLogout) {
         m_isLoginInFuture = true;
@@ -253,10 +229,10 @@ void MqttImSdk::loginImpl()
 {
     ActionLog::instance()->actionNormal(QStringLiteral("mqtt_login_start"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
-            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
+            .arg(m_class.uid(), flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
     qInfo().noquote() << QStringLiteral(
                              "newMqtt: start loginImpl, classId:%1, uid:%2, isLoginInFuture:%3, isDoingLogin:%4")
-                             .arg(m_classId, m_uid, flag(m_isLoginInFuture), flag(m_isDoingLogin))
+                             .arg(m_class.classId(), m_class.uid(), flag(m_isLoginInFuture), flag(m_isDoingLogin))
             + thisText();
     if (m_isDoingLogin)
         return;
@@ -284,8 +260,8 @@ void MqttImSdk::loginImpl()
         Client &c = *m_client;
         c.userName = m_userName;
         c.password = m_password;
-        c.willTopic = channelTopic().toUtf8();
-        c.willMessage = packLeave().toUtf8();
+        c.willTopic = m_class.channelTopic().toUtf8();
+        c.willMessage = m_class.packLeave().toUtf8();
 
         c.will = MQTTAsync_willOptions_initializer;
         c.will.struct_version = 0;
@@ -327,7 +303,7 @@ void MqttImSdk::loginImpl()
         rc = MQTTAsync_connect(c.handle, &options);
     }
     if (rc != MQTTASYNC_SUCCESS) {
-        qCritical().noquote() << QStringLiteral("MQTTAsync_connect error, uid:%1").arg(m_uid);
+        qCritical().noquote() << QStringLiteral("MQTTAsync_connect error, uid:%1").arg(m_class.uid());
         // Reported like a failed connect, so that the class window's reconnect goes on instead
         // of every later login waiting for an outcome that never comes.
         emit signalLoginFailure(rc, MqttCallbackBridge::errorText(rc));
@@ -335,7 +311,7 @@ void MqttImSdk::loginImpl()
 
     // The password is the user's session cookie: only whether one was given is logged.
     qInfo().noquote() << QStringLiteral("connectMqtt: end loginImpl, classId:%1, uid:%2, pwd:%3")
-                             .arg(m_classId, m_uid,
+                             .arg(m_class.classId(), m_class.uid(),
                                  m_password.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>"));
 }
 
@@ -347,7 +323,7 @@ void MqttImSdk::logout()
     qInfo().noquote() << QStringLiteral("connectMqtt: start logout, ");
     ActionLog::instance()->actionNormal(QStringLiteral("mqtt_logout_start"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
-            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+            .arg(m_class.uid(), flag(m_isDoingLogout), flag(m_isLoginInFuture)));
 
     if (m_client && m_client->handle && !m_sendDriver.isDrained() && MQTTAsync_isConnected(m_client->handle)) {
         // What was sent before (the class's leave among it) goes first; a login meanwhile waits for the logout.
@@ -361,7 +337,7 @@ void MqttImSdk::logout()
     }
     qInfo().noquote() << QString::asprintf("connectMqtt: end logout, isDoingLogout:%d, this:%llx", int(m_isDoingLogout),
         static_cast<unsigned long long>(reinterpret_cast<quintptr>(this)));
-    EventRecord(243, QStringLiteral("mqtt_logout")).text(QStringLiteral("room"), m_classId).write();
+    EventRecord(243, QStringLiteral("mqtt_logout")).text(QStringLiteral("room"), m_class.classId()).write();
 }
 
 void MqttImSdk::disconnectNow()
@@ -404,11 +380,11 @@ void MqttImSdk::shutDown()
 {
     // Long enough for a broker on a slow line to acknowledge, short enough not to hold up the exit.
     constexpr unsigned long kLeaveWaitMs = 2000;
-    if (m_client && m_client->handle && m_isChannelJoined && MQTTAsync_isConnected(m_client->handle)) {
-        qInfo().noquote() << QStringLiteral("newMqtt: leave class %1 before shut-down").arg(m_classId);
+    if (m_client && m_client->handle && m_class.channelTopicJoined() && MQTTAsync_isConnected(m_client->handle)) {
+        qInfo().noquote() << QStringLiteral("newMqtt: leave class %1 before shut-down").arg(m_class.classId());
         // Past whatever still waits its turn: the program ends now.
         int libraryToken = 0;
-        if (m_sendDriver.handOverNow(channelTopic().toUtf8(), packLeave().toUtf8(), &libraryToken))
+        if (m_sendDriver.handOverNow(m_class.channelTopic().toUtf8(), m_class.packLeave().toUtf8(), &libraryToken))
             MQTTAsync_waitForCompletion(m_client->handle, libraryToken, kLeaveWaitMs);
     }
     destroyClient();
@@ -448,13 +424,13 @@ void MqttImSdk::slot_loginSuccess()
             + thisText();
     ActionLog::instance()->actionNormal(QStringLiteral("mqtt_login_success"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
-            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
-    EventRecord(241, QStringLiteral("mqtt_login_success")).text(QStringLiteral("room"), m_classId).write();
+            .arg(m_class.uid(), flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
+    EventRecord(241, QStringLiteral("mqtt_login_success")).text(QStringLiteral("room"), m_class.classId()).write();
     GlobalDataMgr::instance()->onMqttLoginOk();
     if (m_refusals > 0)
         qInfo().noquote() << QStringLiteral("newMqtt: a broker let the session in after %1 refusals").arg(m_refusals);
     m_refusals = 0;
-    emit signal_loginSuccess(m_uid);
+    emit signal_loginSuccess(m_class.uid());
 }
 
 qint64 MqttImSdk::connectHoldMs() const
@@ -523,10 +499,10 @@ void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
             + thisText();
     ActionLog::instance()->actionError(QStringLiteral("mqtt_login_failure"),
         QStringLiteral("{uid:%1,code:%2,errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6}")
-            .arg(m_uid, QString::number(errCode), errMsg, flag(m_isDoingLogout), flag(m_isLoginInFuture),
+            .arg(m_class.uid(), QString::number(errCode), errMsg, flag(m_isDoingLogout), flag(m_isLoginInFuture),
                 flag(m_isDoingLogin)));
     EventRecord(242, QStringLiteral("mqtt_login_failure"))
-        .text(QStringLiteral("room"), m_classId)
+        .text(QStringLiteral("room"), m_class.classId())
         .number(QStringLiteral("error_code"), errCode)
         .write();
     emit signal_loginFailure(errCode, errMsg);
@@ -536,17 +512,17 @@ void MqttImSdk::slot_logoutSuccess()
 {
     m_sendDriver.abandon(QStringLiteral("logged out"));
     qInfo().noquote() << QStringLiteral("connectMqtt: onLogoutSuccess, uid:%1,isDoingLogout:%2,isLoginInFuture:%3")
-                             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture))
+                             .arg(m_class.uid(), flag(m_isDoingLogout), flag(m_isLoginInFuture))
             + thisText();
     ActionLog::instance()->actionNormal(QStringLiteral("mqtt_logout_success"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
-            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+            .arg(m_class.uid(), flag(m_isDoingLogout), flag(m_isLoginInFuture)));
     m_isDoingLogout = false;
     if (m_isLoginInFuture) {
         loginImpl();
         m_isLoginInFuture = false;
     }
-    emit signal_logoutSuccess(m_uid);
+    emit signal_logoutSuccess(m_class.uid());
 }
 
 void MqttImSdk::slot_logoutFailure(int errCode, const QString &errMsg)
@@ -557,7 +533,7 @@ void MqttImSdk::slot_logoutFailure(int errCode, const QString &errMsg)
             + thisText();
     ActionLog::instance()->actionError(QStringLiteral("mqtt_logout_failure"),
         QStringLiteral("{uid:%1, code:%2, errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5}")
-            .arg(m_uid, QString::number(errCode), errMsg, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+            .arg(m_class.uid(), QString::number(errCode), errMsg, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
     // The logout is over either way; a login that waited for it runs now, so its caller gets an
     // outcome (left waiting, it would be lost by the next login call).
     if (m_isLoginInFuture) {
@@ -571,11 +547,11 @@ void MqttImSdk::slot_connectionLost(const QString &lostCause)
 {
     // What was in flight or waiting did not go; a logout that waited for it is over too.
     m_sendDriver.abandon(QStringLiteral("the connection was lost"));
-    qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
+    qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_class.uid(), lostCause);
     ActionLog::instance()->actionError(
-        QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
+        QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_class.uid(), lostCause));
     EventRecord(244, QStringLiteral("mqtt_lost"))
-        .text(QStringLiteral("room"), m_classId)
+        .text(QStringLiteral("room"), m_class.classId())
         .text(QStringLiteral("error_code"), lostCause)
         .write();
     qCritical().noquote() << QStringLiteral("newMqtt:onConnectionLost");
@@ -605,11 +581,12 @@ void MqttImSdk::slot_disconnected(int reasonCode)
 
 void MqttImSdk::reportKicked(const QString &why)
 {
-    qCritical().noquote()
-        << QStringLiteral("newMqtt: the account connected on another device, no reconnect: %1, uid:%2").arg(why, m_uid)
+    qCritical().noquote() << QStringLiteral(
+                                 "newMqtt: the account connected on another device, no reconnect: %1, uid:%2")
+                                 .arg(why, m_class.uid())
             + thisText();
     ActionLog::instance()->actionError(
-        QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, why));
+        QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_class.uid(), why));
     emit signal_onKicked();
 }
 
@@ -617,11 +594,11 @@ void MqttImSdk::askWhyEnded()
 {
     qWarning().noquote() << QStringLiteral("newMqtt: the broker ended the connection (administrative action), uid:%1; "
                                            "asking the API server whether the session still lives")
-                                .arg(m_uid)
+                                .arg(m_class.uid())
             + thisText();
     // The class is cut off while the answer comes (it may take the API server's whole time-out).
     emit signal_linkInDoubt();
-    m_sessionCheck.ask(m_classId);
+    m_sessionCheck.ask(m_class.classId());
 }
 
 void MqttImSdk::onSessionChecked(MqttSessionCheck::Verdict verdict, const QString &detail)
@@ -647,10 +624,10 @@ void MqttImSdk::connectAgainToConfirm()
     // device's newer connection of the account keeps this session out for as long as that one lasts.
     qWarning().noquote() << QStringLiteral("newMqtt: the session still lives; asking the broker whether a newer "
                                            "connection of the account keeps it out, uid:%1")
-                                .arg(m_uid)
+                                .arg(m_class.uid())
             + thisText();
     destroyClient();
-    init(m_uid);
+    init(m_class.uid());
     m_confirmingTakeover = true;
     loginImpl();
 }
@@ -662,7 +639,7 @@ void MqttImSdk::confirmedLogin()
     m_confirmingTakeover = false;
     qWarning().noquote() << QStringLiteral("newMqtt: the broker let the session in again: no other device holds "
                                            "the account, the class goes on, uid:%1")
-                                .arg(m_uid)
+                                .arg(m_class.uid())
             + thisText();
 }
 
@@ -694,9 +671,10 @@ void MqttImSdk::forgetWhyEnded()
 void MqttImSdk::reportSessionEnded()
 {
     qCritical().noquote()
-        << QStringLiteral("newMqtt: the API server ended the session, no reconnect, uid:%1").arg(m_uid) + thisText();
+        << QStringLiteral("newMqtt: the API server ended the session, no reconnect, uid:%1").arg(m_class.uid())
+            + thisText();
     ActionLog::instance()->actionError(QStringLiteral("mqtt_connection_lost"),
-        QStringLiteral("{uid:%1, cause:the session ended at the server}").arg(m_uid));
+        QStringLiteral("{uid:%1, cause:the session ended at the server}").arg(m_class.uid()));
     emit signal_sessionEnded();
 }
 
@@ -729,4 +707,167 @@ int MqttImSdk::requestTopic(const QString &topic, bool channel, bool subscribe)
     if (rc != MQTTASYNC_SUCCESS)
         Bridge::dropRequest(options.context);
     return rc;
+}
+
+// ---- the class ----
+
+MqttClassChannel::Link MqttImSdk::classLink()
+{
+    MqttClassChannel::Link link;
+    link.requestTopic = [this](const QString &topic, bool channel, bool subscribe) {
+        return requestTopic(topic, channel, subscribe);
+    };
+    link.publish = [this](const QString &topic, const QString &text) { return sendMqttMsg(topic, text); };
+    return link;
+}
+
+QString MqttImSdk::channelTopic() const
+{
+    return m_class.channelTopic();
+}
+
+QString MqttImSdk::p2pTopic() const
+{
+    return m_class.p2pTopic();
+}
+
+void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
+{
+    m_class.join(classId, uid);
+}
+
+void MqttImSdk::slot_joinChannelSuccess(const QString &topic)
+{
+    m_class.topicJoined(topic);
+}
+
+void MqttImSdk::slot_joinChannelFailure(const QString &topic, int errCode, const QString &errMsg)
+{
+    m_class.topicJoinFailed(topic, errCode, errMsg);
+}
+
+bool MqttImSdk::isInChannel()
+{
+    const bool inChannel = inClass();
+    qInfo().noquote() << QStringLiteral("isInChannel:%1").arg(int(inChannel));
+    return inChannel;
+}
+
+void MqttImSdk::leaveChannel()
+{
+    m_class.leave();
+}
+
+void MqttImSdk::leaveClass()
+{
+    const bool connected = isConnected();
+    if (m_sessionCheck.isAsking() || m_confirmingTakeover || (m_isDoingLogin && !connected)) {
+        // The broker ended the class's connection, and the API server's answer, or the connect that confirms it,
+        // would log in to the class being left; or a connect is on its way for it: a fresh client takes its place,
+        // ready for the next class.
+        const bool asking = m_sessionCheck.isAsking() || m_confirmingTakeover;
+        destroyClient();
+        init(m_class.uid());
+        reportClassLeft(asking ? QStringLiteral("the broker had ended the connection")
+                               : QStringLiteral("its connect was still on its way"));
+        return;
+    }
+    if (isInChannel())
+        leaveChannel();
+    if (connected) {
+        logout();
+        return;
+    }
+    reportClassLeft(QStringLiteral("not connected"));
+}
+
+void MqttImSdk::reportClassLeft(const QString &why)
+{
+    // Nothing to log out: whoever waits for the logout (a class entered anew) hears it all the same, after this
+    // call returns as a logout's outcome does.
+    qInfo().noquote()
+        << QStringLiteral("newMqtt: class left with nothing to log out (%1), uid:%2").arg(why, m_class.uid())
+            + thisText();
+    QMetaObject::invokeMethod(
+        this, [this, uid = m_class.uid()] { emit signal_logoutSuccess(uid); }, Qt::QueuedConnection);
+}
+
+void MqttImSdk::slot_leaveChannelSuccess(const QString &topic)
+{
+    m_class.topicLeft(topic);
+}
+
+void MqttImSdk::slot_leaveChannelFailure(const QString &topic, int errCode, const QString &errMsg)
+{
+    m_class.topicLeaveFailed(topic, errCode, errMsg);
+}
+
+int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
+{
+    return m_sendDriver.send(topic.toUtf8(), text.toUtf8(), text);
+}
+
+int MqttImSdk::sendChannelMsg(const QString &text)
+{
+    return m_class.sendToClass(text);
+}
+
+int MqttImSdk::sendPeerMsg(const QString &dstUid, const QString &text)
+{
+    return m_class.sendToMember(dstUid, text);
+}
+
+int MqttImSdk::sendServerMsg(const QString &text)
+{
+    return m_class.sendToServer(text);
+}
+
+int MqttImSdk::sendRtcChangeMsg(const QString &text)
+{
+    return m_class.sendRtcChange(text);
+}
+
+int MqttImSdk::sendTchClassDuration(int duration)
+{
+    return m_class.sendClassDuration(duration);
+}
+
+void MqttImSdk::slot_sendMsgSuccess(int libraryToken)
+{
+    m_sendDriver.libraryAnswered(libraryToken);
+}
+
+void MqttImSdk::slot_sendMsgFailure(int libraryToken, int errCode, const QString &errMsg)
+{
+    if (m_sendDriver.carries(libraryToken)) {
+        ActionLog::instance()->actionError(QStringLiteral("mqtt_message_send_failure"),
+            QStringLiteral("{channelid:%1,code:%2,errMsg:%3}")
+                .arg(m_class.classId(), QString::number(errCode), errMsg));
+    }
+    m_sendDriver.libraryFailed(libraryToken, errCode, errMsg);
+}
+
+void MqttImSdk::queueArrival(const QString &topic, const QString &text)
+{
+    m_class.queueArrival(topic, text);
+}
+
+void MqttImSdk::countOversizedArrival()
+{
+    m_class.countOversizedArrival();
+}
+
+void MqttImSdk::slot_messageArrived(const QString &strMsg)
+{
+    m_class.textArrived(strMsg);
+}
+
+void MqttImSdk::slot_channelUserJoined(const QString &uid)
+{
+    m_class.memberJoined(uid);
+}
+
+void MqttImSdk::slot_channelUserLeaved(const QString &uid)
+{
+    m_class.memberLeft(uid);
 }

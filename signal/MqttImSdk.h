@@ -1,23 +1,19 @@
-// The MQTT signalling transport of a class: connection, login, class topics, presence, sends and arrivals.
+// The MQTT signalling transport of a class: the connection and the login; the class's topics, presence, sends and
+// arrivals are its class channel's (MqttClassChannel).
 #pragma once
 
-#include "core/LogSummary.h"
 #include "core/Singleton.h"
 #include "protocol/ImMsg.h"
-#include "signal/MemberPacer.h"
-#include "signal/MqttArrivalTurns.h"
+#include "signal/MqttClassChannel.h"
 #include "signal/MqttSendDriver.h"
 #include "signal/MqttSessionCheck.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
-
-class MsgPacker;
 
 // Public operations run on the GUI thread only. The library calls back on its own threads;
 // those callbacks only emit the first-stage signals (signalX), which reach the slots queued on
@@ -63,11 +59,15 @@ public:
     void leaveChannel();
     // Leaves the class cleanly: the leave message and the topics' unsubscribes while in the class, then the logout,
     // which waits for what was sent before it (at most kLogoutSendWaitMs) while connected. While the transport finds
-    // out why the broker ended the class's connection, a fresh client takes that one's place instead.
+    // out why the broker ended the class's connection, or while a connect is on its way, a fresh client takes that
+    // one's place instead. Whenever there is nothing to log out, signal_logoutSuccess still follows, as a logout's
+    // outcome would.
     void leaveClass();
     bool isInChannel();
     // The same, without a log line: both class topics are joined.
-    bool inClass() const { return m_isChannelJoined && m_isP2pJoined; }
+    bool inClass() const { return m_class.state() == MqttClassChannel::State::Joined; }
+    // Where the class stands on its topics; signal_classStateChanged tells each change.
+    MqttClassChannel::State classState() const { return m_class.state(); }
 
     // The publish primitive: the send's token, or -1 when it was refused (no connection, or too much waiting). The
     // library is given kInFlightWindow publishes at a time; the rest wait in the order they were sent
@@ -79,10 +79,6 @@ public:
     int sendRtcChangeMsg(const QString &text);
     // The class-duration heartbeat.
     int sendTchClassDuration(int duration);
-
-    // A user id that becomes a topic level: refused when empty, too long, or holding a level separator, a
-    // wildcard or a control character, any of which would change which topic it names.
-    static bool isSafeTopicLevel(const QString &id);
 
     QString channelTopic() const;
     QString p2pTopic() const;
@@ -96,7 +92,7 @@ public:
     void queueArrival(const QString &topic, const QString &text);
     // Thread-safe: an arrival longer than a classroom message may be, dropped unread.
     void countOversizedArrival();
-    static constexpr int kMaxInboxMessages = 2000;
+    static constexpr int kMaxInboxMessages = MqttClassChannel::kMaxInboxMessages;
     // Publishes handed to the client library at a time, waiting for the broker's answer.
     static constexpr int kInFlightWindow = 10;
     // Publishes that may wait for a place in that window, by count and by bytes.
@@ -106,19 +102,22 @@ public:
     static constexpr int kLogoutSendWaitMs = 2000;
     // Publishes sent and not yet handed to the library.
     int waitingPublishes() const { return m_sendDriver.waiting(); }
-    static constexpr qint64 kMaxInboxChars = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxInboxChars = MqttClassChannel::kMaxInboxChars;
     // Arrivals handled in one turn of the event loop at most.
-    static constexpr int kArrivalsPerTurn = 100;
+    static constexpr int kArrivalsPerTurn = MqttClassChannel::kArrivalsPerTurn;
     // The senders of the running class, by which the inbox shares its room: the teacher's and the service ids'
     // messages are never dropped for others, and senders outside the class share one part.
-    void setClassSenders(const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids);
-    void clearClassSenders();
+    void setClassSenders(const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids)
+    {
+        m_class.setClassSenders(teacherUid, memberUids, serviceUids);
+    }
+    void clearClassSenders() { m_class.clearClassSenders(); }
     // The publishes' driver, for tests: its drained signal.
     MqttSendDriver &sendDriver() { return m_sendDriver; }
     // The inbox, for tests and benchmarks: what waits, and how many arrivals reached it so far.
-    const MqttInbox &inbox() const { return m_arrivals.inbox(); }
+    const MqttInbox &inbox() const { return m_class.inbox(); }
     // Tests shorten the quiet time before a catch-up.
-    void setCatchUpQuietMs(int ms);
+    void setCatchUpQuietMs(int ms) { m_class.setCatchUpQuietMs(ms); }
 
     // After the brokers refused the connect, the earliest next connect: kRefusalBackOffMs after a refusal while the
     // brokers of the list are tried in turn, twice as long after each round of them refused, at most
@@ -137,7 +136,7 @@ public:
 
     // The envelope packer whose sequence the whole program shares; not owned. Until one is set,
     // the transport packs its presence messages with a packer of its own.
-    void setMsgPacker(MsgPacker *packer);
+    void setMsgPacker(MsgPacker *packer) { m_class.setMsgPacker(packer); }
 
 signals:
     // First stage: emitted on the library's threads, connected only to the slots below.
@@ -156,6 +155,8 @@ signals:
     void signalDisconnected(int reasonCode);
 
     // Second stage: emitted on the GUI thread.
+    // The class's topics: asked for, joined, or the class left (MqttClassChannel::State).
+    void signal_classStateChanged(MqttClassChannel::State state);
     void signal_loginSuccess(const QString &uid);
     void signal_loginFailure(int errCode, const QString &errMsg);
     void signal_logoutSuccess(const QString &uid);
@@ -210,25 +211,14 @@ private:
 
     void loginImpl();
     void releaseClient();
+    // The class channel's way to the connection.
+    MqttClassChannel::Link classLink();
     // The logout's disconnect, once what was sent before it has gone (or the wait for it is over).
     void disconnectNow();
     void connectFirstStage();
-    void setTopicJoined(const QString &topic, bool value);
     // Subscribes or unsubscribes the class channel topic or the own peer topic; the library's result.
     int requestTopic(const QString &topic, bool channel, bool subscribe);
-    QString packJoin(int type);
-    QString packLeave();
-    MsgPacker *packer();
     QString thisText() const;
-    void handleArrival(const MqttInbox::Arrival &arrival);
-    void handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
-    // A member's 111: answered now, or once at the end of the interval when it left since its last answer.
-    void onAnnounced(const QString &uid);
-    void onLeft(const QString &uid);
-    void forgetPresence();
-    // The 113 to the member, and its presence reported.
-    void answerPresence(const QString &uid);
-    void catchUpAfterLoss();
     // Another connection of the account took this one's place.
     void reportKicked(const QString &why);
     // After an "administrative action": whether the API server still knows the session decides what it was.
@@ -243,18 +233,14 @@ private:
     // A question about the connection's end, or the connect confirming its answer, stops being heard.
     void forgetWhyEnded();
     void reportSessionEnded();
+    // The class was left with nothing to log out: signal_logoutSuccess, queued.
+    void reportClassLeft(const QString &why);
     // A broker refused the connect: counted, and the next connect held back.
     void noteRefusal(int reasonCode);
     // How many brokers a login may go through in turn.
     static int brokerCount();
 
     std::unique_ptr<Client> m_client;
-    QString m_classId;
-    QString m_uid;
-    bool m_isChannelJoined = false;
-    bool m_isP2pJoined = false;
-    // From leaving the class until the next join: what still arrives belongs to the class left.
-    bool m_classLeft = false;
     bool m_isDoingLogout = false;
     bool m_isLoginInFuture = false;
     bool m_isDoingLogin = false;
@@ -267,9 +253,6 @@ private:
     int m_refusals = 0;
     qint64 m_connectNotBeforeMs = 0;
 
-    // The inbox the library's threads fill and the GUI thread empties.
-    MqttArrivalTurns m_arrivals;
-    LogSummary m_arrivalLog {QStringLiteral("MQTT arrivals")};
     MqttSendDriver m_sendDriver {kInFlightWindow, kMaxQueuedPublishes, kMaxQueuedPublishBytes};
     MqttSessionCheck m_sessionCheck;
     // The connect that asks the broker whether another device's connection keeps the standing session out.
@@ -277,11 +260,6 @@ private:
     // A logout waiting for the publishes sent before it, at most kLogoutSendWaitMs.
     bool m_logoutWhenSent = false;
     QTimer m_logoutWait;
-    // A member's presence is answered at most once in this time, and at most this many members are remembered.
-    static constexpr qint64 kPresenceIntervalMs = 2000;
-    static constexpr int kMaxPresenceMembers = 256;
-    MemberPacer m_presenceReplies;
-
-    std::unique_ptr<MsgPacker> m_ownPacker;
-    MsgPacker *m_packer = nullptr; // not owned
+    // The class, its members and what arrives for it; after the send driver, which it sends through.
+    MqttClassChannel m_class;
 };

@@ -1,11 +1,11 @@
 #include "signal/MqttSessionCheck.h"
 
+#include "core/JsonText.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -21,8 +21,9 @@ MqttSessionCheck::MqttSessionCheck(QObject *parent)
 
 MqttSessionCheck::Verdict MqttSessionCheck::readSuccess(const QString &response)
 {
-    // Only the class's own information shows that the server took the session; a bare success proves nothing.
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8());
+    // Only the class's own information shows that the server took the session; a bare success proves nothing, and
+    // nor does a text the checked reader refuses (a key twice in one object, a raw NUL byte).
+    const QJsonDocument document = parseJsonText(response.toUtf8());
     return document.isObject() && document.object().value(QStringLiteral("data")).isObject() ? Verdict::Stands
                                                                                              : Verdict::Unknown;
 }

@@ -360,6 +360,7 @@ void BoardCatchUp::step()
         return;
     }
     outbox->listenToResults(this, &BoardCatchUp::onSendAnswered, &BoardCatchUp::onSendFailed);
+    outbox->listenToClassJoined(this, &BoardCatchUp::classJoined);
     // Read once a step: the class's members do not change within it, and the roster logs each look.
     const bool wholeUnits = m_board.wholeUnits();
     m_stepping = true;
@@ -394,8 +395,19 @@ void BoardCatchUp::step()
     m_stepping = false;
     for (const auto &miss : std::exchange(m_missedInStep, {}))
         missed(miss.first, miss.second);
-    if (!m_runs.isEmpty())
+    if (m_runs.isEmpty())
+        return;
+    // Held for the class's topics, the runs wait for the class's word that they are joined (classJoined()); a board
+    // that left the class meanwhile is seen at the next look.
+    const ClassOutbox *now = m_board.outbox();
+    if (!now || now->classJoined())
         m_pace.start();
+}
+
+void BoardCatchUp::classJoined()
+{
+    if (!m_runs.isEmpty())
+        m_soon.start();
 }
 
 void BoardCatchUp::beginPage(Run &run)

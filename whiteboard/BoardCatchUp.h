@@ -55,7 +55,8 @@ public:
     // are refused.
     static constexpr qint64 kBytesPerSecond = MemberSendAllowance::kBytesPerSecond * 7 / 8;
     static constexpr qint64 kBurstBytes = MemberSendAllowance::kBurstBytes * 3 / 4;
-    // How often a held catch-up looks again whether its next unit may go.
+    // How often a catch-up held by the line or the allowance, or waiting for an answer, looks again whether its next
+    // unit may go. One held because the class's topics are not joined waits for the class's word that they are.
     static constexpr int kPaceMs = 50;
     // At most this many members are caught up at once; the oldest request gives way.
     static constexpr int kMaxMembers = 64;
@@ -196,6 +197,8 @@ private:
     // Units left the board's page (their serials): no run sends them.
     void unitsLeft(int page, const QVector<quint64> &gone);
     void step();
+    // The class's topics are joined (again): a held catch-up goes on.
+    void classJoined();
     // Takes the run's next page: its manifest's parts, and, to an older board, its units as they stand now (a
     // merging member's are taken as it answers each part).
     void beginPage(Run &run);

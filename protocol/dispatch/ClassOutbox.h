@@ -71,6 +71,13 @@ public:
     int waitingSends() const { return dispatcher()->waitingSends(); }
     // Whether the class's topics are joined (see SendAndReceiveMsg::classJoined).
     bool classJoined() const { return dispatcher()->classJoined(); }
+    // The receiver's slot runs each time the class's topics are joined, again after a reconnect too (connected once,
+    // however often this is asked).
+    template<typename Receiver> void listenToClassJoined(Receiver *receiver, void (Receiver::*joined)()) const
+    {
+        QObject::connect(
+            dispatcher(), &SendAndReceiveMsg::signal_classTopicsJoined, receiver, joined, Qt::UniqueConnection);
+    }
 
 private:
     Source m_source;

@@ -14,6 +14,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/AgoraMsgMgr.h"
+#include "signal/MqttBroker.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 
@@ -38,8 +39,7 @@ QString sentExcerpt(const QString &text)
     return maskedExcerpt(text, kSentTextLogChars);
 }
 
-static_assert(
-    StrokeMessageReader::kStrokeType == SendAndReceiveMsg::MsgType_WBDraw_New, "strokes read from their text");
+static_assert(StrokeMessageReader::kStrokeType == MessageType::WBDraw_New, "strokes read from their text");
 
 // The payload of a received message, read from its "data" over the record's defaults.
 template<typename T> T readPayload(const QJsonValue &value)
@@ -75,6 +75,10 @@ SendAndReceiveMsg::SendAndReceiveMsg()
     connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
+    connect(mqtt, &MqttImSdk::signal_classStateChanged, this, [this](MqttClassChannel::State state) {
+        if (state == MqttClassChannel::State::Joined)
+            emit signal_classTopicsJoined();
+    });
     mqtt->setMsgPacker(&m_packer);
     m_commandCheck.setServiceSenders(serviceSenderIds());
 }
@@ -123,7 +127,7 @@ bool SendAndReceiveMsg::isKnownType(int type)
 {
     static const QSet<int> types = [] {
         QSet<int> known;
-        const QMetaEnum values = QMetaEnum::fromType<IMMsgType>();
+        const QMetaEnum values = QMetaEnum::fromType<MessageType::Number>();
         for (int i = 0; i < values.keyCount(); ++i)
             known.insert(values.value(i));
         return known;
@@ -133,11 +137,10 @@ bool SendAndReceiveMsg::isKnownType(int type)
 
 QString SendAndReceiveMsg::msgTypeName(int type)
 {
-    const char *key = QMetaEnum::fromType<IMMsgType>().valueToKey(type);
+    const char *key = QMetaEnum::fromType<MessageType::Number>().valueToKey(type);
     if (!key)
         return QString();
-    const QStringList pieces = QString::fromLatin1(key).split(QLatin1Char('_'));
-    return pieces.size() > 1 ? pieces.at(1) : QString();
+    return QString::fromLatin1(key).section(QLatin1Char('_'), 0, 0);
 }
 
 int SendAndReceiveMsg::getSrc()
@@ -160,7 +163,7 @@ int SendAndReceiveMsg::imSdkType() const
 
 bool SendAndReceiveMsg::isUsablePeer(const QString &destination, int type) const
 {
-    if (MqttImSdk::isSafeTopicLevel(destination))
+    if (MqttBroker::isSafeTopicLevel(destination))
         return true;
     // The id itself is not printed: it may hold control characters.
     qWarning().noquote() << QStringLiteral("refused to send message type %1 to an unusable peer id (%2 characters)")
@@ -529,36 +532,36 @@ void SendAndReceiveMsg::dispatch(int type, const ImMsgParsing::ParsedMsg &parsed
     }
 
     switch (type) {
-    case MsgType_Text:
+    case MessageType::Text:
         emit signal_receiveTextMsg(info, readPayload<TextMessage>(payload));
         emit signal_receiveMessageWarn();
         break;
-    case MsgType_Picture:
+    case MessageType::Picture:
         emit signal_receiveImageMsg(info, readPayload<ImageMessage>(payload));
         emit signal_receiveMessageWarn();
         break;
-    case MsgType_Chat:
+    case MessageType::Chat:
         emit signal_receiveChatMsg(info, readPayload<ChatMessage>(payload));
         break;
-    case MsgType_EnterClass:
-    case MsgType_ExitClass: {
+    case MessageType::EnterClass:
+    case MessageType::ExitClass: {
         // Only a text that parsed has a type: the message read already is the whole text.
         ImMsg<ProtocolEnterOrLeaveClass> msg;
         ImMsg<ProtocolEnterOrLeaveClass>::fromJson(parsed.object, msg);
-        if (type == MsgType_EnterClass)
+        if (type == MessageType::EnterClass)
             emit signal_receiveEnterClass(info, msg.data);
         else
             emit signal_receiveExitClass(info, msg.data);
         break;
     }
-    case MsgType_JoinChannel:
-    case MsgType_UserJoin:
+    case MessageType::JoinChannel:
+    case MessageType::UserJoin:
         emit signal_receiveJoinChannelMsg(info, readPayload<JoinChannelEntity>(payload));
         break;
-    case MsgType_KickOutClass:
+    case MessageType::KickOutClass:
         emit signal_receiveClassKickOutMsg(info, readPayload<ClassKickOut>(payload));
         break;
-    case MsgType_WBDraw: {
+    case MessageType::WBDraw: {
         const DrawUnitData draw = readPayload<DrawUnitData>(payload);
         DrawObjectDetail detail;
         const bool hasDetail = DrawObjectDetail::fromJsonString(draw.objectdetail, detail);
@@ -568,16 +571,16 @@ void SendAndReceiveMsg::dispatch(int type, const ImMsgParsing::ParsedMsg &parsed
         emit signal_updateStudentDrawColor(info.uid, hasDetail ? detail.element.color : 0.0);
         break;
     }
-    case MsgType_WBPage:
+    case MessageType::WBPage:
         emit signal_receiveTurnToPageMsg(info, readPayload<TurnToPageData>(payload));
         break;
-    case MsgType_WBErasure:
+    case MessageType::WBErasure:
         emit signal_receiveErasureMsg(info, readPayload<ErasureData>(payload));
         break;
-    case MsgType_WBText:
+    case MessageType::WBText:
         emit signal_receiveWBTextMsg(info, readPayload<WBTextData>(payload));
         break;
-    case MsgType_WBDraw_New: {
+    case MessageType::WBDraw_New: {
         const DrawUnitEntity draw = parsed.stroke ? *parsed.stroke : readPayload<DrawUnitEntity>(payload);
         if (!acceptsStroke(type, info, draw.ptArray.size()))
             break;
@@ -585,77 +588,77 @@ void SendAndReceiveMsg::dispatch(int type, const ImMsgParsing::ParsedMsg &parsed
         emit signal_updateStudentDrawColor(info.uid, draw.color);
         break;
     }
-    case MsgType_WBUndo:
+    case MessageType::WBUndo:
         emit signal_receiveUndoDrawMsg(info, readPayload<UndoDrawData>(payload));
         break;
-    case MsgType_ShareingDesktop:
+    case MessageType::ShareingDesktop:
         emit signal_receiveSharingDesktopMsg(info, readPayload<SharingDesktop>(payload));
         break;
-    case MsgType_FunctionControl:
+    case MessageType::FunctionControl:
         emit signal_receiveFunctionControl(info, readPayload<FunctionControl>(payload));
         break;
-    case MsgType_Encourage:
+    case MessageType::Encourage:
         emit signal_receiveEncourageMsg(info, readPayload<EncourageMessage>(payload));
         break;
-    case MsgType_HighlightPerson:
+    case MessageType::HighlightPerson:
         emit signal_receiveHighlightPerson(info, readPayload<HighlightPerson>(payload));
         break;
-    case MsgType_Prize:
+    case MessageType::Prize:
         emit signal_receiveAwardControl(info, readPayload<PrizeModelAwardControl>(payload));
         break;
-    case MsgType_ClassMode:
+    case MessageType::ClassMode:
         emit signal_receiveClassModelControl(info, readPayload<ClassModelControl>(payload));
         break;
-    case MsgType_EnlargeVideo:
+    case MessageType::EnlargeVideo:
         emit signal_receiveEnlargeVideoMsg(info, readPayload<EnlargeVideoPerson>(payload));
         break;
-    case MsgType_VideoControl:
+    case MessageType::VideoControl:
         emit signal_receiveVideoControl(info, readPayload<ProtocolVideoControl>(payload));
         break;
-    case MsgType_SendSysMsg:
+    case MessageType::SendSysMsg:
         emit signal_receiveSendSysMsg(info, readPayload<SendSysMsg>(payload));
         break;
-    case MsgType_RefreshApp: {
+    case MessageType::RefreshApp: {
         const RefreshApp refresh = readPayload<RefreshApp>(payload);
         qInfo().noquote() << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(refresh.type);
         emit signal_receiveRefreshApp(info, refresh);
         break;
     }
-    case MsgType_RequestDeivceInfo:
+    case MessageType::RequestDeivceInfo:
         emit signal_receiveRequestDeivceInfo(info, readPayload<RequestDeivceInfo>(payload));
         break;
-    case MsgType_ResponseDeviceInfo:
+    case MessageType::ResponseDeviceInfo:
         emit signal_receiveResponseDeviceInfo(info, readPayload<ResponseDeviceInfo>(payload));
         break;
-    case MsgType_SwitchDevice:
+    case MessageType::SwitchDevice:
         emit signal_receiveSwitchDevice(info, readPayload<SwitchDevice>(payload));
         break;
-    case MsgType_SetVideoProfile:
+    case MessageType::SetVideoProfile:
         emit signal_receiveSetVideoProfileMsg(info, readPayload<SetVideoProfileMsg>(payload));
         break;
-    case MsgType_HelpdeskTeacher:
+    case MessageType::HelpdeskTeacher:
         emit signal_receiveHelpdeskTeacherMsg(info, readPayload<HelpdeskTeacherEntiry>(payload));
         break;
-    case MsgType_TeacherTruant:
+    case MessageType::TeacherTruant:
         emit signal_receiveClassCancelMsg(info, readPayload<ClassCancelHint>(payload));
         break;
-    case MsgType_Vistrel_Helpdesk:
+    case MessageType::Vistrel_Helpdesk:
         emit signal_receiveVistrelHelpdeskMsg(info, readPayload<VistrelHelpdeskEntity>(payload));
         emit signal_receiveMessageWarn();
         break;
-    case MsgType_SdkSwitchCmd:
+    case MessageType::SdkSwitchCmd:
         emit signal_receiveSdkSwitchCmd(info, readPayload<ProtocolSdkSwitchCmd>(payload));
         break;
-    case MsgType_SdkSwitchReply:
+    case MessageType::SdkSwitchReply:
         emit signal_receiveSdkSwitchReply(info, readPayload<ProtocolSdkSwitchReply>(payload));
         break;
-    case MsgType_UserVideoMuted:
+    case MessageType::UserVideoMuted:
         emit signal_receiveVideoMuted(info, readPayload<ProtocolUserVideoMuted>(payload));
         break;
-    case MsgType_SwitchMaterial:
+    case MessageType::SwitchMaterial:
         emit signal_receiveMaterialSwitchMsg(info, readPayload<ClassMaterialSwitch>(payload));
         break;
-    case MsgType_WebPageTrigger:
+    case MessageType::WebPageTrigger:
         emit signal_receiveClickElementMsg(info, readPayload<ClassClickElement>(payload));
         break;
     default:

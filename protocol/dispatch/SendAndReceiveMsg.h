@@ -66,59 +66,6 @@ class SendAndReceiveMsg : public SingletonMgrBase
     PELTO_SINGLETON(SendAndReceiveMsg)
 
 public:
-    enum IMMsgType
-    {
-        MsgType_Null = MessageType::Null,
-        MsgType_Text = MessageType::Text,
-        MsgType_Picture = MessageType::Picture,
-        MsgType_Chat = MessageType::Chat,
-        MsgType_ApplyForEnter = MessageType::ApplyForEnter,
-        MsgType_InviteEnter = MessageType::InviteEnter,
-        MsgType_EnterClass = MessageType::EnterClass,
-        MsgType_ExitClass = MessageType::ExitClass,
-        MsgType_SwitchClassAsk = MessageType::SwitchClassAsk,
-        MsgType_SwitchClassConFirm = MessageType::SwitchClassConFirm,
-        MsgType_JoinChannel = MessageType::JoinChannel,
-        MsgType_LeaveChannel = MessageType::LeaveChannel,
-        MsgType_UserJoin = MessageType::UserJoin,
-        MsgType_PlayVoice = MessageType::PlayVoice,
-        MsgType_VideoBigShow = MessageType::VideoBigShow,
-        MsgType_KickOutClass = MessageType::KickOutClass,
-        MsgType_RefreshDayList = MessageType::RefreshDayList,
-        MsgType_WBDraw = MessageType::WBDraw,
-        MsgType_WBPage = MessageType::WBPage,
-        MsgType_WBDraw_OLD = MessageType::WBDraw_OLD,
-        MsgType_WBErasure = MessageType::WBErasure,
-        MsgType_WBText = MessageType::WBText,
-        MsgType_WBDraw_New = MessageType::WBDraw_New,
-        MsgType_WBUndo = MessageType::WBUndo,
-        MsgType_ShareingDesktop = MessageType::ShareingDesktop,
-        MsgType_FunctionControl = MessageType::FunctionControl,
-        MsgType_Encourage = MessageType::Encourage,
-        MsgType_HighlightPerson = MessageType::HighlightPerson,
-        MsgType_Prize = MessageType::Prize,
-        MsgType_ClassMode = MessageType::ClassMode,
-        MsgType_EnlargeVideo = MessageType::EnlargeVideo,
-        MsgType_VideoControl = MessageType::VideoControl,
-        MsgType_SendSysMsg = MessageType::SendSysMsg,
-        MsgType_RefreshApp = MessageType::RefreshApp,
-        MsgType_RequestDeivceInfo = MessageType::RequestDeivceInfo,
-        MsgType_ResponseDeviceInfo = MessageType::ResponseDeviceInfo,
-        MsgType_SwitchDevice = MessageType::SwitchDevice,
-        MsgType_SetVideoProfile = MessageType::SetVideoProfile,
-        MsgType_HelpdeskTeacher = MessageType::HelpdeskTeacher,
-        MsgType_DeviceDetet = MessageType::DeviceDetet,
-        MsgType_ConfigHeartBeat = MessageType::ConfigHeartBeat,
-        MsgType_TeacherTruant = MessageType::TeacherTruant,
-        MsgType_Vistrel_Helpdesk = MessageType::Vistrel_Helpdesk,
-        MsgType_SdkSwitchCmd = MessageType::SdkSwitchCmd,
-        MsgType_SdkSwitchReply = MessageType::SdkSwitchReply,
-        MsgType_UserVideoMuted = MessageType::UserVideoMuted,
-        MsgType_SwitchMaterial = MessageType::SwitchMaterial,
-        MsgType_WebPageTrigger = MessageType::WebPageTrigger,
-    };
-    Q_ENUM(IMMsgType)
-
     ~SendAndReceiveMsg() override;
 
     // ---- envelope ----
@@ -128,7 +75,7 @@ public:
     {
         return m_packer.packMsg(data, type, sender);
     }
-    // The second piece of the type's key ("WBDraw" for MsgType_WBDraw_New); empty for a number outside the table.
+    // The second piece of the type's key ("WBDraw" for MessageType::WBDraw_New); empty for a number outside the table.
     static QString msgTypeName(int type);
     // Whether the type is one of the protocol's.
     static bool isKnownType(int type);
@@ -238,6 +185,9 @@ signals:
     void signal_onMessageSendError(const QString &msgId, int ecode);
     // Emitter: slot_mqtt_sendMsgSuccess, for a message of sendTrackedChannelMsg or sendTrackedPeerMsg.
     void signal_onMessageSendSuccess(const QString &msgId);
+    // The class's topics are joined, at the class's start and again after each reconnect: what waits for the class
+    // (classJoined()) may go.
+    void signal_classTopicsJoined();
 
     // Emitter: receiveMsg, for every accepted message, before anything else is emitted for it.
     void signal_protocolVersion(const ImMsgInfo &info, int version);

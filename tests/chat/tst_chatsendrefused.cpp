@@ -254,7 +254,7 @@ void TestChatSendRefused::phraseShowsWhatTheBrokerDid()
     auto addRow = [&](const QString &text, const QString &msgId) {
         auto *row = new WidgetChatItem;
         row->setChat(&classChat.chat);
-        row->bindData(text, SendAndReceiveMsg::MsgType_Chat, WidgetChatBase::kDefaultHeadPic, msgId);
+        row->bindData(text, MessageType::Chat, WidgetChatBase::kDefaultHeadPic, msgId);
         display->addItem(row);
         rows.append(row);
         return row;

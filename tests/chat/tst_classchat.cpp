@@ -388,7 +388,7 @@ void TestClassChatLines::helpdeskReport()
     QVERIFY(m_calls->entries.first().startsWith(QLatin1String("mqtt-server||")));
     const QJsonObject envelope
         = QJsonDocument::fromJson(m_calls->entries.first().section(QLatin1Char('|'), 2).toUtf8()).object();
-    QCOMPARE(envelope.value(QLatin1String("type")).toInt(), int(SendAndReceiveMsg::MsgType_HelpdeskTeacher));
+    QCOMPARE(envelope.value(QLatin1String("type")).toInt(), int(MessageType::HelpdeskTeacher));
     QCOMPARE(envelope.value(QLatin1String("sender")).toString(), kTeacherUid);
     QCOMPARE(envelope.value(QLatin1String("data")).toObject(), report.toJson());
     // A report is no chat line.

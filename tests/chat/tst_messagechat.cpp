@@ -284,7 +284,7 @@ void TestMessageChat::sendStateFollowsItsMessage()
     QTest::mouseClick(m_chat->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
     QCOMPARE(list()->count(), 1);
     QVERIFY(input->toPlainText().isEmpty());
-    const QList<QJsonObject> sent = sentOfType(SendAndReceiveMsg::MsgType_Text);
+    const QList<QJsonObject> sent = sentOfType(MessageType::Text);
     QCOMPARE(sent.size(), 1);
     const QJsonObject data = sent.at(0).value(QLatin1String("data")).toObject();
     QCOMPARE(data.value(QLatin1String("content")).toString(), QStringLiteral("Good morning"));
@@ -302,7 +302,7 @@ void TestMessageChat::sendStateFollowsItsMessage()
     QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Sending));
     // A click on the mark while sending does nothing.
     QTest::mouseClick(state, Qt::LeftButton);
-    QCOMPARE(sentOfType(SendAndReceiveMsg::MsgType_Text).size(), 1);
+    QCOMPARE(sentOfType(MessageType::Text).size(), 1);
 
     emit MqttImSdk::instance()->signal_sendMsgFailure(kToken, -3, QStringLiteral("connection lost"));
     QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Failed));
@@ -311,7 +311,7 @@ void TestMessageChat::sendStateFollowsItsMessage()
 
     // The failure mark sends the same envelope again and restarts the animation.
     QTest::mouseClick(state, Qt::LeftButton);
-    const QList<QJsonObject> again = sentOfType(SendAndReceiveMsg::MsgType_Text);
+    const QList<QJsonObject> again = sentOfType(MessageType::Text);
     QCOMPARE(again.size(), 2);
     QCOMPARE(again.at(1), again.at(0));
     QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Sending));
@@ -356,7 +356,7 @@ void TestMessageChat::emptyInputSendsNothing()
 {
     m_chat->slot_send();
     QCOMPARE(list()->count(), 0);
-    QVERIFY(sentOfType(SendAndReceiveMsg::MsgType_Text).isEmpty());
+    QVERIFY(sentOfType(MessageType::Text).isEmpty());
 
     // A publish the transport refuses marks the row as failed once the id is bound.
     m_calls->mqttResult = -1;
@@ -436,7 +436,7 @@ void TestMessageChat::pictureUploadThenMessage()
     QCOMPARE(request.parts.at(0).name(), QStringLiteral("chatPic"));
     QCOMPARE(request.parts.at(0).fileName(), QStringLiteral("one.png"));
 
-    const QList<QJsonObject> sent = sentOfType(SendAndReceiveMsg::MsgType_Picture);
+    const QList<QJsonObject> sent = sentOfType(MessageType::Picture);
     QCOMPARE(sent.size(), 1);
     const QJsonObject data = sent.at(0).value(QLatin1String("data")).toObject();
     QCOMPARE(data.value(QLatin1String("url")).toString(), url);
@@ -457,7 +457,7 @@ void TestMessageChat::unreadableUploadAnswerSendsNothing()
     // An answer handed on as a success but that is no JSON is a failed upload as well.
     m_chat->slot_onSuccess_getChatPicUrl(QStringLiteral("not json"));
     QCOMPARE(list()->count(), 0);
-    QVERIFY(sentOfType(SendAndReceiveMsg::MsgType_Picture).isEmpty());
+    QVERIFY(sentOfType(MessageType::Picture).isEmpty());
 }
 
 void TestMessageChat::twoFilesTwoPictures()
@@ -478,7 +478,7 @@ void TestMessageChat::twoFilesTwoPictures()
     QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 2, kWait);
 
     // Each message carries the address of its own file, and its row shows that file.
-    const QList<QJsonObject> sent = sentOfType(SendAndReceiveMsg::MsgType_Picture);
+    const QList<QJsonObject> sent = sentOfType(MessageType::Picture);
     QCOMPARE(sent.size(), 2);
     QStringList shown;
     for (int i = 0; i < 2; ++i) {

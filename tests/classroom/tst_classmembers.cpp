@@ -196,19 +196,19 @@ void TestClassMembers::apply(ClassSession &session, const QString &step)
         control.uid = uid;
         control.enabled = on ? 1 : 0;
         control.type = w.value(3).toInt();
-        msg->receiveMsg(msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, w.value(4, kTeacherUid)));
+        msg->receiveMsg(msg->packMsg(control, MessageType::FunctionControl, w.value(4, kTeacherUid)));
     } else if (what == QLatin1String("684")) {
         // 684 <sender> <camera on> [<class>]
         ProtocolUserVideoMuted muted;
         muted.class_id = w.value(3, kClassId);
         muted.mute = on ? 0 : 1;
-        msg->receiveMsg(msg->packMsg(muted, SendAndReceiveMsg::MsgType_UserVideoMuted, uid));
+        msg->receiveMsg(msg->packMsg(muted, MessageType::UserVideoMuted, uid));
     } else if (what == QLatin1String("403")) {
         EncourageMessage praise;
         praise.classid = kClassId;
         praise.type = 1;
         praise.uid = uid;
-        msg->receiveMsg(msg->packMsg(praise, SendAndReceiveMsg::MsgType_Encourage, kTeacherUid));
+        msg->receiveMsg(msg->packMsg(praise, MessageType::Encourage, kTeacherUid));
     } else if (what == QLatin1String("audio")) {
         session.setMemberAudio(uid, on);
     } else if (what == QLatin1String("draw")) {

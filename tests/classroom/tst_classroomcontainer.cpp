@@ -650,7 +650,7 @@ void TestClassroomContainer::receivedModeMessages()
         ClassModelControl control;
         control.type = type;
         control.classid = kClassId;
-        msg->receiveMsg(msg->packMsg(control, SendAndReceiveMsg::MsgType_ClassMode, sender));
+        msg->receiveMsg(msg->packMsg(control, MessageType::ClassMode, sender));
     };
     const auto modeEvents = [this] { return m_logs->eventBodies().filter(QStringLiteral("\"event_id\":264")); };
 
@@ -676,7 +676,7 @@ void TestClassroomContainer::receivedModeMessages()
     award.tid = kTeacherUid;
     award.sids = {kMiaUid};
     award.awardid = 1;
-    msg->receiveMsg(msg->packMsg(award, SendAndReceiveMsg::MsgType_Prize, kTeacherUid));
+    msg->receiveMsg(msg->packMsg(award, MessageType::Prize, kTeacherUid));
     QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":267")).size(), 1);
     delete room.data();
 }

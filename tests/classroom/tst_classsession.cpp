@@ -351,8 +351,8 @@ void TestClassSession::messagesReachTheSessionInOrder()
                 return;
             QEventLoop loop;
             QTimer::singleShot(0, &loop, [&] {
-                send(msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, kTeacherUid));
-                send(msg->packMsg(sharingOff, SendAndReceiveMsg::MsgType_ShareingDesktop, kTeacherUid));
+                send(msg->packMsg(control, MessageType::FunctionControl, kTeacherUid));
+                send(msg->packMsg(sharingOff, MessageType::ShareingDesktop, kTeacherUid));
             });
             QTimer poll;
             connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -370,10 +370,10 @@ void TestClassSession::messagesReachTheSessionInOrder()
 
     // The first three wait in the transport's inbox together before any is handed on.
     const qint64 before = mqtt->inbox().arrived();
-    send(msg->packMsg(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop, kTeacherUid));
+    send(msg->packMsg(sharing, MessageType::ShareingDesktop, kTeacherUid));
     // A teacher's command from a student is dropped before it reaches the class.
-    send(msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, kLeoUid));
-    send(msg->packMsg(highlight, SendAndReceiveMsg::MsgType_HighlightPerson, kTeacherUid));
+    send(msg->packMsg(control, MessageType::FunctionControl, kLeoUid));
+    send(msg->packMsg(highlight, MessageType::HighlightPerson, kTeacherUid));
     const QDeadlineTimer deadline(kWait);
     while (mqtt->inbox().arrived() < before + 3 && !deadline.hasExpired())
         QThread::msleep(5);
@@ -437,7 +437,7 @@ void TestClassSession::praiseReportsOwnBeforeShowing()
     praise.type = 1;
     praise.uid = praised;
     SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    msg->receiveMsg(msg->packMsg(praise, SendAndReceiveMsg::MsgType_Encourage, kTeacherUid));
+    msg->receiveMsg(msg->packMsg(praise, MessageType::Encourage, kTeacherUid));
     QCOMPARE(seen, steps);
 }
 

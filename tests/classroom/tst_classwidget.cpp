@@ -30,7 +30,6 @@
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "net/HttpMgr.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"

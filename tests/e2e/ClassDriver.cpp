@@ -1050,7 +1050,7 @@ QJsonObject ClassDriver::forgeKickOut(const QString &sender)
 {
     ClassKickOut kick;
     kick.class_id = m_room ? m_room->classId() : QString();
-    SendAndReceiveMsg::instance()->sendChannelMsg(kick, SendAndReceiveMsg::MsgType_KickOutClass, sender);
+    SendAndReceiveMsg::instance()->sendChannelMsg(kick, MessageType::KickOutClass, sender);
     return {{QStringLiteral("sender"), sender}, {QStringLiteral("classId"), kick.class_id}};
 }
 
@@ -1060,8 +1060,7 @@ QJsonObject ClassDriver::askDevices(const QString &uid)
     RequestDeivceInfo request;
     request.classid = m_room ? m_room->classId() : QString();
     request.uid = uid;
-    SendAndReceiveMsg::instance()->sendPeerMsg(
-        request, SendAndReceiveMsg::MsgType_RequestDeivceInfo, GlobalCurrentUser::uid(), uid);
+    SendAndReceiveMsg::instance()->sendPeerMsg(request, MessageType::RequestDeivceInfo, GlobalCurrentUser::uid(), uid);
     return {{QStringLiteral("uid"), uid}};
 }
 

@@ -3,9 +3,9 @@
 #include "core/LocalCmdFrame.h"
 #include "core/Singleton.h"
 #include "protocol/LeaveChannelEntity.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/MsgPacker.h"
 #include "protocol/StrokeCodec.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,21 +40,20 @@ QList<QPair<QString, QString>> classMessages()
         out.append({QStringLiteral("%1-%2").arg(type, 3, 10, QLatin1Char('0')).arg(QLatin1String(name)),
             packer.packMsg(payload, type, teacher)});
     };
-    using S = SendAndReceiveMsg;
-    add("text", TextMessage {"Ms Olsen", "880021", "Hello Mia"}, S::MsgType_Text);
-    add("picture", ImageMessage {}, S::MsgType_Picture);
+    add("text", TextMessage {"Ms Olsen", "880021", "Hello Mia"}, MessageType::Text);
+    add("picture", ImageMessage {}, MessageType::Picture);
     ChatMessage chat;
     chat.class_id = QStringLiteral("880021");
     chat.content_en = QStringLiteral("Well done");
     chat.to_user = QStringLiteral("42");
     chat.need_reply = 1;
-    add("chat", chat, S::MsgType_Chat);
-    add("enter", ProtocolEnterOrLeaveClass {}, S::MsgType_EnterClass);
-    add("exit", ProtocolEnterOrLeaveClass {}, S::MsgType_ExitClass);
-    add("join", JoinChannelEntity {}, S::MsgType_JoinChannel);
-    add("userjoin", JoinChannelEntity {}, S::MsgType_UserJoin);
-    add("leave", LeaveChannelEntity {}, S::MsgType_LeaveChannel);
-    add("kickout", ClassKickOut {}, S::MsgType_KickOutClass);
+    add("chat", chat, MessageType::Chat);
+    add("enter", ProtocolEnterOrLeaveClass {}, MessageType::EnterClass);
+    add("exit", ProtocolEnterOrLeaveClass {}, MessageType::ExitClass);
+    add("join", JoinChannelEntity {}, MessageType::JoinChannel);
+    add("userjoin", JoinChannelEntity {}, MessageType::UserJoin);
+    add("leave", LeaveChannelEntity {}, MessageType::LeaveChannel);
+    add("kickout", ClassKickOut {}, MessageType::KickOutClass);
     DrawObjectDetail detail;
     detail.version = DrawObjectDetail::kVersion;
     detail.element.page = 2;
@@ -63,47 +62,47 @@ QList<QPair<QString, QString>> classMessages()
     detail.element.color = 4278190335.0;
     detail.element.ptArray
         = {StrokeCodec::packPoint({10, 20}), StrokeCodec::packPoint({30, 40}), StrokeCodec::packPoint({50, 60})};
-    add("draw", DrawUnitData {1, 2, "880021", "m7", detail.toJsonString()}, S::MsgType_WBDraw);
-    add("page", TurnToPageData {"880021", "m7", 0, 4}, S::MsgType_WBPage);
-    add("erase", ErasureData {}, S::MsgType_WBErasure);
-    add("wbtext", WBTextData {"1", 1, 0, {}, "Sans", 9, "cat"}, S::MsgType_WBText);
+    add("draw", DrawUnitData {1, 2, "880021", "m7", detail.toJsonString()}, MessageType::WBDraw);
+    add("page", TurnToPageData {"880021", "m7", 0, 4}, MessageType::WBPage);
+    add("erase", ErasureData {}, MessageType::WBErasure);
+    add("wbtext", WBTextData {"1", 1, 0, {}, "Sans", 9, "cat"}, MessageType::WBText);
     add("newdraw",
         DrawUnitEntity {
             "880021", "m7", 1, 4, 4278190335.0, 1, {StrokeCodec::packPoint({1, 2}), StrokeCodec::packPoint({3, 4})}, 0},
-        S::MsgType_WBDraw_New);
-    add("undo", UndoDrawData {"880021", 2}, S::MsgType_WBUndo);
+        MessageType::WBDraw_New);
+    add("undo", UndoDrawData {"880021", 2}, MessageType::WBUndo);
     // A board's ids and removals, and a catch-up's greeting and page manifest.
-    add("undoids", UndoDrawData {"880021", 2, "1734489600123004+2,5"}, S::MsgType_WBUndo);
-    add("eraseids", ErasureData {"880021", "m7", 1, {}, "42:1734489600123004+2;9001:17", {}}, S::MsgType_WBErasure);
-    add("greeting", ErasureData {"880021", "m7", 0, {}, {}, "greet 1,3"}, S::MsgType_WBErasure);
+    add("undoids", UndoDrawData {"880021", 2, "1734489600123004+2,5"}, MessageType::WBUndo);
+    add("eraseids", ErasureData {"880021", "m7", 1, {}, "42:1734489600123004+2;9001:17", {}}, MessageType::WBErasure);
+    add("greeting", ErasureData {"880021", "m7", 0, {}, {}, "greet 1,3"}, MessageType::WBErasure);
     add("manifest", ErasureData {"880021", "m7", 1, {}, {}, "page held=42:1734489600123004+6,2;9001:17 removed=42:5+1"},
-        S::MsgType_WBErasure);
+        MessageType::WBErasure);
     add("newdrawid",
         DrawUnitEntity {"880021", "m7", 1, 4, 4278190335.0, 1,
             {StrokeCodec::packPoint({1, 2}), StrokeCodec::packPoint({3, 4})}, 0, {}, "1734489600123004"},
-        S::MsgType_WBDraw_New);
-    add("sharing", SharingDesktop {}, S::MsgType_ShareingDesktop);
-    add("function", FunctionControl {}, S::MsgType_FunctionControl);
-    add("encourage", EncourageMessage {}, S::MsgType_Encourage);
-    add("highlight", HighlightPerson {}, S::MsgType_HighlightPerson);
-    add("prize", PrizeModelAwardControl {}, S::MsgType_Prize);
-    add("classmode", ClassModelControl {}, S::MsgType_ClassMode);
-    add("enlarge", EnlargeVideoPerson {}, S::MsgType_EnlargeVideo);
-    add("video", ProtocolVideoControl {}, S::MsgType_VideoControl);
-    add("sysmsg", SendSysMsg {}, S::MsgType_SendSysMsg);
-    add("refresh", RefreshApp {}, S::MsgType_RefreshApp);
-    add("requestdevice", RequestDeivceInfo {}, S::MsgType_RequestDeivceInfo);
-    add("responsedevice", ResponseDeviceInfo {}, S::MsgType_ResponseDeviceInfo);
-    add("switchdevice", SwitchDevice {}, S::MsgType_SwitchDevice);
-    add("videoprofile", SetVideoProfileMsg {}, S::MsgType_SetVideoProfile);
-    add("helpdesk", HelpdeskTeacherEntiry {}, S::MsgType_HelpdeskTeacher);
-    add("truant", ClassCancelHint {}, S::MsgType_TeacherTruant);
-    add("vistrel", VistrelHelpdeskEntity {}, S::MsgType_Vistrel_Helpdesk);
-    add("sdkswitch", ProtocolSdkSwitchCmd {}, S::MsgType_SdkSwitchCmd);
-    add("sdkreply", ProtocolSdkSwitchReply {}, S::MsgType_SdkSwitchReply);
-    add("muted", ProtocolUserVideoMuted {}, S::MsgType_UserVideoMuted);
-    add("material", ClassMaterialSwitch {}, S::MsgType_SwitchMaterial);
-    add("click", ClassClickElement {}, S::MsgType_WebPageTrigger);
+        MessageType::WBDraw_New);
+    add("sharing", SharingDesktop {}, MessageType::ShareingDesktop);
+    add("function", FunctionControl {}, MessageType::FunctionControl);
+    add("encourage", EncourageMessage {}, MessageType::Encourage);
+    add("highlight", HighlightPerson {}, MessageType::HighlightPerson);
+    add("prize", PrizeModelAwardControl {}, MessageType::Prize);
+    add("classmode", ClassModelControl {}, MessageType::ClassMode);
+    add("enlarge", EnlargeVideoPerson {}, MessageType::EnlargeVideo);
+    add("video", ProtocolVideoControl {}, MessageType::VideoControl);
+    add("sysmsg", SendSysMsg {}, MessageType::SendSysMsg);
+    add("refresh", RefreshApp {}, MessageType::RefreshApp);
+    add("requestdevice", RequestDeivceInfo {}, MessageType::RequestDeivceInfo);
+    add("responsedevice", ResponseDeviceInfo {}, MessageType::ResponseDeviceInfo);
+    add("switchdevice", SwitchDevice {}, MessageType::SwitchDevice);
+    add("videoprofile", SetVideoProfileMsg {}, MessageType::SetVideoProfile);
+    add("helpdesk", HelpdeskTeacherEntiry {}, MessageType::HelpdeskTeacher);
+    add("truant", ClassCancelHint {}, MessageType::TeacherTruant);
+    add("vistrel", VistrelHelpdeskEntity {}, MessageType::Vistrel_Helpdesk);
+    add("sdkswitch", ProtocolSdkSwitchCmd {}, MessageType::SdkSwitchCmd);
+    add("sdkreply", ProtocolSdkSwitchReply {}, MessageType::SdkSwitchReply);
+    add("muted", ProtocolUserVideoMuted {}, MessageType::UserVideoMuted);
+    add("material", ClassMaterialSwitch {}, MessageType::SwitchMaterial);
+    add("click", ClassClickElement {}, MessageType::WebPageTrigger);
     return out;
 }
 

@@ -66,6 +66,7 @@ private slots:
     void unsafeDestination_data();
     void unsafeDestination();
     void liveBroker();
+    void classTopicsJoinedAreTold();
     void largeSendsLoggedInBrief_data();
     void largeSendsLoggedInBrief();
 
@@ -102,6 +103,58 @@ std::shared_ptr<RecordingTransports::Calls> TestMsgSending::useDoubles(bool forw
     return calls;
 }
 
+// Whoever waits to send for the class (a board's catch-up held while the class's topics are not joined) hears from
+// the dispatcher when the MQTT transport has both of them joined: at the class's start and again after a reconnect,
+// never while only one is joined, nor for a topic acknowledged after the class was left.
+void TestMsgSending::classTopicsJoinedAreTold()
+{
+    hub();
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    QSignalSpy told(hub(), &SendAndReceiveMsg::signal_classTopicsJoined);
+    QSignalSpy states(mqtt, &MqttImSdk::signal_classStateChanged);
+    using State = MqttClassChannel::State;
+    QCOMPARE(mqtt->classState(), State::Outside);
+
+    // No broker here: the test acknowledges the subscribes as a broker does.
+    const auto enter = [&] {
+        mqtt->joinChannel(kClassId, kOwnUid);
+        QCOMPARE(mqtt->classState(), State::Joining);
+        mqtt->slot_joinChannelSuccess(mqtt->p2pTopic());
+        QCOMPARE(mqtt->classState(), State::Joining);
+        mqtt->slot_joinChannelSuccess(mqtt->channelTopic());
+        QCOMPARE(mqtt->classState(), State::Joined);
+    };
+    enter();
+    QCOMPARE(told.count(), 1);
+    QVERIFY(mqtt->inClass());
+
+    // A reconnect: a client made anew has no topic joined until the class joins them again.
+    mqtt->destroyClient();
+    mqtt->init(kOwnUid);
+    QCOMPARE(mqtt->classState(), State::Outside);
+    QVERIFY(!mqtt->inClass());
+    enter();
+    QCOMPARE(told.count(), 2);
+
+    // Left: a late acknowledgement changes nothing, nor does a client made anew; the next join starts over.
+    mqtt->leaveChannel();
+    QCOMPARE(mqtt->classState(), State::Left);
+    QVERIFY(!mqtt->inClass());
+    mqtt->slot_joinChannelSuccess(mqtt->channelTopic());
+    mqtt->init(kOwnUid);
+    QCOMPARE(mqtt->classState(), State::Left);
+    QCOMPARE(told.count(), 2);
+    enter();
+    QCOMPARE(told.count(), 3);
+
+    QList<State> seen;
+    for (const QList<QVariant> &change : qAsConst(states))
+        seen << change.at(0).value<State>();
+    QCOMPARE(seen,
+        (QList<State> {State::Joining, State::Joined, State::Outside, State::Joining, State::Joined, State::Left,
+            State::Joining, State::Joined}));
+}
+
 void TestMsgSending::goldenEnvelope_data()
 {
     QTest::addColumn<bool>("student");
@@ -116,7 +169,7 @@ void TestMsgSending::goldenEnvelope()
     QFETCH(int, src);
     useRole(m_tmp.path(), student, kOwnUid, SignedIn::Own);
 
-    const QString text = hub()->packMsg(pageTurn(), SendAndReceiveMsg::MsgType_WBPage, QStringLiteral("1001"));
+    const QString text = hub()->packMsg(pageTurn(), MessageType::WBPage, QStringLiteral("1001"));
     const QRegularExpression golden(QStringLiteral(
         R"x(^\{"data":\{"classid":"880021","mtlid":"m7","prePage":0,"toPage":3\},"sender":"1001","sequence":0,)x"
         R"x("src":%1,"type":301,"uuid":"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}","version":3,)x"
@@ -131,7 +184,7 @@ void TestMsgSending::goldenEnvelope()
     QCOMPARE(SendAndReceiveMsg::msgTypeName(677), QStringLiteral("Vistrel"));
     QCOMPARE(SendAndReceiveMsg::msgTypeName(0), QStringLiteral("Null"));
     QCOMPARE(SendAndReceiveMsg::msgTypeName(999), QString());
-    QCOMPARE(QMetaEnum::fromType<SendAndReceiveMsg::IMMsgType>().keyCount(), 48);
+    QCOMPARE(QMetaEnum::fromType<MessageType::Number>().keyCount(), 48);
 }
 
 void TestMsgSending::capabilitySetter()
@@ -194,13 +247,13 @@ void TestMsgSending::fanOut()
 
     int answer = 0;
     if (operation == QLatin1String("channel"))
-        hub()->sendChannelMsg(pageTurn(), SendAndReceiveMsg::MsgType_WBPage, kOwnUid);
+        hub()->sendChannelMsg(pageTurn(), MessageType::WBPage, kOwnUid);
     else if (operation == QLatin1String("peer"))
-        hub()->sendPeerMsg(pageTurn(), SendAndReceiveMsg::MsgType_WBPage, kOwnUid, QStringLiteral("1001"));
+        hub()->sendPeerMsg(pageTurn(), MessageType::WBPage, kOwnUid, QStringLiteral("1001"));
     else if (operation == QLatin1String("server"))
-        answer = hub()->sendServerMsg(pageTurn(), SendAndReceiveMsg::MsgType_WBPage, kOwnUid);
+        answer = hub()->sendServerMsg(pageTurn(), MessageType::WBPage, kOwnUid);
     else
-        answer = hub()->sendRtcChangeMsg(pageTurn(), SendAndReceiveMsg::MsgType_WBPage, kOwnUid);
+        answer = hub()->sendRtcChangeMsg(pageTurn(), MessageType::WBPage, kOwnUid);
     QCOMPARE(answer, result);
 
     // Packed once: one text, in the transports' order.
@@ -270,8 +323,7 @@ void TestMsgSending::unsafeDestination()
     QFETCH(QString, destination);
     MessageCapture capture;
     auto calls = useDoubles();
-    hub()->sendPeerMsg(
-        ChatMessage::okReply(kClassId, destination), SendAndReceiveMsg::MsgType_Chat, kOwnUid, destination);
+    hub()->sendPeerMsg(ChatMessage::okReply(kClassId, destination), MessageType::Chat, kOwnUid, destination);
     QVERIFY(calls->entries.isEmpty());
     QCOMPARE(hub()->nextSequence(), 0);
     QVERIFY(!capture.messages(QtWarningMsg).filter(QStringLiteral("unusable peer id")).isEmpty());
@@ -304,7 +356,7 @@ void TestMsgSending::liveBroker()
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(classTopic).size(), 1, kWait);
     peer.clear();
 
-    hub()->sendChannelMsg(pageTurn(), SendAndReceiveMsg::MsgType_WBPage, kOwnUid);
+    hub()->sendChannelMsg(pageTurn(), MessageType::WBPage, kOwnUid);
     QCOMPARE(calls->entries.size(), 3);
     QStringList used;
     for (const QString &entry : calls->entries)
@@ -371,7 +423,7 @@ void TestMsgSending::largeSendsLoggedInBrief()
     TurnToPageData segment = pageTurn();
     segment.mtlid = QString(payloadChars, QLatin1Char('m'));
     for (int i = 0; i < segments; ++i)
-        hub()->sendPeerMsg(segment, SendAndReceiveMsg::MsgType_WBPage, kOwnUid, QStringLiteral("7"));
+        hub()->sendPeerMsg(segment, MessageType::WBPage, kOwnUid, QStringLiteral("7"));
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(peerTopic).size(), segments, kWait);
     QVERIFY(peer.messagesOn(peerTopic).first().payload.size() > payloadChars);
     QTRY_VERIFY_WITH_TIMEOUT(capture.messages().filter(QStringLiteral("sendMsgSuccess")).size() == segments, kWait);

@@ -25,7 +25,7 @@ private:
     QString sendText(const QString &content)
     {
         return hub()->sendTrackedChannelMsg(TextMessage {QStringLiteral("Olsen"), QStringLiteral("50001"), content},
-            SendAndReceiveMsg::MsgType_Text, QStringLiteral("30001"));
+            MessageType::Text, QStringLiteral("30001"));
     }
 
     std::shared_ptr<RecordingTransports::Calls> m_calls;

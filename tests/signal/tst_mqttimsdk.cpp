@@ -172,6 +172,8 @@ public:
         });
     }
     QString uri() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // Each topic filter subscribed so far, with the quality of service asked for it (which is granted).
+    QList<QPair<QString, int>> subscriptions() const { return m_subscriptions; }
     // The reason codes of the next connects' answers, in turn; 0 (success) once they are used up.
     void answerNext(const QList<int> &reasons) { m_answers = reasons; }
     int connects() const { return m_connects; }
@@ -208,15 +210,48 @@ private:
             if (buffer.size() < at + length)
                 return;
             const quint8 kind = quint8(buffer.at(0)) >> 4;
+            const QByteArray body = buffer.mid(at, length);
             buffer.remove(0, at + length);
             if (kind == 1) { // CONNECT: CONNACK, no session, the reason, no properties
                 ++m_connects;
                 const int reason = m_answers.isEmpty() ? 0 : m_answers.takeFirst();
                 socket->write(QByteArray("\x20\x03\x00", 3) + char(reason) + '\0');
+            } else if (kind == 8) { // SUBSCRIBE: SUBACK granting what each filter asked
+                socket->write(subscribed(body));
             } else if (kind == 12) { // PINGREQ
                 socket->write(QByteArray("\xD0\x00", 2));
             }
         }
+    }
+
+    // An MQTT 5 SUBSCRIBE's variable header and payload: the packet id, the properties, then each filter with its
+    // options, whose low two bits are the quality of service asked.
+    QByteArray subscribed(const QByteArray &body)
+    {
+        if (body.size() < 3)
+            return QByteArray();
+        int at = 2;
+        int properties = 0;
+        for (int shift = 0; at < body.size(); shift += 7) {
+            const quint8 byte = quint8(body.at(at++));
+            properties |= (byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                break;
+        }
+        at += properties;
+        QByteArray granted;
+        while (at + 2 <= body.size()) {
+            const int size = (quint8(body.at(at)) << 8) | quint8(body.at(at + 1));
+            if (at + 2 + size >= body.size())
+                break;
+            const QString filter = QString::fromUtf8(body.mid(at + 2, size));
+            const int qos = quint8(body.at(at + 2 + size)) & 0x03;
+            m_subscriptions.append(qMakePair(filter, qos));
+            granted += char(qos);
+            at += 2 + size + 1;
+        }
+        // SUBACK: the packet id, no properties, a reason (the granted quality of service) per filter.
+        return QByteArray("\x90", 1) + char(3 + granted.size()) + body.left(2) + '\0' + granted;
     }
 
     QTcpServer m_server;
@@ -224,6 +259,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<int> m_answers;
     int m_connects = 0;
+    QList<QPair<QString, int>> m_subscriptions;
 };
 
 } // namespace
@@ -271,6 +307,11 @@ private slots:
     void endedByTheBroker_data();
     void endedByTheBroker();
     void classLeftWhileTheServerIsAsked();
+    void classLeftWithNothingToLogOut_data();
+    void classLeftWithNothingToLogOut();
+    void sessionAnswerRead_data();
+    void sessionAnswerRead();
+    void classTopicsAreSubscribedAtLeastOnce();
     void refusalsBackOffThroughTheBrokers();
     void initTwiceKeepsOneConnectionPerSignal();
     void eventsAndActionLines();
@@ -1413,6 +1454,7 @@ void TestMqttImSdk::classLeftWhileTheServerIsAsked()
     QSignalSpy endedSpy(sdk(), &MqttImSdk::signal_sessionEnded);
     QSignalSpy lostSpy(sdk(), &MqttImSdk::signal_connectionLost);
     QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    QSignalSpy left(sdk(), &MqttImSdk::signal_logoutSuccess);
     sdk()->init(kUid);
     sdk()->login(kClassId, kUid, kCookie);
     QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
@@ -1420,6 +1462,8 @@ void TestMqttImSdk::classLeftWhileTheServerIsAsked()
     broker.disconnectAll(MQTTREASONCODE_ADMINISTRATIVE_ACTION);
     QTRY_VERIFY_WITH_TIMEOUT(
         m_capture->contains(QStringLiteral("came after it stopped mattering; not acted on")), kWait);
+    // Whoever left the class (a class entered anew waits for it) hears that it is left.
+    QTRY_COMPARE_WITH_TIMEOUT(left.count(), 1, kWait);
     QCOMPARE(kickedSpy.count(), 0);
     QCOMPARE(endedSpy.count(), 0);
     QCOMPARE(lostSpy.count(), 0);
@@ -1431,6 +1475,123 @@ void TestMqttImSdk::classLeftWhileTheServerIsAsked()
     sdk()->login(kClassId, kUid, kCookie);
     QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 2, kWait);
     QCOMPARE(broker.connects(), 2);
+}
+
+void TestMqttImSdk::classLeftWithNothingToLogOut_data()
+{
+    // How the transport stands when the class is left (a class entered anew leaves it first, and goes on once
+    // the logout is reported): never connected, its connection lost, or its connect still on its way to a broker
+    // that has not answered yet.
+    QTest::addColumn<QString>("state");
+    QTest::newRow("never connected") << "never connected";
+    QTest::newRow("the connection was lost") << "lost";
+    QTest::newRow("the connect is on its way") << "connecting";
+}
+
+void TestMqttImSdk::classLeftWithNothingToLogOut()
+{
+    QFETCH(QString, state);
+    ScriptedBroker broker;
+    // Takes the connection and never answers it.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held << socket;
+    });
+    const QString silentUri = QStringLiteral("tcp://127.0.0.1:%1").arg(silent.serverPort());
+    pointAt({state == QLatin1String("connecting") ? silentUri : broker.uri()});
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    QSignalSpy lost(sdk(), &MqttImSdk::signal_connectionLost);
+    sdk()->init(kUid);
+    if (state == QLatin1String("lost")) {
+        sdk()->login(kClassId, kUid, kCookie);
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
+        broker.closeAll();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
+    } else if (state == QLatin1String("connecting")) {
+        sdk()->login(kClassId, kUid, kCookie);
+        QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, kWait);
+    }
+    QVERIFY(!sdk()->isConnected());
+
+    QSignalSpy left(sdk(), &MqttImSdk::signal_logoutSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_logoutFailure);
+    sdk()->leaveClass();
+    // After the call returns, as a logout's outcome.
+    QCOMPARE(left.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(left.count(), 1, kWait);
+    QCOMPARE(failed.count(), 0);
+
+    // A client is ready for the class entered anew, and it gets in.
+    QVERIFY(!sdk()->clientId().isEmpty());
+    pointAt({broker.uri()});
+    sdk()->destroyClient();
+    sdk()->init(kUid);
+    const int before = ok.count();
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), before + 1, kWait);
+    QCOMPARE(left.count(), 1);
+}
+
+void TestMqttImSdk::sessionAnswerRead_data()
+{
+    // The API server's successful answer about the session, as the checked reader of every received text reads it:
+    // only the class's own information shows that the session stands.
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<MqttSessionCheck::Verdict>("verdict");
+    QTest::newRow("the class's information")
+        << QByteArray(R"({"errorCode":200,"errorMsg":"","data":{"class_id":"900"}})")
+        << MqttSessionCheck::Verdict::Stands;
+    QTest::newRow("no data") << QByteArray(R"({"errorCode":200,"errorMsg":""})") << MqttSessionCheck::Verdict::Unknown;
+    QTest::newRow("data that is no object")
+        << QByteArray(R"({"errorCode":200,"data":"900"})") << MqttSessionCheck::Verdict::Unknown;
+    QTest::newRow("not JSON") << QByteArray("<html>Welcome</html>") << MqttSessionCheck::Verdict::Unknown;
+    QTest::newRow("data twice, the last an object")
+        << QByteArray(R"({"errorCode":200,"data":null,"data":{"class_id":"900"}})")
+        << MqttSessionCheck::Verdict::Unknown;
+    QTest::newRow("a key twice within the class's information")
+        << QByteArray(R"({"errorCode":200,"data":{"class_id":"900","class_id":"901"}})")
+        << MqttSessionCheck::Verdict::Unknown;
+    QTest::newRow("a raw NUL byte") << QByteArray(R"({"errorCode":200,"data":{"class_id":"9)") + '\0'
+            + QByteArray(R"("}})") << MqttSessionCheck::Verdict::Unknown;
+}
+
+void TestMqttImSdk::sessionAnswerRead()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(MqttSessionCheck::Verdict, verdict);
+    QCOMPARE(MqttSessionCheck::readSuccess(QString::fromUtf8(answer.constData(), answer.size())), verdict);
+}
+
+// Every class message reaches this client at least once only when its topic is subscribed at QoS 1 or more: a
+// broker delivers a message at the lower of the publisher's and the subscription's level, and at QoS 0 one that
+// the connection could not take in time (a slow line, a full queue) is simply lost.
+void TestMqttImSdk::classTopicsAreSubscribedAtLeastOnce()
+{
+    ScriptedBroker broker;
+    pointAt({broker.uri()});
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->init(kUid);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
+    QSignalSpy joined(sdk(), &MqttImSdk::signal_joinChannelSuccess);
+    sdk()->joinChannel(kClassId, kUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    QVERIFY(sdk()->isInChannel());
+
+    const QList<QPair<QString, int>> subscriptions = broker.subscriptions();
+    QStringList topics;
+    for (const auto &subscription : subscriptions) {
+        topics << subscription.first;
+        QVERIFY2(subscription.second >= 1,
+            qPrintable(QStringLiteral("%1 subscribed at QoS %2").arg(subscription.first).arg(subscription.second)));
+    }
+    topics.sort();
+    QStringList expected {channelTopic(), p2pTopic(kUid)};
+    expected.sort();
+    QCOMPARE(topics, expected);
 }
 
 void TestMqttImSdk::refusalsBackOffThroughTheBrokers()

@@ -113,7 +113,7 @@ template<typename View> void passPageTurnsToClass(View *view, const QString &cla
 {
     QObject::connect(view, &View::pageTurnRequested, view, [classId](int page, const QString &materialId) {
         SendAndReceiveMsg::instance()->sendChannelMsg(
-            TurnToPageData {classId, materialId, 0, page}, SendAndReceiveMsg::MsgType_WBPage, GlobalCurrentUser::uid());
+            TurnToPageData {classId, materialId, 0, page}, MessageType::WBPage, GlobalCurrentUser::uid());
     });
 }
 

@@ -8,6 +8,7 @@
 // member is caught up once the broker took every message of it, missed when one was not taken.
 #include "protocol/ImMsg.h"
 #include "protocol/ImMsgInfo.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/MemberSendAllowance.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
@@ -136,13 +137,15 @@ public:
     using Take = std::function<void(const QString &destination, const QString &text)>;
     // waiting: what the transport says has not gone out yet; refused: whether it refuses every peer send; held:
     // whether the test answers the peer sends itself (else each is answered as taken in the next turn of the event
-    // loop); tokens: those of the peer sends, in order.
-    PeerCapture(Take take, const int *waiting, const bool *refused, const bool *held, QVector<int> *tokens)
+    // loop); tokens: those of the peer sends, in order; joined: whether the class's topics are joined.
+    PeerCapture(
+        Take take, const int *waiting, const bool *refused, const bool *held, QVector<int> *tokens, const bool *joined)
         : m_take(std::move(take))
         , m_waiting(waiting)
         , m_refused(refused)
         , m_held(held)
         , m_tokens(tokens)
+        , m_joined(joined)
     { }
     void rtmSendChannelMessage(const QString &) override { }
     void rtmSendPeerMessage(const QString &, const QString &) override { }
@@ -170,6 +173,7 @@ public:
     int mqttSendServerMsg(const QString &) override { return 1; }
     int mqttSendRtcChangeMsg(const QString &) override { return 1; }
     int waitingSends() const override { return *m_waiting; }
+    bool classJoined() const override { return *m_joined; }
 
 private:
     Take m_take;
@@ -177,6 +181,7 @@ private:
     const bool *m_refused;
     const bool *m_held;
     QVector<int> *m_tokens;
+    const bool *m_joined;
     int m_lastToken = 1000;
 };
 
@@ -201,6 +206,7 @@ private slots:
     void removalsDuringTheRunDoNotStartItOver();
     void aPageOfSeveralMembersFullSharesGoesWhole();
     void aSlowLineHoldsTheRunBack();
+    void aRunWaitsForTheClassTopics();
     void mergeKeepsWhatTheTeacherLacks_data();
     void mergeKeepsWhatTheTeacherLacks();
     void removalsById_data();
@@ -251,6 +257,7 @@ private:
     int m_waiting = 0;
     bool m_refused = false;
     bool m_answersHeld = false;
+    bool m_joined = true;
     // The units the teacher sends the member are on their way: they reach her board once released.
     bool m_unitsOnTheirWay = false;
     QVector<std::function<void()>> m_onTheirWay;
@@ -276,7 +283,7 @@ void TestBoardCatchUp::init()
     useRole(m_tmp.path(), false, kTeacherUid);
     SendAndReceiveMsg::instance()->setTransportsForTesting(
         std::make_unique<PeerCapture>([this](const QString &to, const QString &text) { take(to, text); }, &m_waiting,
-            &m_refused, &m_answersHeld, &m_tokens));
+            &m_refused, &m_answersHeld, &m_tokens, &m_joined));
     m_teacherWindow = std::make_unique<BoardWindow>();
     m_studentWindow = std::make_unique<BoardWindow>();
     m_teacher = m_teacherWindow->open();
@@ -295,6 +302,7 @@ void TestBoardCatchUp::init()
     m_waiting = 0;
     m_refused = false;
     m_answersHeld = false;
+    m_joined = true;
     m_unitsOnTheirWay = false;
     m_onTheirWay.clear();
     m_tokens.clear();
@@ -333,17 +341,17 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
                 .toObject()
                 .value(QLatin1String(type == 303 ? "toPage" : "page"))
                 .toInt());
-        if (type == SendAndReceiveMsg::MsgType_WBErasure)
+        if (type == MessageType::WBErasure)
             m_teacher->slot_receiveErasureMsg(info, payloadOf<ErasureData>(envelope));
-        else if (type == SendAndReceiveMsg::MsgType_WBDraw_New)
+        else if (type == MessageType::WBDraw_New)
             m_teacher->slot_receiveNewDrawMsg(info, payloadOf<DrawUnitEntity>(envelope));
-        else if (type == SendAndReceiveMsg::MsgType_WBText)
+        else if (type == MessageType::WBText)
             m_teacher->slot_receiveWBTextMsg(info, payloadOf<WBTextData>(envelope));
         return;
     }
     m_receivers << destination;
     m_bytesToMember += text.toUtf8().size();
-    if (type == SendAndReceiveMsg::MsgType_WBErasure && payloadOf<ErasureData>(envelope).manifest.isEmpty())
+    if (type == MessageType::WBErasure && payloadOf<ErasureData>(envelope).manifest.isEmpty())
         ++m_bareErases;
     if (m_oldMember) {
         QJsonObject data = envelope.value(QLatin1String("data")).toObject();
@@ -355,27 +363,27 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     int page = 0;
     std::function<void()> deliver;
     switch (type) {
-    case SendAndReceiveMsg::MsgType_WBErasure: {
+    case MessageType::WBErasure: {
         const auto data = payloadOf<ErasureData>(envelope);
         page = data.toPage;
         deliver = [student, info, data] { student->slot_receiveErasureMsg(info, data); };
         break;
     }
-    case SendAndReceiveMsg::MsgType_WBDraw: {
+    case MessageType::WBDraw: {
         const auto data = payloadOf<DrawUnitData>(envelope);
         page = data.atPage;
         m_authors << data.author;
         deliver = [student, info, data] { student->slot_receiveDrawMsg(info, data); };
         break;
     }
-    case SendAndReceiveMsg::MsgType_WBDraw_New: {
+    case MessageType::WBDraw_New: {
         const auto data = payloadOf<DrawUnitEntity>(envelope);
         page = data.page;
         m_authors << data.author;
         deliver = [student, info, data] { student->slot_receiveNewDrawMsg(info, data); };
         break;
     }
-    case SendAndReceiveMsg::MsgType_WBText: {
+    case MessageType::WBText: {
         const auto data = payloadOf<WBTextData>(envelope);
         page = data.page;
         m_authors << data.author;
@@ -387,7 +395,7 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     }
     if (student && deliver) {
         // A unit on its way reaches her board once released; the erases and manifests go before it.
-        if (m_unitsOnTheirWay && type != SendAndReceiveMsg::MsgType_WBErasure)
+        if (m_unitsOnTheirWay && type != MessageType::WBErasure)
             m_onTheirWay << deliver;
         else
             deliver();
@@ -749,6 +757,23 @@ void TestBoardCatchUp::aSlowLineHoldsTheRunBack()
     m_waiting = BoardCatchUp::kMaxWaitingSends;
     QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
     QCOMPARE(erases(), 1);
+    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+}
+
+void TestBoardCatchUp::aRunWaitsForTheClassTopics()
+{
+    // The class's topics are not joined (the link went, or the class is being entered again): nothing goes. Once
+    // the class says they are joined, the run goes on, and the member's board ends as the teacher's.
+    drawFirstPage();
+    m_joined = false;
+    m_teacher->catchUpMember(kOwnUid);
+    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+    QCOMPARE(m_sent, QStringList());
+
+    m_joined = true;
+    emit SendAndReceiveMsg::instance()->signal_classTopicsJoined();
+    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    QCOMPARE(m_sent.first(), QStringLiteral("303@0"));
     QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
 }
 

@@ -84,10 +84,10 @@ public:
         ImMsgInfo info;
         info.uid = envelope.value(QLatin1String("sender")).toString();
         switch (envelope.value(QLatin1String("type")).toInt()) {
-        case SendAndReceiveMsg::MsgType_WBErasure:
+        case MessageType::WBErasure:
             board.receiveErasure(info, modelPayload<ErasureData>(envelope), info.uid == kTeacherUid);
             break;
-        case SendAndReceiveMsg::MsgType_WBDraw_New:
+        case MessageType::WBDraw_New:
             board.receiveNewDrawMsg(info, modelPayload<DrawUnitEntity>(envelope));
             break;
         default:

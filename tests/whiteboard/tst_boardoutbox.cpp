@@ -203,11 +203,11 @@ void addColumns()
 void addDrawingRows()
 {
     addColumns();
-    addHandedRows(QStringLiteral("stroke"), SendAndReceiveMsg::MsgType_WBDraw_New);
-    addHandedRows(QStringLiteral("stroke to an old member"), SendAndReceiveMsg::MsgType_WBDraw);
-    addHandedRows(QStringLiteral("erase"), SendAndReceiveMsg::MsgType_WBErasure);
-    addHandedRows(QStringLiteral("undo"), SendAndReceiveMsg::MsgType_WBUndo);
-    addHandedRows(QStringLiteral("text"), SendAndReceiveMsg::MsgType_WBText);
+    addHandedRows(QStringLiteral("stroke"), MessageType::WBDraw_New);
+    addHandedRows(QStringLiteral("stroke to an old member"), MessageType::WBDraw);
+    addHandedRows(QStringLiteral("erase"), MessageType::WBErasure);
+    addHandedRows(QStringLiteral("undo"), MessageType::WBUndo);
+    addHandedRows(QStringLiteral("text"), MessageType::WBText);
 }
 
 // The one message's envelope and payload as the members' boards read them; page is the 1-based page drawn on.
@@ -222,20 +222,20 @@ void checkSent(const QList<QJsonObject> &sent, int type, int count, int page)
     const QJsonObject data = envelope.value(QLatin1String("data")).toObject();
     QCOMPARE(data.value(QLatin1String("classid")).toString(), kClassId);
     switch (type) {
-    case SendAndReceiveMsg::MsgType_WebPageTrigger:
+    case MessageType::WebPageTrigger:
         QCOMPARE(data.value(QLatin1String("data")).toString(), QStringLiteral(R"({"action":"open","id":3})"));
         Q_FALLTHROUGH();
-    case SendAndReceiveMsg::MsgType_WBErasure:
+    case MessageType::WBErasure:
         QCOMPARE(data.value(QLatin1String("mtlid")).toString(), QStringLiteral("m7"));
         Q_FALLTHROUGH();
-    case SendAndReceiveMsg::MsgType_WBUndo:
+    case MessageType::WBUndo:
         QCOMPARE(data.value(QLatin1String("toPage")).toInt(), page);
         break;
-    case SendAndReceiveMsg::MsgType_WBText:
+    case MessageType::WBText:
         QCOMPARE(data.value(QLatin1String("text")).toString(), QStringLiteral("hello"));
         break;
     default:
-        QCOMPARE(strokePoints(data, type == SendAndReceiveMsg::MsgType_WBDraw_New).size(), 3);
+        QCOMPARE(strokePoints(data, type == MessageType::WBDraw_New).size(), 3);
     }
 }
 
@@ -280,7 +280,7 @@ void TestBoardOutbox::boardSendsOnceThroughItsOutbox()
 void TestBoardOutbox::coursewareSendsOnceThroughItsOutbox_data()
 {
     addDrawingRows();
-    addHandedRows(QStringLiteral("page trigger"), SendAndReceiveMsg::MsgType_WebPageTrigger);
+    addHandedRows(QStringLiteral("page trigger"), MessageType::WebPageTrigger);
 }
 
 void TestBoardOutbox::coursewareSendsOnceThroughItsOutbox()
@@ -359,10 +359,10 @@ void TestBoardOutbox::deliverStrokeAndTurn()
 {
     const QVector<int> points {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(2000, 2000))};
     SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
-    dispatcher->receiveMsg(memberMessage(SendAndReceiveMsg::MsgType_WBDraw_New, kOtherUid,
+    dispatcher->receiveMsg(memberMessage(MessageType::WBDraw_New, kOtherUid,
         DrawUnitEntity {kClassId, QStringLiteral("m7"), 1, 3, 4278190335.0, 1, points, 0}.toJson()));
-    dispatcher->receiveMsg(memberMessage(SendAndReceiveMsg::MsgType_WBPage, kTeacherUid,
-        TurnToPageData {kClassId, QStringLiteral("m7"), 1, 2}.toJson()));
+    dispatcher->receiveMsg(memberMessage(
+        MessageType::WBPage, kTeacherUid, TurnToPageData {kClassId, QStringLiteral("m7"), 1, 2}.toJson()));
 }
 
 namespace {

@@ -275,7 +275,7 @@ void TestDrawingInput::clickWithoutMoveSendsTwoPointCurve()
     QCOMPARE(m_board->pageUnits(0).size(), 1);
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(SendAndReceiveMsg::MsgType_WBDraw_New));
+    QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(MessageType::WBDraw_New));
     const QJsonObject data = sent.first().value(QLatin1String("data")).toObject();
     QCOMPARE(data.value(QLatin1String("type")).toInt(), int(DRAW_CURVE));
     const QJsonArray points = data.value(QLatin1String("ptArray")).toArray();
@@ -571,7 +571,7 @@ void TestDrawingInput::textCommit()
     QCOMPARE(unit->text(), typed);
     QCOMPARE(unit->ownerId(), kOwnUid);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(SendAndReceiveMsg::MsgType_WBText));
+    QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(MessageType::WBText));
     QCOMPARE(sent.first().value(QLatin1String("sender")).toString(), kOwnUid);
     QCOMPARE(sent.first().value(QLatin1String("data")).toObject().value(QLatin1String("text")).toString(), typed);
 }

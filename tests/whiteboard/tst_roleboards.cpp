@@ -183,7 +183,7 @@ void TestRoleBoards::pageButtons()
         QVERIFY(sent.isEmpty());
     } else {
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(SendAndReceiveMsg::MsgType_WBPage));
+        QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(MessageType::WBPage));
         QCOMPARE(sent.first().value(QLatin1String("data")).toObject().value(QLatin1String("toPage")).toInt(), sentPage);
     }
     if (!logLine.isEmpty())
@@ -197,13 +197,12 @@ void TestRoleBoards::eraseAndUndoByRole_data()
     QTest::addColumn<QStringList>("remaining");
     QTest::addColumn<int>("sentType");
     QTest::newRow("student erases own units only")
-        << true << true << QStringList {kOtherUid, kTeacherUid} << int(SendAndReceiveMsg::MsgType_WBErasure);
-    QTest::newRow("teacher empties the page")
-        << false << true << QStringList() << int(SendAndReceiveMsg::MsgType_WBErasure);
+        << true << true << QStringList {kOtherUid, kTeacherUid} << int(MessageType::WBErasure);
+    QTest::newRow("teacher empties the page") << false << true << QStringList() << int(MessageType::WBErasure);
     QTest::newRow("student undoes own last")
-        << true << false << QStringList {kOwnUid, kOtherUid, kTeacherUid} << int(SendAndReceiveMsg::MsgType_WBUndo);
+        << true << false << QStringList {kOwnUid, kOtherUid, kTeacherUid} << int(MessageType::WBUndo);
     QTest::newRow("teacher undoes own last")
-        << false << false << QStringList {kOwnUid, kOtherUid, kOwnUid} << int(SendAndReceiveMsg::MsgType_WBUndo);
+        << false << false << QStringList {kOwnUid, kOtherUid, kOwnUid} << int(MessageType::WBUndo);
 }
 
 void TestRoleBoards::eraseAndUndoByRole()

@@ -1,6 +1,4 @@
-// The class's side of the MQTT transport: its topics, the members' presence, the sends and the arrivals. The
-// connection and the login are in MqttImSdk.cpp.
-#include "signal/MqttImSdk.h"
+#include "signal/MqttClassChannel.h"
 
 #include "signal/MqttBroker.h"
 #include "signal/MqttCallbackBridge.h"
@@ -11,7 +9,6 @@
 #include "core/LogMask.h"
 #include "core/TextCut.h"
 #include "protocol/ClassDurationHeartbeat.h"
-#include "protocol/ImMsg.h"
 #include "protocol/ImMsgHeader.h"
 #include "protocol/JoinChannelEntity.h"
 #include "protocol/LeaveChannelEntity.h"
@@ -22,19 +19,67 @@
 #include <QDateTime>
 #include <QDebug>
 
-#include <MQTTAsync.h>
+MqttClassChannel::MqttClassChannel(Link link, QObject *parent)
+    : QObject(parent)
+    , m_link(std::move(link))
+    , m_arrivals(kMaxInboxMessages, kMaxInboxChars, kArrivalsPerTurn,
+          [this](const MqttInbox::Arrival &arrival) { handleArrival(arrival); })
+    , m_presenceReplies(kPresenceIntervalMs, kMaxPresenceMembers, [this](const QString &uid) { answerPresence(uid); })
+{
+    connect(&m_arrivals, &MqttArrivalTurns::signal_stateLost, this, &MqttClassChannel::catchUpAfterLoss);
+}
 
-QString MqttImSdk::channelTopic() const
+MqttClassChannel::~MqttClassChannel() = default;
+
+void MqttClassChannel::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit signal_stateChanged(state);
+}
+
+MqttClassChannel::State MqttClassChannel::joinedState() const
+{
+    return m_channelJoined && m_p2pJoined ? State::Joined : State::Joining;
+}
+
+void MqttClassChannel::setClass(const QString &classId, const QString &uid)
+{
+    m_classId = classId;
+    m_uid = uid;
+    m_arrivals.inbox().setOwnId(uid);
+}
+
+QString MqttClassChannel::channelTopic() const
 {
     return MqttBroker::channelTopic(m_classId);
 }
 
-QString MqttImSdk::p2pTopic() const
+QString MqttClassChannel::p2pTopic() const
 {
     return MqttBroker::peerTopic(m_uid, m_classId);
 }
 
-QString MqttImSdk::packJoin(int type)
+void MqttClassChannel::connectionReset()
+{
+    m_channelJoined = false;
+    m_p2pJoined = false;
+    m_presenceReplies.clear();
+    if (m_state != State::Left)
+        setState(State::Outside);
+}
+
+MsgPacker *MqttClassChannel::packer()
+{
+    if (m_packer)
+        return m_packer;
+    if (!m_ownPacker)
+        m_ownPacker = std::make_unique<MsgPacker>();
+    return m_ownPacker.get();
+}
+
+QString MqttClassChannel::packJoin(int type)
 {
     JoinChannelEntity entity;
     entity.classid = m_classId;
@@ -43,106 +88,86 @@ QString MqttImSdk::packJoin(int type)
     return packer()->packMsg(entity, type, m_uid);
 }
 
-QString MqttImSdk::packLeave()
+QString MqttClassChannel::packLeave()
 {
     LeaveChannelEntity entity;
     entity.classid = m_classId;
     return packer()->packMsg(entity, MessageType::LeaveChannel, m_uid);
 }
 
-void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
+void MqttClassChannel::join(const QString &classId, const QString &uid)
 {
-    m_classId = classId;
-    m_uid = uid;
-    m_arrivals.inbox().setOwnId(uid);
-    m_classLeft = false;
+    setClass(classId, uid);
+    setState(joinedState());
     qInfo().noquote() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
 
     // A request the library refused at once fails the join as the broker's refusal would, after this call returns.
     for (const QString &topic : {p2pTopic(), channelTopic()}) {
-        const int rc = requestTopic(topic, topic == channelTopic(), true);
+        const int rc = m_link.requestTopic(topic, topic == channelTopic(), true);
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
-            emit signalJoinChannelFailure(topic, rc, MqttCallbackBridge::errorText(rc));
+            QMetaObject::invokeMethod(
+                this, [this, topic, rc] { topicJoinFailed(topic, rc, MqttCallbackBridge::errorText(rc)); },
+                Qt::QueuedConnection);
         }
     }
 
     qInfo().noquote() << QStringLiteral("end joinChannel, classId:%1, uid:%2").arg(classId, uid);
 }
 
-void MqttImSdk::slot_joinChannelSuccess(const QString &topic)
+void MqttClassChannel::topicJoined(const QString &topic)
 {
     qInfo().noquote() << QStringLiteral("join channel success, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_success"), QStringLiteral("{channelid:%1, topic:%2}").arg(m_classId, topic));
     setTopicJoined(topic, true);
     if (topic == channelTopic())
-        sendMqttMsg(channelTopic(), packJoin(MessageType::JoinChannel));
-    emit signal_joinChannelSuccess(m_classId);
+        sendToClass(packJoin(MessageType::JoinChannel));
+    emit signal_topicJoined(m_classId);
 }
 
-void MqttImSdk::slot_joinChannelFailure(const QString &topic, int errCode, const QString &errMsg)
+void MqttClassChannel::topicJoinFailed(const QString &topic, int errCode, const QString &errMsg)
 {
     qCritical().noquote() << QStringLiteral("join channel failure, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->actionError(QStringLiteral("mqtt_joinchannel_failure"),
         QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
             .arg(m_classId, QString::number(errCode), errMsg, topic));
-    emit signal_joinChannelFailure(errCode, errMsg);
+    emit signal_joinFailed(errCode, errMsg);
 }
 
-void MqttImSdk::setTopicJoined(const QString &topic, bool value)
+void MqttClassChannel::setTopicJoined(const QString &topic, bool value)
 {
     if (topic == channelTopic())
-        m_isChannelJoined = value;
+        m_channelJoined = value;
     else if (topic == p2pTopic())
-        m_isP2pJoined = value;
+        m_p2pJoined = value;
+    if (m_state != State::Left)
+        setState(joinedState());
 }
 
-bool MqttImSdk::isInChannel()
-{
-    const bool inChannel = m_isChannelJoined && m_isP2pJoined;
-    qInfo().noquote() << QStringLiteral("isInChannel:%1").arg(int(inChannel));
-    return inChannel;
-}
-
-void MqttImSdk::leaveChannel()
+void MqttClassChannel::leave()
 {
     qInfo().noquote() << QStringLiteral("start leaveChannel");
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
-    sendMqttMsg(channelTopic(), packLeave());
+    sendToClass(packLeave());
     // Answers still waiting belong to the class being left, and so does whatever arrives until the
     // unsubscribes and the logout are through: a class window opened meanwhile must not take it for its own
     // class and answer it over a connection about to close.
-    forgetPresence();
-    m_classLeft = true;
+    m_presenceReplies.clear();
+    setState(State::Left);
 
-    int rc = requestTopic(channelTopic(), true, false);
+    int rc = m_link.requestTopic(channelTopic(), true, false);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
-    rc = requestTopic(p2pTopic(), false, false);
+    rc = m_link.requestTopic(p2pTopic(), false, false);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
 }
 
-void MqttImSdk::leaveClass()
-{
-    if (m_sessionCheck.isAsking() || m_confirmingTakeover) {
-        // The broker ended the class's connection, and the API server's answer, or the connect that confirms it,
-        // would log in to the class being left: a fresh client takes its place, ready for the next class.
-        destroyClient();
-        init(m_uid);
-        return;
-    }
-    if (isInChannel())
-        leaveChannel();
-    if (isConnected())
-        logout();
-}
-
-void MqttImSdk::slot_leaveChannelSuccess(const QString &topic)
+void MqttClassChannel::topicLeft(const QString &topic)
 {
     qInfo().noquote() << QStringLiteral("leave channel success, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->actionNormal(
@@ -150,7 +175,7 @@ void MqttImSdk::slot_leaveChannelSuccess(const QString &topic)
     setTopicJoined(topic, false);
 }
 
-void MqttImSdk::slot_leaveChannelFailure(const QString &topic, int errCode, const QString &errMsg)
+void MqttClassChannel::topicLeaveFailed(const QString &topic, int errCode, const QString &errMsg)
 {
     qCritical().noquote() << QStringLiteral("leave channel failure, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->actionError(QStringLiteral("mqtt_exitchannel_failure"),
@@ -158,36 +183,31 @@ void MqttImSdk::slot_leaveChannelFailure(const QString &topic, int errCode, cons
             .arg(m_classId, QString::number(errCode), errMsg, topic));
 }
 
-int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
+int MqttClassChannel::sendToClass(const QString &text)
 {
-    return m_sendDriver.send(topic.toUtf8(), text.toUtf8(), text);
+    return m_link.publish(channelTopic(), text);
 }
 
-int MqttImSdk::sendChannelMsg(const QString &text)
+int MqttClassChannel::sendToMember(const QString &dstUid, const QString &text)
 {
-    return sendMqttMsg(channelTopic(), text);
+    return m_link.publish(MqttBroker::peerTopic(dstUid, m_classId), text);
 }
 
-int MqttImSdk::sendPeerMsg(const QString &dstUid, const QString &text)
-{
-    return sendMqttMsg(MqttBroker::peerTopic(dstUid, m_classId), text);
-}
-
-int MqttImSdk::sendServerMsg(const QString &text)
+int MqttClassChannel::sendToServer(const QString &text)
 {
     qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2")
                              .arg(MqttBroker::serverTopic(), maskedExcerpt(text, kSentTextLogChars));
-    return sendMqttMsg(MqttBroker::serverTopic(), text);
+    return m_link.publish(MqttBroker::serverTopic(), text);
 }
 
-int MqttImSdk::sendRtcChangeMsg(const QString &text)
+int MqttClassChannel::sendRtcChange(const QString &text)
 {
     const QString topic = MqttBroker::rtcChangeTopic(m_uid);
     qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(topic, maskedExcerpt(text, kSentTextLogChars));
-    return sendMqttMsg(topic, text);
+    return m_link.publish(topic, text);
 }
 
-int MqttImSdk::sendTchClassDuration(int duration)
+int MqttClassChannel::sendClassDuration(int duration)
 {
     ClassDurationHeartbeat heartbeat;
     heartbeat.user_id = m_uid;
@@ -200,72 +220,53 @@ int MqttImSdk::sendTchClassDuration(int duration)
         "MqttImSdk::sendTchClassDuration heartbeat user_id:%1, class_id:%2, timestamp:%3, source:%4, duration:%5")
                              .arg(heartbeat.user_id, heartbeat.class_id, heartbeat.timestamp, heartbeat.source,
                                  QString::number(duration));
-    return sendMqttMsg(MqttBroker::heartbeatTopic(), text);
+    return m_link.publish(MqttBroker::heartbeatTopic(), text);
 }
 
-void MqttImSdk::slot_sendMsgSuccess(int libraryToken)
-{
-    m_sendDriver.libraryAnswered(libraryToken);
-}
-
-void MqttImSdk::slot_sendMsgFailure(int libraryToken, int errCode, const QString &errMsg)
-{
-    if (m_sendDriver.carries(libraryToken)) {
-        ActionLog::instance()->actionError(QStringLiteral("mqtt_message_send_failure"),
-            QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId, QString::number(errCode), errMsg));
-    }
-    m_sendDriver.libraryFailed(libraryToken, errCode, errMsg);
-}
-
-void MqttImSdk::queueArrival(const QString &topic, const QString &text)
+void MqttClassChannel::queueArrival(const QString &topic, const QString &text)
 {
     m_arrivals.push(topic, text);
 }
 
-void MqttImSdk::countOversizedArrival()
+void MqttClassChannel::countOversizedArrival()
 {
     m_arrivals.countOversized();
 }
 
-void MqttImSdk::setClassSenders(
+void MqttClassChannel::setClassSenders(
     const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids)
 {
     m_arrivals.inbox().setClass(teacherUid, memberUids, serviceUids);
 }
 
-void MqttImSdk::clearClassSenders()
+void MqttClassChannel::clearClassSenders()
 {
     m_arrivals.inbox().clearClass();
 }
 
-void MqttImSdk::setCatchUpQuietMs(int ms)
-{
-    m_arrivals.setCatchUpQuietMs(ms);
-}
-
-void MqttImSdk::catchUpAfterLoss()
+void MqttClassChannel::catchUpAfterLoss()
 {
     // Out of class, the next join announces this client anyway.
-    if (m_isChannelJoined)
-        sendMqttMsg(channelTopic(), packJoin(MessageType::JoinChannel));
+    if (channelTopicJoined())
+        sendToClass(packJoin(MessageType::JoinChannel));
     emit signal_arrivalsLost();
 }
 
-void MqttImSdk::handleArrival(const MqttInbox::Arrival &arrival)
+void MqttClassChannel::handleArrival(const MqttInbox::Arrival &arrival)
 {
     if (m_arrivalLog.admit(QStringLiteral("topic"), arrival.topic))
         qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(arrival.topic);
     handleText(arrival.text, arrival.parsed);
 }
 
-void MqttImSdk::slot_messageArrived(const QString &strMsg)
+void MqttClassChannel::textArrived(const QString &text)
 {
-    handleText(strMsg, ImMsgParsing::parseMsg(strMsg));
+    handleText(text, ImMsgParsing::parseMsg(text));
 }
 
-void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed)
+void MqttClassChannel::handleText(const QString &text, const ImMsgParsing::ParsedMsg &parsed)
 {
-    if (m_classLeft) {
+    if (m_state == State::Left) {
         if (m_arrivalLog.admit(QStringLiteral("after leaving"), QString()))
             qInfo().noquote() << QStringLiteral("a message arrived after the class was left; not handled");
         return;
@@ -273,7 +274,7 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
     const ImMsgHeader &info = parsed.header;
     if (parsed.error != 0 && m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
         qCritical().noquote() << QString::asprintf(
-            "parse json error:%d, json:%s", parsed.error, maskedExcerpt(strMsg).toUtf8().constData());
+            "parse json error:%d, json:%s", parsed.error, maskedExcerpt(text).toUtf8().constData());
     }
 
     // Our own messages come back on the subscribed channel topic.
@@ -282,7 +283,7 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
 
     switch (info.type) {
     case MessageType::JoinChannel:
-        if (!isSafeTopicLevel(info.sender)) {
+        if (!MqttBroker::isSafeTopicLevel(info.sender)) {
             if (m_arrivalLog.admit(QStringLiteral("unusable presence"), QString()))
                 qWarning().noquote() << QStringLiteral("presence from an unusable sender id, not answered");
         } else {
@@ -293,23 +294,18 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
         if (m_arrivalLog.admit(QStringLiteral("leave"), info.sender))
             qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
         onLeft(info.sender);
-        emit signal_channelUserLeaved(info.sender);
+        emit signal_memberLeft(info.sender);
         break;
     case MessageType::UserJoin:
-        slot_channelUserJoined(info.sender);
+        memberJoined(info.sender);
         break;
     default:
         break;
     }
-    emit signal_messageArrived(strMsg, parsed);
+    emit signal_messageArrived(text, parsed);
 }
 
-void MqttImSdk::forgetPresence()
-{
-    m_presenceReplies.clear();
-}
-
-void MqttImSdk::onAnnounced(const QString &uid)
+void MqttClassChannel::onAnnounced(const QString &uid)
 {
     // Answered at most once an interval; one announcing itself again inside it is answered at the interval's
     // end (a new connection of the member, a second device or a return whose leave never came, knows nobody until
@@ -325,13 +321,13 @@ void MqttImSdk::onAnnounced(const QString &uid)
                                     .arg(kPresenceIntervalMs);
 }
 
-void MqttImSdk::onLeft(const QString &uid)
+void MqttClassChannel::onLeft(const QString &uid)
 {
     // Gone again before its answer went out: its next announcement asks again.
     m_presenceReplies.cancel(uid);
 }
 
-void MqttImSdk::answerPresence(const QString &uid)
+void MqttClassChannel::answerPresence(const QString &uid)
 {
     // One line an answer, not one an announcement.
     if (const int folded = m_presenceReplies.foldedIntoRun(); folded > 0)
@@ -339,21 +335,21 @@ void MqttImSdk::answerPresence(const QString &uid)
                                             "waited for this one")
                                  .arg(leftWhole(uid, 32))
                                  .arg(folded);
-    sendMqttMsg(MqttBroker::peerTopic(uid, m_classId), packJoin(MessageType::UserJoin));
+    sendToMember(uid, packJoin(MessageType::UserJoin));
     // The class sends what a newcomer gets as the member is shown again, in one go.
-    emit signal_channelUserAnnounced(uid);
-    slot_channelUserJoined(uid);
+    emit signal_memberAnnounced(uid);
+    memberJoined(uid);
 }
 
-void MqttImSdk::slot_channelUserJoined(const QString &uid)
+void MqttClassChannel::memberJoined(const QString &uid)
 {
     if (m_arrivalLog.admit(QStringLiteral("join"), uid))
         qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
-    emit signal_channelUserJoined(uid);
+    emit signal_memberJoined(uid);
 }
 
-void MqttImSdk::slot_channelUserLeaved(const QString &uid)
+void MqttClassChannel::memberLeft(const QString &uid)
 {
     qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(uid);
-    emit signal_channelUserLeaved(uid);
+    emit signal_memberLeft(uid);
 }
