@@ -1,5 +1,6 @@
 #include "classroom/ClassTeacherVideoEnlarge.h"
 
+#include "classroom/ClassOverlayTurns.h"
 #include "classroom/ClassSession.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetLargeVideoGuide.h"
@@ -22,8 +23,27 @@ void ClassTeacherVideoEnlarge::showGuideOnce()
     using namespace ConfigKeys;
     if (!ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
         return;
-    if (!m_guide)
+    // Asked again (a second join) while it waits or shows: the one guide.
+    if (m_guide && (m_guide->isVisible() || (m_widgets.turns != nullptr && m_widgets.turns->isWaiting(m_guide))))
+        return;
+    if (!m_guide) {
         m_guide = new WidgetLargeVideoGuide(m_widgets.window);
+        m_guide->hide();
+    }
+    if (m_widgets.turns == nullptr) {
+        revealGuide();
+        return;
+    }
+    m_widgets.turns->request(m_guide, [this] { revealGuide(); });
+}
+
+void ClassTeacherVideoEnlarge::revealGuide()
+{
+    using namespace ConfigKeys;
+    // Another class window of this store showed it meanwhile.
+    if (m_guide == nullptr
+        || !ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
+        return;
     m_guide->setFixedSize(m_widgets.window->size());
     m_guide->resizeGuide(m_widgets.window->width(), m_widgets.window->height());
     m_guide->move(0, 0);
