@@ -65,6 +65,15 @@ void ClassTeacherVideoEnlarge::moveGuide(WidgetLargeVideoGuide *guide)
     const QPoint tile = teacher->mapToGlobal(QPoint(0, 0));
     const QPoint window = m_widgets.window->mapToGlobal(QPoint(0, 0));
     guide->moveGuide(tile.x(), tile.y(), window.x(), window.y());
+    // Beside a tile high in its column the bubble would reach up over the page tool bar, and hide the page
+    // counter and the page buttons while it is up: it goes down as far as leaves the bar clear.
+    QWidget *bar = m_widgets.pageTools;
+    if (bar == nullptr || !bar->isVisible())
+        return;
+    const QRect barArea(bar->mapTo(m_widgets.window, QPoint(0, 0)), bar->size());
+    const QRect pointer = guide->pointerArea().translated(guide->mapTo(m_widgets.window, QPoint(0, 0)));
+    if (pointer.intersects(barArea))
+        guide->moveGuide(tile.x(), tile.y() + barArea.bottom() + 1 - pointer.top(), window.x(), window.y());
 }
 
 void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)

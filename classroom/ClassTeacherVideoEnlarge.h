@@ -31,6 +31,7 @@ public:
         // none or an empty one: the whole board area.
         std::function<QRect()> page;
         ClassOverlayTurns *turns = nullptr; // the guide waits its turn there; none: shown at once
+        QWidget *pageTools = nullptr; // the bar with the page counter and its buttons, which the guide leaves clear
     };
 
     ClassTeacherVideoEnlarge(ClassSession &session, const Widgets &widgets);

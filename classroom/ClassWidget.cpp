@@ -110,7 +110,7 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
                                                }
                                                return QRect();
                                            },
-                                           m_overlayTurns.get()});
+                                           m_overlayTurns.get(), ui->widget_page_tool});
     m_functions = std::make_unique<ClassFunctionControl>(
         *m_session, ClassFunctionControl::Widgets {m_videoWidgets, ui->btnTurnPageControll});
     m_selection = std::make_unique<ClassVideoSelection>(*m_session,
