@@ -1,5 +1,6 @@
 #include "classroom/ClassDemands.h"
 
+#include "classroom/ClassOverlayTurns.h"
 #include "classroom/ClassSession.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/WidgetVideoItem.h"
@@ -11,6 +12,7 @@
 #include "net/StudentApis.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -98,9 +100,19 @@ void ClassDemands::takeDemandsOf(const ClassUserInfo &student, int index, int wh
         note->setDemands(student.proposals);
         m_studentIndex[which - 1] = index;
         button->hide();
-        // Made again in a window already on screen, a new child stays hidden unless told.
+        // Made again in a window already on screen, a new child stays hidden unless told; it shows when no
+        // other announcement covers the page.
         layout();
-        note->show();
+        note->hide();
+        if (m_widgets.turns != nullptr)
+            m_widgets.turns->request(note, [note = QPointer<StudentNewDemandsWidget>(note)] {
+                if (note) {
+                    note->show();
+                    note->raise();
+                }
+            });
+        else
+            note->show();
     } else {
         button->show();
     }

@@ -23,6 +23,7 @@ class QVBoxLayout;
 class StudentNewDemandsWidget;
 class WidgetVideoItemList;
 class studentclassperference;
+class ClassOverlayTurns;
 
 // Owned by the class window; owns the demand widgets it places over the window and carries out the requests
 // for tips and demands the window wires to it. `which` is 1 or 2: the demand set.
@@ -40,6 +41,7 @@ public:
         QVBoxLayout *materialLayout = nullptr; // takes the splitter
         QPushButton *tipsButton = nullptr;
         WidgetVideoItemList *tiles = nullptr;
+        ClassOverlayTurns *turns = nullptr; // a new demand's note waits its turn there; none: shown at once
     };
 
     ClassDemands(ClassSession &session, const Widgets &widgets);

@@ -1,5 +1,6 @@
 #include "classroom/ClassTeacherVideoEnlarge.h"
 
+#include "classroom/ClassOverlayTurns.h"
 #include "classroom/ClassSession.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetLargeVideoGuide.h"
@@ -22,8 +23,27 @@ void ClassTeacherVideoEnlarge::showGuideOnce()
     using namespace ConfigKeys;
     if (!ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
         return;
-    if (!m_guide)
+    // Asked again (a second join) while it waits or shows: the one guide.
+    if (m_guide && (m_guide->isVisible() || (m_widgets.turns != nullptr && m_widgets.turns->isWaiting(m_guide))))
+        return;
+    if (!m_guide) {
         m_guide = new WidgetLargeVideoGuide(m_widgets.window);
+        m_guide->hide();
+    }
+    if (m_widgets.turns == nullptr) {
+        revealGuide();
+        return;
+    }
+    m_widgets.turns->request(m_guide, [this] { revealGuide(); });
+}
+
+void ClassTeacherVideoEnlarge::revealGuide()
+{
+    using namespace ConfigKeys;
+    // Another class window of this store showed it meanwhile.
+    if (m_guide == nullptr
+        || !ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
+        return;
     m_guide->setFixedSize(m_widgets.window->size());
     m_guide->resizeGuide(m_widgets.window->width(), m_widgets.window->height());
     m_guide->move(0, 0);
@@ -45,6 +65,15 @@ void ClassTeacherVideoEnlarge::moveGuide(WidgetLargeVideoGuide *guide)
     const QPoint tile = teacher->mapToGlobal(QPoint(0, 0));
     const QPoint window = m_widgets.window->mapToGlobal(QPoint(0, 0));
     guide->moveGuide(tile.x(), tile.y(), window.x(), window.y());
+    // Beside a tile high in its column the bubble would reach up over the page tool bar, and hide the page
+    // counter and the page buttons while it is up: it goes down as far as leaves the bar clear.
+    QWidget *bar = m_widgets.pageTools;
+    if (bar == nullptr || !bar->isVisible())
+        return;
+    const QRect barArea(bar->mapTo(m_widgets.window, QPoint(0, 0)), bar->size());
+    const QRect pointer = guide->pointerArea().translated(guide->mapTo(m_widgets.window, QPoint(0, 0)));
+    if (pointer.intersects(barArea))
+        guide->moveGuide(tile.x(), tile.y() + barArea.bottom() + 1 - pointer.top(), window.x(), window.y());
 }
 
 void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class ClassOverlayTurns;
 class ClassSession;
 class QWidget;
 class TeacherEnlargeVideo;
@@ -29,6 +30,8 @@ public:
         // Where the page is shown, in the board area's coordinates (the teacher's tips panel lies below it);
         // none or an empty one: the whole board area.
         std::function<QRect()> page;
+        ClassOverlayTurns *turns = nullptr; // the guide waits its turn there; none: shown at once
+        QWidget *pageTools = nullptr; // the bar with the page counter and its buttons, which the guide leaves clear
     };
 
     ClassTeacherVideoEnlarge(ClassSession &session, const Widgets &widgets);
@@ -36,7 +39,8 @@ public:
     // The panel over the board the teacher's video is enlarged into, hidden, with the teacher's own zoom-out
     // button or without; the window keeps and deletes it and wires the button.
     TeacherEnlargeVideo *createView(bool zoomOutButton);
-    // Shows the guide the first time for this user's settings store.
+    // Shows the guide the first time for this user's settings store, when no other announcement covers the
+    // page; it counts as shown once it is on screen.
     void showGuideOnce();
     void moveGuide(WidgetLargeVideoGuide *guide);
     // A shown guide covers the whole window and points at the tile again, at every repaint.
@@ -56,6 +60,8 @@ signals:
     void userVideoViewChanged(const QString &uid, QWidget *view);
 
 private:
+    void revealGuide();
+
     ClassSession &m_session;
     Widgets m_widgets;
     TeacherEnlargeVideo *m_view = nullptr; // made by createView, deleted by the window

@@ -6,6 +6,7 @@
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassClockView.h"
 #include "classroom/ClassDemands.h"
+#include "classroom/ClassOverlayTurns.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
@@ -88,6 +89,7 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
         [this](const QString &text, int seconds) { showPromptMessage(text, this, seconds, false); });
     connect(m_session, &ClassSession::alertRequested, this,
         [this](const QString &text) { MessageBoxGate::about(this, translated("pelto"), text); });
+    m_overlayTurns = std::make_unique<ClassOverlayTurns>();
     m_reports = std::make_unique<ClassLogReports>(*m_session);
     m_chatHooks = std::make_unique<ClassChatHooks>(*m_session, ClassChatHooks::Widgets {this, ui->widget_wb});
     m_engineEvents = std::make_unique<ClassEngineEvents>(*m_session, ClassEngineEvents::Widgets {this, m_videoWidgets},
@@ -107,14 +109,16 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
                                                            page->mapTo(ui->widget_wb, QPoint(0, 0)), page->size());
                                                }
                                                return QRect();
-                                           }});
+                                           },
+                                           m_overlayTurns.get(), ui->widget_page_tool});
     m_functions = std::make_unique<ClassFunctionControl>(
         *m_session, ClassFunctionControl::Widgets {m_videoWidgets, ui->btnTurnPageControll});
     m_selection = std::make_unique<ClassVideoSelection>(*m_session,
         ClassVideoSelection::Widgets {this, m_videoWidgets, ui->verticalLayoutVideo, ui->widgetVideo, ui->labelOccupied,
             ui->widget_switchmode, ui->widget_tool, ui->widget_wb});
     m_demands = std::make_unique<ClassDemands>(
-        *m_session, ClassDemands::Widgets {this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets});
+        *m_session, ClassDemands::Widgets {
+        this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets, m_overlayTurns.get()});
     m_praise = std::make_unique<ClassPraise>(
         *m_session, ClassPraise::Widgets {this, container != nullptr ? container : this, m_videoWidgets});
     // The tiles offer the courseware's click switch while the class shows the courseware.

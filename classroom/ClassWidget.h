@@ -18,6 +18,7 @@ class ClassVideoSelection;
 class ClassFunctionControl;
 class ClassMaterialChange;
 class ClassEngineEvents;
+class ClassOverlayTurns;
 class ClassTeacherVideoEnlarge;
 class ClassLogReports;
 class ClassToolButtons;
@@ -102,6 +103,9 @@ public:
     ClassToolButtons *toolButtons() const { return m_tools.get(); }
     ClassVideoSelection *selection() const { return m_selection.get(); }
     ClassTeacherVideoEnlarge *videoEnlarge() const { return m_videoEnlarge.get(); }
+    // The announcements over the page take turns here: the wish notes, the enlarged video's guide, and (held
+    // by the class's opener) the count-down to the start.
+    ClassOverlayTurns *overlayTurns() const { return m_overlayTurns.get(); }
     // Where the container renders a member's video (none until the container tells).
     using VideoViewLookup = std::function<QWidget *(const QString &uid)>;
     void setVideoViewLookup(VideoViewLookup lookup) { m_videoViewOf = std::move(lookup); }
@@ -184,6 +188,7 @@ protected:
     WidgetVideoItemList *m_videoWidgets = nullptr; // handed between modes; not deleted here
 
     // The components, each owning its widgets and connections.
+    std::unique_ptr<ClassOverlayTurns> m_overlayTurns; // the components below hand it their overlays
     std::unique_ptr<ClassEngineEvents> m_engineEvents;
     std::unique_ptr<ClassTeacherVideoEnlarge> m_videoEnlarge;
     std::unique_ptr<ClassLogReports> m_reports;

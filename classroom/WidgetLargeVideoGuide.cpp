@@ -45,14 +45,20 @@ void WidgetLargeVideoGuide::moveGuide(int anchorX, int anchorY, int windowX, int
     keepToItsPlace();
 }
 
+QRect WidgetLargeVideoGuide::pointerArea() const
+{
+    const QRect bubble = ui->widgetVdeoGuide->geometry();
+    const QRect button = ui->videoGuideBtn->geometry();
+    return bubble.united(button)
+        .adjusted(-kBackdropMargin, -kBackdropMargin, kBackdropMargin, kBackdropMargin)
+        .translated(ui->widgetGray->pos());
+}
+
 void WidgetLargeVideoGuide::keepToItsPlace()
 {
     // The grey lies only behind the bubble and its button, which alone take clicks: the rest of the class
     // window shows undimmed and takes the teacher's strokes while the guide is up.
-    const QRect bubble = ui->widgetVdeoGuide->geometry();
-    const QRect button = ui->videoGuideBtn->geometry();
-    QRect backdrop
-        = bubble.united(button).adjusted(-kBackdropMargin, -kBackdropMargin, kBackdropMargin, kBackdropMargin);
+    QRect backdrop = pointerArea();
     backdrop = backdrop.intersected(rect());
     setMask(backdrop.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(backdrop));
 }

@@ -3,6 +3,7 @@
 // shows and takes the mouse: the class goes on around it.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -27,6 +28,8 @@ public:
     void moveGuide(int anchorX, int anchorY, int windowX, int windowY);
     // Resizes the overlay to the class window; a width or height of 0 changes nothing.
     void resizeGuide(int width, int height);
+    // Where the bubble and its button lie, in the overlay.
+    QRect pointerArea() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

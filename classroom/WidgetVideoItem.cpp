@@ -11,6 +11,8 @@
 #include <QResizeEvent>
 #include <QtDebug>
 
+#include <cmath>
+
 namespace {
 
 const char kSignalSheet[] = "QLabel{background-image: url(:image/class/%1);background-color:rgba(0,0,0,0);}";
@@ -18,6 +20,55 @@ const char kSignalSheet[] = "QLabel{background-image: url(:image/class/%1);backg
 QString address(const void *p)
 {
     return QString::number(quintptr(p), 16);
+}
+
+// The contrast a name keeps to its plate whatever the picture under the plate: what small text needs to
+// read easily (4.5 to 1), with room for the letters' thin strokes, which come out a little short of their
+// colour. Colours of middle lightness get as near as an opaque plate comes.
+constexpr double kNameContrast = 5.5;
+// The plate is never fainter than the praise count's.
+constexpr int kLeastPlateAlpha = 102;
+
+double linearChannel(int value)
+{
+    const double s = value / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+// The 0-255 channel value of a linear light level.
+double encodedChannel(double linear)
+{
+    linear = qBound(0.0, linear, 1.0);
+    const double s = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return s * 255.0;
+}
+
+double luminance(const QColor &colour)
+{
+    return 0.2126 * linearChannel(colour.red()) + 0.7152 * linearChannel(colour.green())
+        + 0.0722 * linearChannel(colour.blue());
+}
+
+// Black or white, as opaque as it must be for the text to keep its contrast over the worst picture
+// (white under a black plate, black under a white one).
+QString namePlate(const QColor &text)
+{
+    const double l = luminance(text);
+    const bool dark = (l + 0.05) / 0.05 >= 1.05 / (l + 0.05);
+    int alpha = 255;
+    if (dark) {
+        // The plate over white may be no lighter than this.
+        const double most = (l + 0.05) / kNameContrast - 0.05;
+        alpha = 255 - int(std::floor(encodedChannel(most)));
+    } else {
+        const double least = kNameContrast * (l + 0.05) - 0.05;
+        alpha = int(std::ceil(encodedChannel(least)));
+    }
+    alpha = qBound(kLeastPlateAlpha, alpha, 255);
+    const int plate = dark ? 0 : 255;
+    return QStringLiteral("background-color: rgba(%1,%1,%1,%2); border-radius: 4px; padding: 0px 5px; margin: 7px 0px;")
+        .arg(plate)
+        .arg(alpha);
 }
 
 } // namespace
@@ -31,6 +82,7 @@ WidgetVideoItem::WidgetVideoItem(const ClassCapabilities &capabilities, QWidget 
     ui->setupUi(this);
     // Alerts carry member names from the server: shown as they are, never as markup.
     ui->labelAlertMsg->setTextFormat(Qt::PlainText);
+    ui->nickName->setStyleSheet(nameStyleFor(Qt::white));
     muteVideo(true);
     ui->labelCounter->setText(QString());
     ui->labelCountDownMsg->setText(QString());
@@ -200,11 +252,17 @@ QString WidgetVideoItem::labelStyleFor(double colors)
     quint32 v = quint32(qint64(colors));
     if (v == 0)
         v = 0xFFFF0000u;
-    return QStringLiteral("color: rgba(%1,%2,%3,%4); font: 75 18px \"微软雅黑\";background-color: rgba( 0, 0, 0, 0% );")
-        .arg(v & 0xFF)
-        .arg((v >> 8) & 0xFF)
-        .arg((v >> 16) & 0xFF)
-        .arg(v >> 24);
+    return nameStyleFor(QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)));
+}
+
+QString WidgetVideoItem::nameStyleFor(const QColor &text)
+{
+    return QStringLiteral("color: rgba(%1,%2,%3,%4); font: 75 18px \"微软雅黑\";")
+               .arg(text.red())
+               .arg(text.green())
+               .arg(text.blue())
+               .arg(text.alpha())
+        + namePlate(text);
 }
 
 void WidgetVideoItem::setLabelStyle(double colors)

@@ -76,6 +76,9 @@ public:
 
     static QString countDownText(int seconds, bool show);
     static QString labelStyleFor(double colors);
+    // The name's sheet in a text colour: the name lies on a plate dark or light enough that it reads over
+    // any picture, from a white wall to a dark room.
+    static QString nameStyleFor(const QColor &text);
 
 signals:
     void signal_setEnableVideo(QString uid, bool bEnable);

@@ -125,7 +125,10 @@ BaseCourseMainWidget::BaseCourseMainWidget(Hooks hooks, QWidget *parent)
     requestPreAppConfig();
 
     const int restart = m_hooks.restart.kind ? m_hooks.restart.kind() : -1;
-    m_launchedIntoClass = restart == 1 || restart == 3;
+    // A develop run told to open a class is started for that class, as a web launch is: the class comes
+    // first, the first-use guides wait for a plain start.
+    const bool developClass = apiEnvType() == 0 && !devConfigValue(QStringLiteral("open_class")).isEmpty();
+    m_launchedIntoClass = restart == 1 || restart == 3 || developClass;
     if (restart >= 0) {
         if (restart == 3)
             joinRestartClass();

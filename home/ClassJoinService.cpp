@@ -1,5 +1,7 @@
 #include "home/ClassJoinService.h"
 
+#include "classroom/ClassOverlayTurns.h"
+#include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
@@ -390,6 +392,9 @@ void ClassJoinService::onClassInfoSuccess(const QString &response)
     context->setClassInfoSwitch(h5);
 
     if (m_classRoom) {
+        // The class's own announcements over the page wait while the count-down to the start is up.
+        ClassWidget *window = m_classRoom->classWidget();
+        const ClassOverlayTurns::Hold turns(window != nullptr ? window->overlayTurns() : nullptr);
         context->setTimeOffset(offset);
         ClassArrival arrival;
         arrival.serverOffsetMs = offset;

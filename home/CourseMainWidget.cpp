@@ -230,7 +230,7 @@ void CourseMainWidget::on_closePushButton_clicked()
     }
     const int answer = MessageBoxGate::warningChoice(this, QStringLiteral("Pelto少儿英语"),
         QStringLiteral("你确定要退出上课平台软件吗?"),
-        {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0);
+        {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0, 2);
     qInfo("on_closePushButton_clicked...ret:%d", answer);
     if (answer == 0)
         closeWithConfirm();

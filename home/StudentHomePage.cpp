@@ -552,7 +552,7 @@ void StudentHomePage::on_btnClose_clicked()
     const int answer
         = MessageBoxGate::warningChoice(this, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0),
             QStringLiteral("你确定要退出上课平台软件吗?"),
-            {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0);
+            {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0, 2);
     if (answer == 0) {
         closeWithConfirm();
     } else if (answer == 1) {

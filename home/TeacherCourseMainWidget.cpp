@@ -673,7 +673,7 @@ void TeacherCourseMainWidget::on_closePushButton_clicked()
 {
     const int ret = MessageBoxGate::warningChoice(this, QStringLiteral("Pelto English 1.0"),
         QStringLiteral("Are you sure you want to close the platform?"),
-        {QStringLiteral("Exit"), QStringLiteral("Log out"), QStringLiteral("Cancel")}, 0);
+        {QStringLiteral("Exit"), QStringLiteral("Log out"), QStringLiteral("Cancel")}, 0, 2);
     qInfo("on_closePushButton_clicked...ret:%d", ret);
     if (ret == 0) {
         closeWithConfirm();

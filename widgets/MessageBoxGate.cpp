@@ -81,8 +81,8 @@ QMessageBox::StandardButton MessageBoxGate::critical(QWidget *parent, const QStr
     return ask({Critical, parent, title, text, buttons, defaultButton, {}});
 }
 
-int MessageBoxGate::warningChoice(
-    QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int defaultIndex)
+int MessageBoxGate::warningChoice(QWidget *parent, const QString &title, const QString &text,
+    const QStringList &buttons, int defaultIndex, int escapeIndex)
 {
     const Request request {Warning, parent, title, text, QMessageBox::NoButton, QMessageBox::NoButton, {}};
     if (handlers().choice)
@@ -93,6 +93,9 @@ int MessageBoxGate::warningChoice(
         added.append(box.addButton(label, QMessageBox::ActionRole));
     if (defaultIndex >= 0 && defaultIndex < added.size())
         box.setDefaultButton(added.at(defaultIndex));
+    // Buttons of our own texts have no role a box would take for Escape: it is named.
+    if (escapeIndex >= 0 && escapeIndex < added.size())
+        box.setEscapeButton(added.at(escapeIndex));
     dress(box);
     box.exec();
     return int(added.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));

@@ -51,10 +51,11 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-    // A modal warning with the buttons in order and no escape button; the index of the one clicked,
-    // -1 when the box was closed otherwise.
-    static int warningChoice(
-        QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int defaultIndex = 0);
+    // A modal warning with the buttons in order; the index of the one clicked, -1 when the box was closed
+    // otherwise. The button at escapeIndex is what Escape and the title bar's close choose; with none
+    // (-1) the box takes neither and stays until a button is clicked.
+    static int warningChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+        int defaultIndex = 0, int escapeIndex = -1);
 
     // The family look every box of the program shares: a dialog's title bar with its close button only
     // (no minimise or maximise) and buttons without stock icons, whichever kind of button made them.

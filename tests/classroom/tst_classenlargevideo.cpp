@@ -1,8 +1,11 @@
 // The class window's use of the enlarged teacher video and its guide: the guide once per settings store
 // at the first channel join, enlarging the teacher's tile and zooming out again, the panel on the page and
 // never over the teacher's tips below it.
+#include "classroom/ClassDemands.h"
+#include "classroom/ClassOverlayTurns.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetLargeVideoGuide.h"
@@ -78,6 +81,7 @@ private slots:
     void cleanup();
     void guideOncePerStore_data();
     void guideOncePerStore();
+    void announcementsTakeTurns();
     void enlargeAndZoomOut();
     void enlargeRefused();
     void panelStaysOnThePage_data();
@@ -163,10 +167,12 @@ void TestClassEnlargeVideo::guideOncePerStore()
     QCOMPARE(getTeacherUid(), 9001u);
     WidgetLargeVideoGuide *guide = window->videoEnlarge()->guide();
     QCOMPARE(guide != nullptr, !student);
-    QCOMPARE(guideMarker().isValid(), !student);
-    if (student)
+    if (student) {
+        QCoreApplication::processEvents();
+        QVERIFY(!guideMarker().isValid());
         return;
-    QVERIFY(guide->isVisible());
+    }
+    QTRY_VERIFY(guide->isVisible());
     QCOMPARE(guideMarker().toInt(), 0);
     // Every repaint fits the overlay to the window again.
     window->resize(1200, 760);
@@ -200,6 +206,50 @@ void TestClassEnlargeVideo::guideOncePerStore()
     window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), kTeacherUid);
     window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), kTeacherUid);
     QVERIFY(window->videoEnlarge()->guide() == nullptr);
+}
+
+void TestClassEnlargeVideo::announcementsTakeTurns()
+{
+    // A teacher in early: the count-down to the start is up as the class opens (its opener holds the turns
+    // while its box shows), the student left new wishes, and the guide is not seen yet. One at a time.
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
+    setTeacherUid(0);
+    ClassInfoEntity info = sampleClass();
+    info.students[0].proposals = {QStringLiteral("Sing more songs")};
+    info.students[0].demand_id = 3101;
+    info.students[0].demand_is_new = true;
+    m_room = std::make_unique<WidgetClassRoom>();
+    ClassWidget *window = m_room->classWidget();
+    QVERIFY(window);
+    auto countDown = std::make_unique<ClassOverlayTurns::Hold>(window->overlayTurns());
+    m_room->startClass(info);
+    m_room->resize(1280, 800);
+    m_room->show();
+    window->resize(1280, 800);
+    window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), kTeacherUid);
+    QPointer<StudentNewDemandsWidget> note = window->demands()->demandNote(1);
+    QPointer<WidgetLargeVideoGuide> guide = window->videoEnlarge()->guide();
+    QVERIFY(note);
+    QVERIFY(guide);
+    const auto shown = [&] {
+        QStringList up;
+        if (note && note->isVisible())
+            up << QStringLiteral("wishes");
+        if (guide && guide->isVisible())
+            up << QStringLiteral("guide");
+        return up;
+    };
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), QStringList());
+
+    countDown.reset();
+    QTRY_COMPARE(shown(), QStringList {QStringLiteral("wishes")});
+    // Not seen yet: a later class still shows it.
+    QVERIFY(!guideMarker().isValid());
+
+    QTest::mouseClick(note->findChild<QPushButton *>(QStringLiteral("btnNoted")), Qt::LeftButton);
+    QTRY_COMPARE(shown(), QStringList {QStringLiteral("guide")});
+    QCOMPARE(guideMarker().toInt(), 0);
 }
 
 void TestClassEnlargeVideo::enlargeAndZoomOut()

@@ -4,6 +4,7 @@
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/ClassOverlayTurns.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/ConfigFile.h"
@@ -107,6 +108,8 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     QList<Scheduled> m_scheduled;
     QList<MessageBoxGate::Request> m_boxes;
+    // For each box, whether the class window's own announcements (wish notes, guide) waited while it was up.
+    QList<bool> m_turnsHeldBesideBox;
     QMessageBox::StandardButton m_boxAnswer = QMessageBox::Ok;
     bool m_devicesUsable = true;
     QString m_programDir;
@@ -118,6 +121,12 @@ void TestClassJoin::initTestCase()
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
     MessageBoxGate::setHandler([this](const MessageBoxGate::Request &request) {
         m_boxes.append(request);
+        bool held = false;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *window = qobject_cast<ClassWidget *>(widget))
+                held = held || window->overlayTurns()->isHeld();
+        }
+        m_turnsHeldBesideBox.append(held);
         return m_boxAnswer;
     });
 }
@@ -403,12 +412,19 @@ void TestClassJoin::earlyJoinNotice()
     QFETCH(qint64, beginSecs);
     QFETCH(bool, told);
     m_server->reply(kClassInfoPath, HttpCannedAnswer::json(answer(200, QString(), classInfo("50001", beginSecs))));
+    m_turnsHeldBesideBox.clear();
     auto w = makeWindow(role);
     QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
-    const bool notice = std::any_of(m_boxes.cbegin(), m_boxes.cend(), [](const MessageBoxGate::Request &r) {
-        return r.text.startsWith(QStringLiteral("This class will start in "));
-    });
-    QCOMPARE(notice, told);
+    int notice = -1;
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        if (m_boxes.at(i).text.startsWith(QStringLiteral("This class will start in ")))
+            notice = i;
+    }
+    QCOMPARE(notice >= 0, told);
+    // One announcement at a time: the class's own wait while the count-down's box is up, and come after it.
+    if (notice >= 0)
+        QVERIFY(m_turnsHeldBesideBox.at(notice));
+    QVERIFY(!w->classRoom()->classWidget()->overlayTurns()->isHeld());
 }
 
 void TestClassJoin::channelJoinWatch()

@@ -556,16 +556,21 @@ void TestStudentHomePage::homeGuide()
 void TestStudentHomePage::guidesWaitOnALaunchedRun_data()
 {
     QTest::addColumn<int>("launch"); // the restart's launch kind; -1: a plain start
+    QTest::addColumn<QString>("developClass"); // the develop run's class to open at once ("open_class")
     QTest::addColumn<bool>("guides");
-    QTest::newRow("plain start") << -1 << true;
-    QTest::newRow("web launch") << 1 << false;
-    QTest::newRow("restart into a class") << 3 << false;
+    QTest::newRow("plain start") << -1 << QString() << true;
+    QTest::newRow("web launch") << 1 << QString() << false;
+    QTest::newRow("restart into a class") << 3 << QString() << false;
+    QTest::newRow("develop run told to open a class") << -1 << QStringLiteral("50131") << false;
 }
 
 void TestStudentHomePage::guidesWaitOnALaunchedRun()
 {
     QFETCH(int, launch);
+    QFETCH(QString, developClass);
     QFETCH(bool, guides);
+    if (!developClass.isEmpty())
+        TestDevConfig::setDevConfigValue(QStringLiteral("open_class"), developClass);
     BaseCourseMainWidget::Hooks launched = hooks();
     launched.restart.kind = [launch] { return launch; };
     launched.restart.classId = [] { return QStringLiteral("50131"); };

@@ -1,6 +1,6 @@
 // The window manager's close (what Alt+F4 and the frame's button send) of the class windows of both roles, the
 // student's home and schedule and the teacher's schedule, under a real X server with openbox: it asks the question
-// the window's own × asks, and only a yes closes the window.
+// the window's own × asks, and only a yes closes the window; Escape or the box's own close is a no.
 #include "classroom/WidgetClassRoom.h"
 #include "core/Translatelanguage.h"
 #include "home/BaseCourseMainWidget.h"
@@ -19,9 +19,12 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/MessageBoxGate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -113,6 +116,8 @@ private slots:
     void cleanup();
     void asksAsTheCloseButton_data();
     void asksAsTheCloseButton();
+    void questionTakesEscape_data();
+    void questionTakesEscape();
 
 private:
     QProcess m_windowManager;
@@ -221,6 +226,80 @@ void TestWindowManagerClose::asksAsTheCloseButton()
     QTRY_VERIFY_WITH_TIMEOUT(shown.isNull() || !shown->isVisible(), 10000);
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.last(), question);
+}
+
+void TestWindowManagerClose::questionTakesEscape_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("byKey"); // Escape on the box; else the box's own close in its title bar
+    const QList<QPair<const char *, QPair<QString, QString>>> windows {
+        {"student's class window", {QStringLiteral("class"), QStringLiteral("student")}},
+        {"student's home", {QStringLiteral("home"), QStringLiteral("student")}},
+        {"student's schedule", {QStringLiteral("schedule"), QStringLiteral("student")}},
+        {"teacher's schedule", {QStringLiteral("schedule"), QStringLiteral("teacher")}}};
+    for (const auto &window : windows) {
+        QTest::addRow("%s, Escape", window.first) << window.second.first << window.second.second << true;
+        QTest::addRow("%s, the box's close", window.first) << window.second.first << window.second.second << false;
+    }
+}
+
+void TestWindowManagerClose::questionTakesEscape()
+{
+    // The real boxes, as the user meets them: Escape or the box's own close leaves the box and the window
+    // stays, as "取消" or "No" would leave it.
+    QFETCH(QString, window);
+    QFETCH(QString, role);
+    QFETCH(bool, byKey);
+    const bool teacher = role == QLatin1String("teacher");
+    m_server = std::make_unique<LocalHttpServer>(serverCertificate(), serverKey());
+    useOnlineRole(m_server->baseUrl(), role, teacher ? QStringLiteral("9001") : QStringLiteral("1001"));
+    QPointer<QWidget> shown;
+    if (window == QLatin1String("class"))
+        shown = new WidgetClassRoom;
+    else if (window == QLatin1String("home"))
+        shown = new StudentHomePage(quietHooks());
+    else if (teacher)
+        shown = new TeacherCourseMainWidget(quietHooks());
+    else
+        shown = new CourseMainWidget(quietHooks());
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    XServer x;
+    QTRY_VERIFY_WITH_TIMEOUT(x.managed(xcb_window_t(shown->winId())), 10000);
+
+    // The box opens in a nested loop; it is dismissed there, and a box that stays is answered with its last
+    // button so the loop ends.
+    bool seen = false;
+    bool left = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || seen)
+            return;
+        seen = true;
+        poll.stop();
+        if (byKey) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            (void)QTest::qWaitFor([&] { return box.isNull() || x.managed(xcb_window_t(box->winId())); }, 10000);
+            if (box)
+                x.askToClose(xcb_window_t(box->winId()));
+        }
+        left = QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 10000);
+        if (!left && box)
+            box->buttons().last()->click();
+    });
+    poll.start();
+    x.askToClose(xcb_window_t(shown->winId()));
+    QTRY_VERIFY_WITH_TIMEOUT(seen, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+    QVERIFY2(left, byKey ? "Escape left the question open" : "the box's close left the question open");
+    QCoreApplication::processEvents();
+    QVERIFY(shown);
+    QVERIFY(shown->isVisible());
 }
 
 PELTO_QTEST_MAIN(TestWindowManagerClose)
