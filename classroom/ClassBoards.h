@@ -1,6 +1,8 @@
 // The class's two boards without their widgets: the board under the PDF material and the one over the H5
 // courseware (BoardModel), and, on the teacher's side, the file that keeps them (BoardKeeper). The session makes
-// them and the class window hands each to the canvas that shows it. GUI thread only.
+// them and the class window hands each to the canvas that shows it. A student's boards outlive her class window for
+// the program's run: the window made again for the class (a re-entry) shows what they held from its first frame,
+// until the teacher's catch-up merges them with hers. GUI thread only.
 #pragma once
 
 #include "whiteboard/BoardModel.h"
@@ -22,8 +24,20 @@ public:
     ~ClassBoards() override;
 
     // The board under the PDF material, and the one over the H5 courseware.
-    BoardModel &whiteBoard() { return m_whiteBoard; }
-    BoardModel &coursewareBoard() { return m_coursewareBoard; }
+    BoardModel &whiteBoard() { return *m_whiteBoard; }
+    BoardModel &coursewareBoard() { return *m_coursewareBoard; }
+
+    // Student: the class opens. The boards her last class window left (taken when these were made) stay only when
+    // they are of this class and material; else they are emptied.
+    void open(const ClassInfoEntity &classInfo);
+    // The boards are handed on to the class window made next when this one goes (a student's, before the class's
+    // time is over): its leave must not empty them.
+    bool keptForReEntry() const;
+    // The page (0-based) the board under the PDF material showed when the last class window of this class went, to
+    // be shown first; -1 when these boards are new.
+    int pageToShowFirst() const { return m_pageToShowFirst; }
+    // The boards kept for the class window made next go.
+    static void forgetKept();
 
     // Teacher: both boards are kept in her file from the class's opening on, and what the file kept is filed on
     // them first (a member's catch-up waits for it). Nothing when no file can be named after the class.
@@ -35,8 +49,12 @@ public:
 
 private:
     ClassSession &m_session;
-    BoardModel m_whiteBoard;
-    BoardModel m_coursewareBoard;
+    std::unique_ptr<BoardModel> m_whiteBoard;
+    std::unique_ptr<BoardModel> m_coursewareBoard;
+    // Of the boards taken from the last class window: its class and material, and the page it showed.
+    QString m_keptClassId;
+    QString m_keptMaterialId;
+    int m_pageToShowFirst = -1;
     // Made after the boards and gone before them: it follows their changes.
     std::unique_ptr<BoardKeeper> m_keeper;
     bool m_classTimeOver = false;

@@ -1,5 +1,6 @@
 #include "classroom/ClassMaterialChange.h"
 
+#include "classroom/ClassBoards.h"
 #include "classroom/ClassSession.h"
 #include "core/JsonText.h"
 #include "core/SignalQueueMgr.h"
@@ -203,6 +204,8 @@ void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
         return;
     }
     board->show();
+    // A board kept from the class's last window shows its page from the first frame, not the document's first.
+    board->setPageToShowFirst(m_session.boards().pageToShowFirst());
     board->loadPdfMaterial();
 }
 

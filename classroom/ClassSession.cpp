@@ -210,6 +210,8 @@ bool ClassSession::openClass(const ClassInfoEntity &classInfo)
     m_state.classId = classInfo.class_id;
     m_state.classInfo = classInfo;
     m_state.teacherCame = false;
+    // A student's boards from her last window of this class stay; anything else goes.
+    m_boards->open(classInfo);
     m_inbox->listen();
     setServerOffset(m_arrival.serverOffsetMs);
     m_state.materialType = classInfo.material.animation_course.main_url.isEmpty() ? 0 : 1;

@@ -501,7 +501,11 @@ void ClassWidget::destoryMode()
     if (m_interaction != nullptr)
         m_interaction->slot_setClickedChatBnt(false);
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
-        board->resetBoard();
+        // Boards handed on to the window made next keep what they hold.
+        if (m_session->boards().keptForReEntry())
+            board->closeMaterial();
+        else
+            board->resetBoard();
         board->setUserList(nullptr, m_session->classId());
         board->setOutbox(nullptr);
     }

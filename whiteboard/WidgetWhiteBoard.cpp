@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -231,6 +232,12 @@ void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
 
 void WidgetWhiteBoard::resetBoard()
 {
+    closeMaterial();
+    clearBoard();
+}
+
+void WidgetWhiteBoard::closeMaterial()
+{
     if (m_prefetcher)
         m_prefetcher->reset();
     {
@@ -241,7 +248,6 @@ void WidgetWhiteBoard::resetBoard()
     board().setPageCount(0);
     m_pageSizes.clear();
     m_renderedPages.clear();
-    clearBoard();
 }
 
 // ---- pages and view -------------------------------------------------------------------------
@@ -366,8 +372,10 @@ bool WidgetWhiteBoard::openMaterialFile(const QString &path)
             m_prefetcher->reset();
     }
     m_materialPath = path;
+    const int first = std::exchange(m_pageToShowFirst, -1);
+    const int page = first >= 0 && first < m_pageCount ? first : 0;
     // A new document is always rendered, even at the page and scale of the old one.
-    return showPageAt(0, fitScaleOf(0), true);
+    return showPageAt(page, fitScaleOf(page), true);
 }
 
 float WidgetWhiteBoard::fitScaleOf(int page) const

@@ -74,7 +74,13 @@ public:
     // The class's drawing messages from the board's inbox on or off (the board the class does not draw on
     // lets them go).
     void connectDrawMsgSignals(bool connect);
+    // The document closes and every page's units go (another class or material).
     void resetBoard();
+    // The document closes; the board keeps its units (a board that outlives its window).
+    void closeMaterial();
+    // The page (0-based) the next document opened shows first, instead of its first: the page a board kept across
+    // its window's re-entry was on. Once; a page the document lacks shows the first.
+    void setPageToShowFirst(int page) { m_pageToShowFirst = page; }
 
     bool gotoPage(int page, float scalePercent);
     void showPage(int page);
@@ -186,6 +192,7 @@ private:
     LoadingWidget *m_loadingWidget = nullptr;
     PdfMaterialLoader *m_loader = nullptr;
     bool m_previewMode = false;
+    int m_pageToShowFirst = -1;
     QString m_materialPath;
     PagePrefetcher *m_prefetcher = nullptr;
 };

@@ -2,6 +2,7 @@
 // the local API server, and a double that keeps every classroom message the program sends.
 #pragma once
 
+#include "classroom/ClassBoards.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/GlobalDataMgr.h"
@@ -235,6 +236,7 @@ public:
         TestServices::reset<HttpMgr, GlobalDataMgr>();
         AppContext::instance()->resetClassState();
         AppContext::instance()->forgetShownPage();
+        ClassBoards::forgetKept();
         resetSupervisionForTesting();
         server.reset();
         TestDevConfig::reset();

@@ -2,7 +2,8 @@
 // accepts (and the server's clock asked for then), the class's messages reaching its signals from the broker in the
 // order they came (and only from those allowed to send them), the boards' messages heard through the session's
 // inbox while its class is open, the praise's two steps, the clocks' view signals on the fake clock, the roster's
-// release, and what a member back in the teacher's class gets.
+// release, what a member back in the teacher's class gets, and a student's boards outliving her session for the
+// class's next.
 #include "classroom/ClassBoards.h"
 #include "classroom/ClassNewcomers.h"
 #include "classroom/ClassSession.h"
@@ -129,6 +130,8 @@ private slots:
     void newcomerCaughtUpWithoutWindow();
     void theBoardsShareOneAllowance();
     void aLeaveEndsTheMembersCatchUp();
+    void boardsKeptForTheStudentsNextSession_data();
+    void boardsKeptForTheStudentsNextSession();
 
 private:
     // The local API server, with an empty success for every call.
@@ -169,6 +172,7 @@ void TestClassSession::cleanup()
     SendAndReceiveMsg::instance()->clearClassMembers();
     m_roster.clear();
     AppContext::instance()->resetClassState();
+    ClassBoards::forgetKept();
     m_server.reset();
     TestDevConfig::reset();
     TestServices::clock().followSystem();
@@ -637,6 +641,50 @@ void TestClassSession::theBoardsShareOneAllowance()
     QVERIFY(white.catchUps().isRunning(kMiaUid) && courseware.catchUps().isRunning(kLeoUid));
     white.stopCatchUps();
     courseware.stopCatchUps();
+}
+
+// A student's session hands its boards to her next one, the page shown with them, while they are of its class and
+// material and the class's time is not over; a teacher's boards are her file's.
+void TestClassSession::boardsKeptForTheStudentsNextSession_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<bool>("sameClass");
+    QTest::addColumn<bool>("classOver");
+    QTest::newRow("student, the class again") << true << true << false;
+    QTest::newRow("student, another class") << true << false << false;
+    QTest::newRow("student, after the class's time") << true << true << true;
+    QTest::newRow("teacher") << false << true << false;
+}
+
+void TestClassSession::boardsKeptForTheStudentsNextSession()
+{
+    QFETCH(bool, student);
+    QFETCH(bool, sameClass);
+    QFETCH(bool, classOver);
+    const ClassRole role = student ? ClassRole::Student : ClassRole::Teacher;
+    auto session = openSession(role);
+    QVERIFY(session);
+    fillBoards(*session);
+    session->boards().whiteBoard().setCurrentPage(2);
+    if (classOver)
+        emit session->classProgressChanged(ClassSession::kClassSeconds, true);
+    const BoardModel *white = &session->boards().whiteBoard();
+    session.reset();
+
+    ClassSession next(role, ClassServices::program());
+    ClassInfoEntity info = classInfo();
+    if (!sameClass)
+        info.class_id = QStringLiteral("88001");
+    QVERIFY(next.openClass(info));
+    const bool keeps = student && sameClass && !classOver;
+    if (keeps)
+        QCOMPARE(&next.boards().whiteBoard(), white);
+    QCOMPARE(next.boards().whiteBoard().pageUnits(0).size(), keeps ? 400 : 0);
+    QCOMPARE(next.boards().coursewareBoard().pageUnits(0).size(), keeps ? 400 : 0);
+    QCOMPARE(next.boards().pageToShowFirst(), keeps ? 2 : -1);
+    // Nothing of the last session stays with them.
+    QVERIFY(next.boards().whiteBoard().userList() == nullptr);
+    QVERIFY(next.boards().coursewareBoard().outbox() == nullptr);
 }
 
 // A member who leaves while the board is sent to her is sent nothing more of it, from either board.

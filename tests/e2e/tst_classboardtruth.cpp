@@ -656,9 +656,12 @@ void TestClassBoardTruth::fullPageCaughtUpWhole()
         && pointsOf(teacher, 1, kMiaUid) < StrokeAllowance::kPagePoints);
     const Board board = boardOf(teacher, false);
 
-    // Mia comes back: the page reaches her whole, as slowly as the allowance lets it, and is erased for it once.
-    const int erasesBefore = sizeOf(m_mia->state(QStringLiteral("full")), QStringLiteral("erasesReceived"));
-    QVERIFY(leaveAndEnter(m_mia.get()));
+    // Mia's program is started again, so she comes back with an empty board (one that only left the class keeps what
+    // it held): the page reaches her whole, as slowly as the allowance lets it, and is erased for it once.
+    m_mia->kill();
+    m_mia = startStudent(QStringLiteral("mia"));
+    QVERIFY(m_mia);
+    const int erasesBefore = 0;
     QJsonObject mia;
     int points = -1;
     do {

@@ -360,14 +360,16 @@ void TestClassCatchUp::catchUpCutByTheTeachersLinkLoss()
     };
     QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet"), quiet)));
 
-    // Mia leaves. As she comes back the teacher's line to the broker stalls: the teacher hears her and sends her the
-    // board, which never reaches the broker; then the line breaks.
-    QVERIFY(m_mia->ask(QStringLiteral("leave")).value(QStringLiteral("detail")).toObject().value("left").toBool());
+    // Mia's program goes and is started again, so she comes back with an empty board (one that only left the class
+    // keeps what it held). As she comes back the teacher's line to the broker stalls: the teacher hears her and sends
+    // her the board, which never reaches the broker; then the line breaks.
+    m_mia->kill();
     // The line a catch-up starts with (its later lines, the broker's answers among them, may come after any step).
     const QString catchUpLine = QStringLiteral("board catch-up of %1: 1 pages").arg(kMiaUid);
     const int catchUpsBefore = occurrences(*m_teacher, catchUpLine);
     m_relay->holdFromClients(true);
-    QVERIFY(m_mia->ask(QStringLiteral("reenter")).value(QStringLiteral("detail")).toObject().value("entered").toBool());
+    m_mia = m_servers->startMember(QStringLiteral("student"), kPlatform);
+    QVERIFY(m_mia);
     QTRY_VERIFY_WITH_TIMEOUT(occurrences(*m_teacher, catchUpLine) > catchUpsBefore, kArrivalMs);
     QVERIFY(unitsOf(m_mia->state(QStringLiteral("held"))).isEmpty());
     m_relay->cutAll();
