@@ -1,6 +1,8 @@
 // The class's two boards without their widgets: the board under the PDF material and the one over the H5
 // courseware (BoardModel), and, on the teacher's side, the file that keeps them (BoardKeeper). The session makes
-// them and the class window hands each to the canvas that shows it. GUI thread only.
+// them and hands them the class, its roster and outbox; the class's drawing messages go from the session's inbox to
+// the board under the material shown, which checks and takes them. The class window hands each board to the canvas
+// that shows it. GUI thread only.
 #pragma once
 
 #include "whiteboard/BoardModel.h"
@@ -12,6 +14,7 @@
 
 class BoardKeeper;
 class ClassSession;
+class UserList;
 struct ClassInfoEntity;
 
 class ClassBoards : public QObject
@@ -24,6 +27,14 @@ public:
     // The board under the PDF material, and the one over the H5 courseware.
     BoardModel &whiteBoard() { return m_whiteBoard; }
     BoardModel &coursewareBoard() { return m_coursewareBoard; }
+    // The board under the material the class shows (ClassSession::showsCourseware()): the one the class's drawing
+    // messages go to. The other lets them go, as its material is not shown.
+    BoardModel &shownBoard();
+
+    // The class opened: both boards are in it (its class and material) and send through the session's outbox.
+    void open(const ClassInfoEntity &classInfo);
+    // The class's roster is the boards' from now on; null: it goes, and the boards neither send nor take anything.
+    void setRoster(UserList *roster);
 
     // Teacher: both boards are kept in her file from the class's opening on, and what the file kept is filed on
     // them first (a member's catch-up waits for it). Nothing when no file can be named after the class.

@@ -462,7 +462,7 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
     const int shown = m_view->getCurrentPage();
     int unitsWhenTurned = -1;
     connect(m_view, &AnimationCoursewareView::signal_returnPageNum, this,
-        [&](int current) { unitsWhenTurned = board->pageUnits(current - 1).size(); });
+        [&](int current) { unitsWhenTurned = board->board().pageUnits(current - 1).size(); });
     const QVector<int> points {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
     if (type == 305) {
         DrawUnitEntity entity;
@@ -486,10 +486,10 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
         text.author = author;
         m_view->slot_receiveWBTextMsg(from(kTeacherUid), text);
     }
-    QCOMPARE(board->pageUnits(3).size(), 1);
+    QCOMPARE(board->board().pageUnits(3).size(), 1);
     if (!author.isEmpty()) {
         // Filed on its page as the member's, and the student stays where she is.
-        QCOMPARE(board->pageUnits(3).first()->ownerId(), author);
+        QCOMPARE(board->board().pageUnits(3).first()->ownerId(), author);
         QCOMPARE(m_view->getCurrentPage(), shown);
         QVERIFY(shown != 3);
         return;
@@ -528,7 +528,7 @@ void TestCoursewareView::drawMessagesOfOthersAreDropped()
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     m_view->slot_receiveNewDrawMsg(from(sender), entity);
     QCOMPARE(m_view->getCurrentPage(), 0);
-    QVERIFY(m_view->getPaintBoard()->pageUnits(2).isEmpty());
+    QVERIFY(m_view->getPaintBoard()->board().pageUnits(2).isEmpty());
 }
 
 void TestCoursewareView::pageTriggerGoesToTheClass()
@@ -596,7 +596,7 @@ void TestCoursewareView::rosterGoneWithTheClass()
     QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
     QTest::mouseMove(board, QPoint(400, 260));
     QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, QPoint(400, 260));
-    QVERIFY(board->pageUnits(0).isEmpty());
+    QVERIFY(board->board().pageUnits(0).isEmpty());
     QCOMPARE(m_view->getCurrentPage(), 0);
     QVERIFY2(m_sent->isEmpty(), qPrintable(m_sent->join(QLatin1Char('\n'))));
 
