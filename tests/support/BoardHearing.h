@@ -6,6 +6,7 @@
 #include "whiteboard/BoardModel.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -15,19 +16,33 @@ inline std::unique_ptr<QObject> hearDrawing(ClassInbox &inbox, BoardModel &board
 {
     auto hearing = std::make_unique<QObject>();
     inbox.listen();
-    BoardModel *b = &board;
-    QObject::connect(&inbox, &ClassInbox::drawReceived, hearing.get(),
-        [b](const ImMsgInfo &info, const DrawUnitData &data) { b->takeDrawMsg(info, data); });
-    QObject::connect(&inbox, &ClassInbox::newDrawReceived, hearing.get(),
-        [b](const ImMsgInfo &info, const DrawUnitEntity &data) { b->takeNewDrawMsg(info, data); });
-    QObject::connect(&inbox, &ClassInbox::textReceived, hearing.get(),
-        [b](const ImMsgInfo &info, const WBTextData &data) { b->takeTextMsg(info, data); });
-    QObject::connect(&inbox, &ClassInbox::erasureReceived, hearing.get(),
-        [b](const ImMsgInfo &info, const ErasureData &data) { b->takeErasure(info, data); });
-    QObject::connect(&inbox, &ClassInbox::undoDrawReceived, hearing.get(),
-        [b](const ImMsgInfo &info, const UndoDrawData &data) { b->takeUndo(info, data); });
-    // The board going ends it too.
-    QObject::connect(&board, &QObject::destroyed, hearing.get(), [h = hearing.get()] { QObject::disconnect(h); });
+    // A board gone meanwhile hears nothing.
+    const QPointer<BoardModel> b = &board;
+    QObject::connect(
+        &inbox, &ClassInbox::drawReceived, hearing.get(), [b](const ImMsgInfo &info, const DrawUnitData &data) {
+            if (b)
+                b->takeDrawMsg(info, data);
+        });
+    QObject::connect(
+        &inbox, &ClassInbox::newDrawReceived, hearing.get(), [b](const ImMsgInfo &info, const DrawUnitEntity &data) {
+            if (b)
+                b->takeNewDrawMsg(info, data);
+        });
+    QObject::connect(
+        &inbox, &ClassInbox::textReceived, hearing.get(), [b](const ImMsgInfo &info, const WBTextData &data) {
+            if (b)
+                b->takeTextMsg(info, data);
+        });
+    QObject::connect(
+        &inbox, &ClassInbox::erasureReceived, hearing.get(), [b](const ImMsgInfo &info, const ErasureData &data) {
+            if (b)
+                b->takeErasure(info, data);
+        });
+    QObject::connect(
+        &inbox, &ClassInbox::undoDrawReceived, hearing.get(), [b](const ImMsgInfo &info, const UndoDrawData &data) {
+            if (b)
+                b->takeUndo(info, data);
+        });
     return hearing;
 }
 

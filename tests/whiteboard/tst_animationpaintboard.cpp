@@ -354,8 +354,8 @@ void TestAnimationPaintBoard::strokeByProtocolVersion()
         }
         QCOMPARE(points, 120 + 2);
     }
-    // The board sends nothing itself: the view does.
-    QVERIFY(m_sent->isEmpty());
+    // The board sends each message itself, once, through the class's outbox.
+    QCOMPARE(m_sent->size(), whole.size() + parts.size());
 }
 
 void TestAnimationPaintBoard::moveRepaintsOnlyTheNewSegment()
@@ -405,7 +405,8 @@ void TestAnimationPaintBoard::textEmitsTypedText()
     QCOMPARE(data.rect.size(), 2);
     QCOMPARE(StrokeCodec::unpackPoint(data.rect.at(0)), rel(box.topLeft() - kOffset));
     QCOMPARE(m_board->board().pageUnits(1).size(), 1);
-    QVERIFY(m_sent->isEmpty());
+    // The board sends it itself, once, through the class's outbox.
+    QCOMPARE(m_sent->size(), 1);
 }
 
 void TestAnimationPaintBoard::forbiddenDrawingBlocksPenAndText()

@@ -823,12 +823,12 @@ void TestBoardKeeper::removalsOutliveARestart()
         const QStringList before = looksOf(board->board().pageUnits(page));
         QCOMPARE(board->board().pageUnits(page).size(), how == ErasePage ? 0 : 2);
         // Mia is back: her board offers the units again (its answer to the catch-up, a resend); they stay away.
-        board->board().takeNewDrawMsg(from(kMia), sentAgain(*board, miasFirst.get(), page));
-        board->board().takeNewDrawMsg(from(kMia), sentAgain(*board, miasSecond.get(), page));
+        board->board().receiveNewDrawMsg(from(kMia), sentAgain(*board, miasFirst.get(), page));
+        board->board().receiveNewDrawMsg(from(kMia), sentAgain(*board, miasSecond.get(), page));
         QCOMPARE(looksOf(board->board().pageUnits(page)), before);
         // What she draws anew is taken.
         std::unique_ptr<DrawLayer> miasNew(withId(curve(kMia, 3), 103 + quint64(restart)));
-        board->board().takeNewDrawMsg(from(kMia), sentAgain(*board, miasNew.get(), page));
+        board->board().receiveNewDrawMsg(from(kMia), sentAgain(*board, miasNew.get(), page));
         QCOMPARE(board->board().pageUnits(page).size(), before.size() + 1);
         board->board().removeLastStroke(kMia, page);
         // Left again, and rewritten: the removals stay in the file for the next restart.

@@ -178,7 +178,7 @@ std::unique_ptr<DrawCurveUnit> TestBoardOutbox::stroke()
 TextUnit *TestBoardOutbox::ownText()
 {
     auto *unit = new TextUnit(Qt::blue, kOwnUid, QStringLiteral("DejaVu Sans"));
-    unit->setText(QStringLiteral("Hi"));
+    unit->setText(QStringLiteral("hello"));
     unit->setFontSize(380);
     unit->setRect(QRect(QPoint(1000, 2000), QPoint(4000, 5000)));
     return unit;
@@ -285,7 +285,7 @@ void TestBoardOutbox::boardSendsOnceThroughItsOutbox()
     } else if (action == QLatin1String("erase")) {
         board->on_btnErase_clicked();
     } else if (action == QLatin1String("undo")) {
-        board->on_btnUndo_clicked();
+        board->board().undoOwn(board->currentPageIndex());
     } else {
         board->board().fileOwnText(ownText());
     }

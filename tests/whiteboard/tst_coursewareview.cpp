@@ -509,7 +509,7 @@ void TestCoursewareView::drawMessagesOfOthersAreDropped_data()
         << kTeacherUid << QStringLiteral("other")
         << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:other, currentClassID:%1").arg(kClassId);
     QTest::newRow("not a member") << QStringLiteral("x9") << kClassId
-                                  << QStringLiteral("<H5> 305 from x9 dropped: not a member of the class");
+                                  << QStringLiteral("<WhiteBoard> 305 from x9 dropped: not a member of the class");
 }
 
 void TestCoursewareView::drawMessagesOfOthersAreDropped()

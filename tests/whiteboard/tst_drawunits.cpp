@@ -436,12 +436,12 @@ void TestDrawUnits::serialsFollowTheUnitsFiled()
     }
     QCOMPARE(board.serialOf(other.units(0).first()), quint64(0));
 
-    QVERIFY(board.board().clearUserUnits(QStringLiteral("8"), 0));
+    QVERIFY(board.clearUserUnits(QStringLiteral("8"), 0));
     for (int i = 0; i < serials.size(); ++i)
         QCOMPARE(board.unit(serials.at(i)) != nullptr, i % 2 == 0);
     const QVector<quint64> last = board.lastStrokeSerials(QStringLiteral("7"), 0);
     QCOMPARE(last, QVector<quint64> {serials.at(4)});
-    QVERIFY(board.board().removeLastStroke(QStringLiteral("7"), 0));
+    QVERIFY(board.removeLastStroke(QStringLiteral("7"), 0));
     QCOMPARE(board.unit(serials.at(4)), nullptr);
     QCOMPARE(board.serials(0), (QVector<quint64> {serials.at(0), serials.at(2)}));
     board.clear();
