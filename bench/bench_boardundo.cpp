@@ -151,7 +151,7 @@ Loop drawAndUndo(TeacherBoard &teacher, BarePahoClient &member, const QByteArray
     *number += 2 * pairs;
     loop.longestNs = watch.longestNs();
     loop.pairs = pairs;
-    const QList<DrawLayer *> units = teacher.board().pageUnits(0);
+    const QList<DrawLayer *> units = teacher.board().board().pageUnits(0);
     loop.unitsAfter = int(units.size());
     for (const DrawLayer *unit : units) {
         const auto *drawn = dynamic_cast<const DrawUnit *>(unit);

@@ -214,7 +214,7 @@ void floodBigStrokes(QApplication &app, BarePahoClient &flooder, const QByteArra
     *number += strokes;
 
     qint64 kept = 0;
-    for (DrawLayer *unit : flooded.board().pageUnits(0)) {
+    for (DrawLayer *unit : flooded.board().board().pageUnits(0)) {
         if (const auto *drawn = dynamic_cast<DrawUnit *>(unit))
             kept += drawn->points().size();
     }
@@ -269,7 +269,7 @@ void floodTexts(QApplication &app, BarePahoClient &flooder, const QByteArray &to
 
     int kept = 0;
     qint64 keptCharacters = 0;
-    for (DrawLayer *unit : flooded.board().pageUnits(0)) {
+    for (DrawLayer *unit : flooded.board().board().pageUnits(0)) {
         if (const auto *text = dynamic_cast<TextUnit *>(unit)) {
             ++kept;
             keptCharacters += text->text().size();
