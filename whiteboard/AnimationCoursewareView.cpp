@@ -396,21 +396,6 @@ void AnimationCoursewareView::followDrawing(const ImMsgInfo &info, int page, boo
         gotoPage(page, true);
 }
 
-void AnimationCoursewareView::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
-{
-    paintBoard->board().takeDrawMsg(info, drawData);
-}
-
-void AnimationCoursewareView::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
-{
-    paintBoard->board().takeNewDrawMsg(info, drawData);
-}
-
-void AnimationCoursewareView::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
-{
-    paintBoard->board().takeTextMsg(info, textData);
-}
-
 void AnimationCoursewareView::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
 {
     if (!userList)
@@ -418,16 +403,6 @@ void AnimationCoursewareView::slot_receiveTurnToPageMsg(const ImMsgInfo &info, c
     if (isTeacherSender(info))
         gotoPage(BoardMessages::pageIndex(pageData.toPage), true);
     paintBoard->slot_receiveTurnToPageMsg(info, pageData);
-}
-
-void AnimationCoursewareView::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
-{
-    paintBoard->board().takeErasure(info, erasureData);
-}
-
-void AnimationCoursewareView::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
-{
-    paintBoard->board().takeUndo(info, undoData);
 }
 
 // ---- page life ------------------------------------------------------------------------------

@@ -132,13 +132,7 @@ public slots:
     void setPenEnabled(bool enabled);
     void setHandControl(bool on);
 
-    // A drawing message for the view's board, which checks it (a student's view follows the teacher's drawing).
-    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
-    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
-    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
     void slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData);
-    void slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData);
-    void slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData);
 
     void slot_onWebTrigger(const QString &message);
     // A member's page trigger of this class, passed to the page.

@@ -474,7 +474,7 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
         entity.size = 3;
         entity.ptArray = points;
         entity.author = author;
-        m_view->slot_receiveNewDrawMsg(from(kTeacherUid), entity);
+        m_view->getPaintBoard()->board().takeNewDrawMsg(from(kTeacherUid), entity);
     } else {
         WBTextData text;
         text.classid = kClassId;
@@ -484,7 +484,7 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
         text.fontSize = 400;
         text.text = QStringLiteral("Hi");
         text.author = author;
-        m_view->slot_receiveWBTextMsg(from(kTeacherUid), text);
+        m_view->getPaintBoard()->board().takeTextMsg(from(kTeacherUid), text);
     }
     QCOMPARE(board->board().pageUnits(3).size(), 1);
     if (!author.isEmpty()) {
@@ -526,7 +526,7 @@ void TestCoursewareView::drawMessagesOfOthersAreDropped()
     entity.type = DrawUnitEntity::kCurve;
     entity.ptArray = {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-    m_view->slot_receiveNewDrawMsg(from(sender), entity);
+    m_view->getPaintBoard()->board().takeNewDrawMsg(from(sender), entity);
     QCOMPARE(m_view->getCurrentPage(), 0);
     QVERIFY(m_view->getPaintBoard()->board().pageUnits(2).isEmpty());
 }
@@ -582,8 +582,8 @@ void TestCoursewareView::rosterGoneWithTheClass()
     entity.page = 1;
     entity.type = DrawUnitEntity::kCurve;
     entity.ptArray = {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
-    m_view->slot_receiveNewDrawMsg(from(kOtherUid), entity);
-    m_view->slot_receiveUndoDrawMsg(from(kOtherUid), UndoDrawData {kClassId, 1});
+    m_view->getPaintBoard()->board().takeNewDrawMsg(from(kOtherUid), entity);
+    m_view->getPaintBoard()->board().takeUndo(from(kOtherUid), UndoDrawData {kClassId, 1});
     m_view->slot_receiveTurnToPageMsg(from(kTeacherUid), TurnToPageData {kClassId, kMid, 0, 3});
     QTest::keyClicks(board->textBox()->findChild<QTextEdit *>(QStringLiteral("textEdit")), QStringLiteral("Hi"));
     board->resetPaintTool();
@@ -626,9 +626,9 @@ void TestCoursewareView::floodWritesBoundedLines()
     erase.toPage = 1;
     pelto::test::MessageCapture capture;
     for (int i = 0; i < 100; ++i) {
-        m_view->slot_receiveNewDrawMsg(from(kOtherUid), entity);
+        m_view->getPaintBoard()->board().takeNewDrawMsg(from(kOtherUid), entity);
         m_view->slot_receiveClickElementMsg(from(kOtherUid), trigger);
-        m_view->slot_receiveErasureMsg(from(kOtherUid), erase);
+        m_view->getPaintBoard()->board().takeErasure(from(kOtherUid), erase);
     }
     const QStringList lines = capture.messages();
     for (const QString &line : lines)
