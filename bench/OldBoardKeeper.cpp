@@ -58,7 +58,7 @@ void OldBoardKeeper::pageChanged(const QString &materialId, int page, const Draw
         m_pages[page].append(unitRecord(*m_board, m_classId, materialId, page, *added));
     } else {
         QJsonArray records;
-        for (const DrawLayer *unit : m_board->pageUnits(page))
+        for (const DrawLayer *unit : m_board->board().pageUnits(page))
             records.append(unitRecord(*m_board, m_classId, materialId, page, *unit));
         m_pages.insert(page, records);
     }

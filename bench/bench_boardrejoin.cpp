@@ -77,16 +77,16 @@ void deliver(WidgetWhiteBoard *board, const QJsonObject &envelope)
     info.uid = envelope.value(QLatin1String("sender")).toString();
     switch (envelope.value(QLatin1String("type")).toInt()) {
     case MessageType::WBErasure:
-        board->slot_receiveErasureMsg(info, payloadOf<ErasureData>(envelope));
+        board->board().takeErasure(info, payloadOf<ErasureData>(envelope));
         break;
     case MessageType::WBDraw:
-        board->slot_receiveDrawMsg(info, payloadOf<DrawUnitData>(envelope));
+        board->board().takeDrawMsg(info, payloadOf<DrawUnitData>(envelope));
         break;
     case MessageType::WBDraw_New:
-        board->slot_receiveNewDrawMsg(info, payloadOf<DrawUnitEntity>(envelope));
+        board->board().takeNewDrawMsg(info, payloadOf<DrawUnitEntity>(envelope));
         break;
     case MessageType::WBText:
-        board->slot_receiveWBTextMsg(info, payloadOf<WBTextData>(envelope));
+        board->board().takeTextMsg(info, payloadOf<WBTextData>(envelope));
         break;
     default:
         break;
@@ -151,8 +151,8 @@ int main(int argc, char *argv[])
         for (int i = 0; i < strokesPerPage; ++i) {
             const QString owner = i % 3 == 0 ? kMia : (i % 3 == 1 ? kLeo : kTeacher);
             ++serial;
-            teacher.addUnit(page, stroke(owner, page * 1000 + i, kPoints, serial));
-            mia.addUnit(page, stroke(owner, page * 1000 + i, kPoints, serial));
+            teacher.board().addUnit(page, stroke(owner, page * 1000 + i, kPoints, serial));
+            mia.board().addUnit(page, stroke(owner, page * 1000 + i, kPoints, serial));
         }
     }
 
@@ -173,8 +173,8 @@ int main(int argc, char *argv[])
     const auto catchUp = [&](bool merges) {
         bytesToMia = 0;
         miaMerges = merges;
-        teacher.catchUpMember(kMia);
-        bench::waitFor([&] { return !teacher.catchUps().isRunning(kMia); }, 120000);
+        teacher.board().catchUpMember(kMia);
+        bench::waitFor([&] { return !teacher.board().catchUps().isRunning(kMia); }, 120000);
         return bytesToMia;
     };
     const qint64 merged = catchUp(true);

@@ -17,6 +17,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/support/BoardHearing.h"
 #include "tests/support/ClassRoster.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TempDataRoot.h"
@@ -73,26 +74,26 @@ public:
             return;
         m_board.setUserList(&m_roster, kClassId);
         m_board.setInbox(&m_inbox);
-        m_board.connectDrawMsgSignals(true);
+        m_hearing = pelto::test::hearDrawing(m_inbox, m_board.board());
         // Each member's full share of the page, and two of the teacher's strokes.
         QRandomGenerator random(20261218);
         const QSize page = m_board.pageImageSize();
         for (int i = 0; i < strokesPerMember; ++i) {
             for (const QString &member : kMembers)
-                m_board.addUnit(0, handStroke(random, page, member, points));
+                m_board.board().addUnit(0, handStroke(random, page, member, points));
         }
-        m_board.addUnit(0, handStroke(random, page, kTeacherUid, points));
-        m_board.addUnit(0, handStroke(random, page, kTeacherUid, points));
+        m_board.board().addUnit(0, handStroke(random, page, kTeacherUid, points));
+        m_board.board().addUnit(0, handStroke(random, page, kTeacherUid, points));
         m_board.repaint();
         bench::waitFor([this] { return !m_board.isPaintPending(); }, 120000);
     }
-    ~TeacherBoard() { m_board.connectDrawMsgSignals(false); }
+    ~TeacherBoard() { m_hearing.reset(); }
     bool isOpen() const { return m_open; }
     WidgetWhiteBoard &board() { return m_board; }
     qint64 points() const
     {
         qint64 all = 0;
-        for (const DrawLayer *unit : m_board.pageUnits(0)) {
+        for (const DrawLayer *unit : m_board.board().pageUnits(0)) {
             if (const auto *drawn = dynamic_cast<const DrawUnit *>(unit))
                 all += drawn->points().size();
         }
@@ -102,6 +103,7 @@ public:
 private:
     UserList m_roster;
     ClassInbox m_inbox {{[] { return SendAndReceiveMsg::instance(); }, [] { return kClassId; }}};
+    std::unique_ptr<QObject> m_hearing;
     WidgetWhiteBoard m_board {nullptr, false};
     bool m_open = false;
 };
@@ -149,7 +151,7 @@ Loop drawAndUndo(TeacherBoard &teacher, BarePahoClient &member, const QByteArray
     *number += 2 * pairs;
     loop.longestNs = watch.longestNs();
     loop.pairs = pairs;
-    const QList<DrawLayer *> units = teacher.board().pageUnits(0);
+    const QList<DrawLayer *> units = teacher.board().board().pageUnits(0);
     loop.unitsAfter = int(units.size());
     for (const DrawLayer *unit : units) {
         const auto *drawn = dynamic_cast<const DrawUnit *>(unit);

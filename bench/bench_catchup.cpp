@@ -266,7 +266,7 @@ int main(int argc, char *argv[])
     const int strokePoints = 500;
     QRandomGenerator random(20261218);
     for (int i = 0; i < strokes; ++i)
-        board.addUnit(0, walk(random, board.pageImageSize(), authors.at(i % authors.size()), strokePoints));
+        board.board().addUnit(0, walk(random, board.pageImageSize(), authors.at(i % authors.size()), strokePoints));
     const int pagePoints = strokes * strokePoints;
     // The teacher's greeting (a bare client does not answer it: after BoardCatchUp::kAnswerMs the page goes as to
     // an older board), the page's erase and its units; the pacing before sent no greeting.
@@ -277,7 +277,7 @@ int main(int argc, char *argv[])
     QObject::connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onMessageSendError,
         [&refused](const QString &, int) { ++refused; });
     int caughtUp = 0;
-    QObject::connect(&board.catchUps(), &BoardCatchUp::memberCaughtUp, [&caughtUp](const QString &) { ++caughtUp; });
+    QObject::connect(&board.board().catchUps(), &BoardCatchUp::memberCaughtUp, [&caughtUp](const QString &) { ++caughtUp; });
 
     // Ours: one newcomer, then all of them at once.
     const auto ours = [&](int count) {
@@ -285,7 +285,7 @@ int main(int argc, char *argv[])
             newcomers[size_t(i)]->expect(messages);
         const qint64 start = nowNs();
         for (int i = 0; i < count; ++i)
-            board.catchUpMember(newcomers[size_t(i)]->uid);
+            board.board().catchUpMember(newcomers[size_t(i)]->uid);
         return await(newcomers, count, start, smoke ? 30000 : 180000);
     };
     const Outcome one = ours(1);
@@ -301,7 +301,7 @@ int main(int argc, char *argv[])
     // The baseline: the old pacing, one newcomer.
     QVector<DrawUnitEntity> entities;
     const BoardMessages::Page page = board.board().boardPage(0);
-    for (const DrawLayer *layer : board.pageUnits(0)) {
+    for (const DrawLayer *layer : board.board().pageUnits(0)) {
         DrawUnitEntity entity = BoardMessages::makeEntity(*dynamic_cast<const DrawUnit *>(layer), page, false);
         entity.author = layer->ownerId();
         entities.append(entity);

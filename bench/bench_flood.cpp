@@ -15,6 +15,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/support/BoardHearing.h"
 #include "tests/support/ClassRoster.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TempDataRoot.h"
@@ -123,12 +124,12 @@ public:
         }
         m_board.setUserList(&m_roster, kClassId);
         m_board.setInbox(&m_inbox);
-        m_board.connectDrawMsgSignals(true);
+        m_hearing = pelto::test::hearDrawing(m_inbox, m_board.board());
         bench::waitFor([] { return false; }, 300);
     }
     ~FloodedBoard()
     {
-        m_board.connectDrawMsgSignals(false);
+        m_hearing.reset();
         SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
     }
     bool isOpen() const { return m_open; }
@@ -172,6 +173,7 @@ public:
 private:
     UserList m_roster;
     ClassInbox m_inbox {{[] { return SendAndReceiveMsg::instance(); }, [] { return kClassId; }}};
+    std::unique_ptr<QObject> m_hearing;
     WidgetWhiteBoard m_board {nullptr, false};
     bool m_open = false;
 };
@@ -212,7 +214,7 @@ void floodBigStrokes(QApplication &app, BarePahoClient &flooder, const QByteArra
     *number += strokes;
 
     qint64 kept = 0;
-    for (DrawLayer *unit : flooded.board().pageUnits(0)) {
+    for (DrawLayer *unit : flooded.board().board().pageUnits(0)) {
         if (const auto *drawn = dynamic_cast<DrawUnit *>(unit))
             kept += drawn->points().size();
     }
@@ -267,7 +269,7 @@ void floodTexts(QApplication &app, BarePahoClient &flooder, const QByteArray &to
 
     int kept = 0;
     qint64 keptCharacters = 0;
-    for (DrawLayer *unit : flooded.board().pageUnits(0)) {
+    for (DrawLayer *unit : flooded.board().board().pageUnits(0)) {
         if (const auto *text = dynamic_cast<TextUnit *>(unit)) {
             ++kept;
             keptCharacters += text->text().size();

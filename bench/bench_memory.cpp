@@ -19,6 +19,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AgoraFrameObserver.h"
 #include "session/UserList.h"
+#include "tests/support/BoardHearing.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ int main(int argc, char *argv[])
     board->setUserList(&roster, kClassId);
     ClassInbox inbox({[] { return SendAndReceiveMsg::instance(); }, [] { return kClassId; }});
     board->setInbox(&inbox);
-    board->connectDrawMsgSignals(true);
+    const auto hearing = pelto::test::hearDrawing(inbox, board->board());
     MsgPacker packer;
     QRandomGenerator random(20261214);
     qint64 strokes = 0;
@@ -192,7 +193,7 @@ int main(int argc, char *argv[])
     }
     for (unsigned i = 0; i < kTiles; ++i)
         observer.setView(100 + i, nullptr);
-    const int kept = board->pageUnits(board->currentPageIndex()).size();
+    const int kept = board->board().pageUnits(board->currentPageIndex()).size();
     if (kept != strokes) {
         std::fprintf(stderr, "the board kept %d of %lld strokes\n", kept, static_cast<long long>(strokes));
         return 1;

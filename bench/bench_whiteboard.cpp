@@ -132,15 +132,15 @@ KeptStall keptBoardStall(const QString &pdf, const QString &folder, qint64 point
             bench::waitFor(
                 [&] {
                     for (int i = 0; i < 5 && next < units.size(); ++i, ++next)
-                        board->addUnit(int(next) / perPage, units[next]);
+                        board->board().addUnit(int(next) / perPage, units[next]);
                     return next >= units.size();
                 },
                 600000);
             int pairs = 0;
             bench::waitFor(
                 [&] {
-                    board->addUnit(0, handStroke(random, page, QStringLiteral("11"), 10));
-                    board->removeLastStroke(QStringLiteral("11"), 0);
+                    board->board().addUnit(0, handStroke(random, page, QStringLiteral("11"), 10));
+                    board->board().removeLastStroke(QStringLiteral("11"), 0);
                     return ++pairs >= 100;
                 },
                 600000);
@@ -157,15 +157,15 @@ KeptStall keptBoardStall(const QString &pdf, const QString &folder, qint64 point
         // The same board under the old keeper: the page rebuilt at an undo, and the whole board written.
         bench::OldBoardKeeper old(folder + QStringLiteral("/old-%1.json").arg(points), QStringLiteral("50001"));
         old.follow(again.get());
-        again->addUnit(0, handStroke(random, page, QStringLiteral("11"), 10));
+        again->board().addUnit(0, handStroke(random, page, QStringLiteral("11"), 10));
         QElapsedTimer undo;
         undo.start();
-        again->removeLastStroke(QStringLiteral("11"), 0);
+        again->board().removeLastStroke(QStringLiteral("11"), 0);
         result.oldUndoNs = undo.nsecsElapsed();
         // Every page as the old keeper held it.
         for (int p = 1; p * perPage < strokes; ++p) {
-            again->addUnit(p, handStroke(random, page, QStringLiteral("11"), 10));
-            again->removeLastStroke(QStringLiteral("11"), p);
+            again->board().addUnit(p, handStroke(random, page, QStringLiteral("11"), 10));
+            again->board().removeLastStroke(QStringLiteral("11"), p);
         }
         result.oldWriteNs = old.writeNow();
     }
@@ -259,12 +259,12 @@ int main(int argc, char *argv[])
         }
         pageSize = board.pageImageSize();
         for (int i = 0; i < strokes; ++i)
-            board.addUnit(0, randomStroke(random, pageSize));
+            board.board().addUnit(0, randomStroke(random, pageSize));
         paintWhole(board);
         // A stroke arrives and the board shows it.
         strokeRepaint[strokes] = bench::measure(
             [&] {
-                board.addUnit(0, randomStroke(random, pageSize));
+                board.board().addUnit(0, randomStroke(random, pageSize));
                 board.repaint();
             },
             warmup, runs);
@@ -283,15 +283,15 @@ int main(int argc, char *argv[])
         if (!board.openMaterialFile(path))
             return 1;
         for (int i = 0; i < counts.back(); ++i)
-            board.addUnit(0, randomStroke(random, pageSize, i % 2 ? QStringLiteral("7") : QStringLiteral("8")));
+            board.board().addUnit(0, randomStroke(random, pageSize, i % 2 ? QStringLiteral("7") : QStringLiteral("8")));
         paintWhole(board);
         const int fewRuns = options.smoke ? 2 : 40;
         // The member draws a stroke and takes it back; the time counts the stroke's arrival too.
         undo = bench::measure(
             [&] {
-                board.addUnit(0, randomStroke(random, pageSize, QStringLiteral("8")));
+                board.board().addUnit(0, randomStroke(random, pageSize, QStringLiteral("8")));
                 board.repaint();
-                board.removeLastStroke(QStringLiteral("8"), 0);
+                board.board().removeLastStroke(QStringLiteral("8"), 0);
                 board.repaint();
             },
             2, fewRuns);
@@ -313,11 +313,11 @@ int main(int argc, char *argv[])
         for (int strokes : eraseCounts) {
             WidgetWhiteBoard board(nullptr, false);
             for (int i = 0; i < strokes; ++i)
-                board.addUnit(
+                board.board().addUnit(
                     0, randomStroke(random, QSize(1280, 720), i % 2 ? QStringLiteral("7") : QStringLiteral("8")));
             QElapsedTimer timer;
             timer.start();
-            board.clearUserUnits(QStringLiteral("8"), 0);
+            board.board().clearUserUnits(QStringLiteral("8"), 0);
             eraseRuns[strokes].push_back(double(timer.nsecsElapsed()));
         }
     }
@@ -387,7 +387,7 @@ int main(int argc, char *argv[])
         restoreKept(*keeper, *board);
         // Five members' strokes of the most points a stroke holds, as a hand draws them.
         for (qint64 drawn = 0; drawn + 4999 <= points; drawn += 4999)
-            board->addUnit(0, handStroke(random, pageSize, QString::number(1 + drawn / 4999 % 5), 4999));
+            board->board().addUnit(0, handStroke(random, pageSize, QString::number(1 + drawn / 4999 % 5), 4999));
         paintWhole(*board);
         removalBoards.push_back(std::move(board));
         removalKeepers.push_back(std::move(keeper));
@@ -397,12 +397,12 @@ int main(int argc, char *argv[])
     for (int run = 0; run < (options.smoke ? 5 : 300); ++run) {
         for (size_t i = 0; i < removalSizes.size(); ++i) {
             WidgetWhiteBoard &board = *removalBoards[i];
-            board.addUnit(0, handStroke(random, pageSize, QStringLiteral("8"), 10));
+            board.board().addUnit(0, handStroke(random, pageSize, QStringLiteral("8"), 10));
             paintWhole(board);
             QCoreApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
-            board.removeLastStroke(QStringLiteral("8"), 0);
+            board.board().removeLastStroke(QStringLiteral("8"), 0);
             removalNs[i].push_back(double(timer.nsecsElapsed()));
             timer.restart();
             paintWhole(board);

@@ -2,6 +2,7 @@
 
 #include "classroom/ClassSession.h"
 #include "core/TextCut.h"
+#include "protocol/dispatch/ClassInbox.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "whiteboard/BoardKeeper.h"
@@ -81,6 +82,18 @@ ClassBoards::ClassBoards(ClassSession &session)
         if (seconds >= ClassSession::kClassSeconds)
             m_classTimeOver = true;
     });
+    // In the order they came, each to the board under the material shown, which checks its class and sender.
+    ClassInbox *inbox = &session.inbox();
+    connect(inbox, &ClassInbox::drawReceived, this,
+        [this](const ImMsgInfo &info, const DrawUnitData &data) { shownBoard().takeDrawMsg(info, data); });
+    connect(inbox, &ClassInbox::newDrawReceived, this,
+        [this](const ImMsgInfo &info, const DrawUnitEntity &data) { shownBoard().takeNewDrawMsg(info, data); });
+    connect(inbox, &ClassInbox::textReceived, this,
+        [this](const ImMsgInfo &info, const WBTextData &data) { shownBoard().takeTextMsg(info, data); });
+    connect(inbox, &ClassInbox::erasureReceived, this,
+        [this](const ImMsgInfo &info, const ErasureData &data) { shownBoard().takeErasure(info, data); });
+    connect(inbox, &ClassInbox::undoDrawReceived, this,
+        [this](const ImMsgInfo &info, const UndoDrawData &data) { shownBoard().takeUndo(info, data); });
 }
 
 ClassBoards::~ClassBoards()
@@ -94,7 +107,6 @@ ClassBoards::~ClassBoards()
         board->stopCatchUps();
         board->setUserList(nullptr);
         board->setOutbox(nullptr);
-        board->setAcceptsDrawing({});
         board->setPlaceReceived({});
     }
     KeptBoards &kept = keptBoards();
@@ -111,6 +123,16 @@ bool ClassBoards::keptForReEntry() const
 }
 
 void ClassBoards::open(const ClassInfoEntity &classInfo)
+{
+    takeUpKept(classInfo);
+    for (BoardModel *board : {m_whiteBoard.get(), m_coursewareBoard.get()}) {
+        board->setClassId(classInfo.class_id);
+        board->setMaterialId(classInfo.material.mid);
+        board->setOutbox(&m_session.outbox());
+    }
+}
+
+void ClassBoards::takeUpKept(const ClassInfoEntity &classInfo)
 {
     if (m_keptClassId.isEmpty())
         return;
@@ -135,6 +157,17 @@ void ClassBoards::forgetKept()
     dropKept(kept.whiteBoard);
     dropKept(kept.coursewareBoard);
     kept = KeptBoards();
+}
+
+BoardModel &ClassBoards::shownBoard()
+{
+    return m_session.showsCourseware() ? *m_coursewareBoard : *m_whiteBoard;
+}
+
+void ClassBoards::setRoster(UserList *roster)
+{
+    m_whiteBoard->setUserList(roster);
+    m_coursewareBoard->setUserList(roster);
 }
 
 void ClassBoards::keep(const ClassInfoEntity &classInfo)

@@ -42,14 +42,13 @@ void wire(bool on, Sender *sender, Signal signal, Receiver *receiver, Slot slot)
         QObject::disconnect(sender, signal, receiver, slot);
 }
 
-// The whiteboard or the animated courseware: the one the class draws on is shown, takes the drawing
-// messages and reports its page; the other is hidden and lets them go.
+// The whiteboard or the animated courseware: the one the class draws on is shown and reports its page; the other is
+// hidden (the class's boards hand the drawing messages to the board of the material shown).
 template<typename Surface> void setDrawingSurface(Surface *surface, bool active)
 {
     if (surface == nullptr)
         return;
     surface->setVisible(active);
-    surface->connectDrawMsgSignals(active);
     if (active)
         surface->notifyCurrentPage();
 }
@@ -189,12 +188,10 @@ void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
     QObject::connect(&m_session, &ClassSession::rosterReleased, board, &WidgetWhiteBoard::slot_releaseUserList,
         Qt::UniqueConnection);
     board->setUserList(m_session.roster(), classInfo.class_id);
-    board->setOutbox(&m_session.outbox());
     board->setInbox(&m_session.inbox());
     // Every role's board shows the class's own pages; the teacher's copy with notes is the lesson plan's.
     const ClassMaterial &material = classInfo.material;
     board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
-    board->connectDrawMsgSignals(true);
     // A class record without any material has nothing for the board to show.
     const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty();
     if (m_session.materialType() != 0)
@@ -226,7 +223,6 @@ void ClassMaterialChange::showPdf()
 {
     wireBoard(true);
     if (WidgetWhiteBoard *board = m_widgets.board) {
-        board->connectDrawMsgSignals(true);
         m_widgets.materialArea->addWidget(board);
         board->show();
     }

@@ -215,6 +215,7 @@ bool ClassSession::openClass(const ClassInfoEntity &classInfo)
     m_inbox->listen();
     setServerOffset(m_arrival.serverOffsetMs);
     m_state.materialType = classInfo.material.animation_course.main_url.isEmpty() ? 0 : 1;
+    m_boards->open(classInfo);
     // The first page needs no going back to.
     m_state.pageToGoBackTo = m_arrival.keptPage > 1 ? m_arrival.keptPage : 0;
 
@@ -280,9 +281,16 @@ void ClassSession::lookUpApiHost()
     });
 }
 
+void ClassSession::setRoster(UserList *roster)
+{
+    m_roster = roster;
+    m_boards->setRoster(roster);
+}
+
 void ClassSession::releaseRoster()
 {
     m_roster = nullptr;
+    m_boards->setRoster(nullptr);
     // The IM transport reads the roster through this adapter: it goes with the roster.
     if (m_state.imRoster) {
         m_state.imRoster->release();

@@ -111,7 +111,8 @@ public:
     qint64 serverNowMs() const { return nowMs() + m_state.serverTimeOffsetMs; }
     // The container's roster of the class; nullptr before the class starts and once the roster goes.
     UserList *roster() const { return m_roster; }
-    void setRoster(UserList *roster) { m_roster = roster; }
+    // The class's boards take it as theirs too.
+    void setRoster(UserList *roster);
     // Who is in the class and in what state; the session alone changes it (memberChanged).
     const ClassMembers &members() const { return *m_members; }
     // What the window shows of the media channel, for the member rows, which the tiles draw: the own join
@@ -136,11 +137,13 @@ public:
     // the chat, the class video's control) all send through it.
     const ClassOutbox &outbox() const { return m_outbox; }
     // What the class hears for the boards and the courseware view, which connect to it rather than to the
-    // dispatcher: their drawing, page, trigger and cancel messages, relayed while the class is open.
+    // dispatcher: their drawing, page, trigger and cancel messages, relayed while the class is open. The class's
+    // boards take the drawing messages themselves.
     ClassInbox &inbox() const { return *m_inbox; }
     // The class's chat: its lines, what this user says in it and the helpdesk report; it sends through the outbox.
     ClassChat &chat() const { return *m_chat; }
-    // The class's boards (their units, keeping and catch-ups), which the windows' canvases are handed.
+    // The class's boards (their units, keeping, catch-ups, roster, outbox and the class's drawing messages), which
+    // the windows' canvases are handed to show.
     ClassBoards &boards() const { return *m_boards; }
     // What a member new in the class or back in it gets, and when.
     ClassNewcomers &newcomers() const { return *m_newcomers; }

@@ -91,11 +91,7 @@ AnimationCoursewareView::AnimationCoursewareView(Hooks hooks, bool turnsPagesFor
     paintBoard = new AnimationPaintBoard(this);
     paintBoard->setClicksThroughWithoutTool(m_turnsPagesForClass);
     paintBoard->setGeometry(rect());
-    connect(paintBoard, &AnimationPaintBoard::signal_sendDrawMsg, this, &AnimationCoursewareView::slot_sendDrawMsg);
-    connect(
-        paintBoard, &AnimationPaintBoard::signal_sendNewDrawMsg, this, &AnimationCoursewareView::slot_sendNewDrawMsg);
-    connect(paintBoard, &AnimationPaintBoard::signal_sendInputTextMsg, this,
-        &AnimationCoursewareView::slot_sendInputTextMsg);
+    connect(paintBoard, &AnimationPaintBoard::receivedUnitPlaced, this, &AnimationCoursewareView::followDrawing);
 
     loadingWidget = new LoadingWidget(this);
     loadingWidget->setGif(QStringLiteral(":/image/class/classLoading_greyBG.gif"));
@@ -159,28 +155,6 @@ void AnimationCoursewareView::setInbox(ClassInbox *inbox)
         m_inbox->listen();
 }
 
-void AnimationCoursewareView::connectDrawMsgSignals(bool connectSignals)
-{
-    if (!m_inbox)
-        return;
-    ClassInbox *inbox = m_inbox;
-    using V = AnimationCoursewareView;
-    if (connectSignals) {
-        inbox->listen();
-        connect(inbox, &ClassInbox::drawReceived, this, &V::slot_receiveDrawMsg, Qt::UniqueConnection);
-        connect(inbox, &ClassInbox::newDrawReceived, this, &V::slot_receiveNewDrawMsg, Qt::UniqueConnection);
-        connect(inbox, &ClassInbox::textReceived, this, &V::slot_receiveWBTextMsg, Qt::UniqueConnection);
-        connect(inbox, &ClassInbox::erasureReceived, this, &V::slot_receiveErasureMsg, Qt::UniqueConnection);
-        connect(inbox, &ClassInbox::undoDrawReceived, this, &V::slot_receiveUndoDrawMsg, Qt::UniqueConnection);
-        return;
-    }
-    disconnect(inbox, &ClassInbox::drawReceived, this, &V::slot_receiveDrawMsg);
-    disconnect(inbox, &ClassInbox::newDrawReceived, this, &V::slot_receiveNewDrawMsg);
-    disconnect(inbox, &ClassInbox::textReceived, this, &V::slot_receiveWBTextMsg);
-    disconnect(inbox, &ClassInbox::erasureReceived, this, &V::slot_receiveErasureMsg);
-    disconnect(inbox, &ClassInbox::undoDrawReceived, this, &V::slot_receiveUndoDrawMsg);
-}
-
 void AnimationCoursewareView::startLesson(
     UserList *roster, const ClassOutbox *outbox, ClassInbox *inbox, const ClassInfoEntity &classInfo)
 {
@@ -189,7 +163,6 @@ void AnimationCoursewareView::startLesson(
     setClassInfo(roster, classInfo.class_id);
     setOutbox(outbox);
     setInbox(inbox);
-    connectDrawMsgSignals(true);
     if (m_inbox) {
         connect(m_inbox, &ClassInbox::turnToPageReceived, this, &AnimationCoursewareView::slot_receiveTurnToPageMsg,
             Qt::UniqueConnection);
@@ -319,8 +292,7 @@ void AnimationCoursewareView::on_btnErase_clicked()
     qInfo("Animation course ware erase button clicked.");
     if (!userList)
         return;
-    paintBoard->slot_onBtnEraseClicked(turnsPagesForClass());
-    slot_sendErasureMsg();
+    paintBoard->erase();
 }
 
 void AnimationCoursewareView::on_btnUndo_clicked()
@@ -382,36 +354,6 @@ void AnimationCoursewareView::resizeEvent(QResizeEvent *event)
 
 // ---- sending --------------------------------------------------------------------------------
 
-void AnimationCoursewareView::slot_sendDrawMsg(const DrawUnitData &data)
-{
-    if (sendsToClass())
-        m_outbox->toClass(data, MessageType::WBDraw);
-}
-
-void AnimationCoursewareView::slot_sendNewDrawMsg(const DrawUnitEntity &data)
-{
-    if (sendsToClass())
-        m_outbox->toClass(data, MessageType::WBDraw_New);
-}
-
-void AnimationCoursewareView::slot_sendInputTextMsg(const WBTextData &data)
-{
-    if (sendsToClass())
-        m_outbox->toClass(data, MessageType::WBText);
-}
-
-void AnimationCoursewareView::slot_sendErasureMsg()
-{
-    if (!sendsToClass())
-        return;
-    ErasureData data;
-    data.classid = classId;
-    data.mtlid = materialId;
-    data.toPage = currentPage + 1;
-    data.removed = paintBoard->board().lastRemovedText();
-    m_outbox->toClass(data, MessageType::WBErasure);
-}
-
 void AnimationCoursewareView::slot_onWebTrigger(const QString &message)
 {
     if (!sendsToClass())
@@ -448,60 +390,10 @@ void AnimationCoursewareView::slot_receiveClickElementMsg(const ImMsgInfo &info,
     sendMsgToWeb(MessageType::WebPageTrigger, data.object().toVariantMap());
 }
 
-bool AnimationCoursewareView::acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const
+void AnimationCoursewareView::followDrawing(const ImMsgInfo &info, int page, bool passedOn)
 {
-    // Lines about messages dropped here: a flood from one sender writes a few a second and a count.
-    if (msgClassId != classId) {
-        if (!m_messageLog->admit(QString::number(type), info.uid))
-            return false;
-        if (type == MessageType::WBDraw || type == MessageType::WBDraw_New)
-            qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
-                                        .arg(BoardMessages::logField(msgClassId), BoardMessages::logField(classId));
-        else
-            qWarning().noquote() << QStringLiteral("<H5> %1 from %2 dropped: class %3, this view's %4")
-                                        .arg(type)
-                                        .arg(BoardMessages::logField(info.uid), BoardMessages::logField(msgClassId),
-                                            BoardMessages::logField(classId));
-        return false;
-    }
-    if (!userList || userList->getUserType(info.uid) == 0) {
-        if (m_messageLog->admit(QString::number(type), info.uid)) {
-            qWarning().noquote() << QStringLiteral("<H5> %1 from %2 dropped: not a member of the class")
-                                        .arg(type)
-                                        .arg(BoardMessages::logField(info.uid));
-        }
-        return false;
-    }
-    return true;
-}
-
-bool AnimationCoursewareView::takeDrawing(
-    const ImMsgInfo &info, const QString &msgClassId, int type, int page, const QString &author)
-{
-    if (!acceptsDrawing(info, msgClassId, type))
-        return false;
-    if (!turnsPagesForClass() && isTeacherSender(info)
-        && !BoardMessages::isPassedOn(info.uid, author, userList->getTeacher().uid))
-        gotoPage(BoardMessages::pageIndex(page), true);
-    return true;
-}
-
-void AnimationCoursewareView::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
-{
-    if (takeDrawing(info, drawData.classid, MessageType::WBDraw, drawData.atPage, drawData.author))
-        paintBoard->slot_receiveDrawMsg(info, drawData);
-}
-
-void AnimationCoursewareView::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
-{
-    if (takeDrawing(info, drawData.classid, MessageType::WBDraw_New, drawData.page, drawData.author))
-        paintBoard->slot_receiveNewDrawMsg(info, drawData);
-}
-
-void AnimationCoursewareView::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
-{
-    if (takeDrawing(info, textData.classid, MessageType::WBText, textData.page, textData.author))
-        paintBoard->slot_receiveWBTextMsg(info, textData);
+    if (!turnsPagesForClass() && !passedOn && isTeacherSender(info))
+        gotoPage(page, true);
 }
 
 void AnimationCoursewareView::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
@@ -511,20 +403,6 @@ void AnimationCoursewareView::slot_receiveTurnToPageMsg(const ImMsgInfo &info, c
     if (isTeacherSender(info))
         gotoPage(BoardMessages::pageIndex(pageData.toPage), true);
     paintBoard->slot_receiveTurnToPageMsg(info, pageData);
-}
-
-void AnimationCoursewareView::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
-{
-    if (!acceptsDrawing(info, erasureData.classid, MessageType::WBErasure))
-        return;
-    paintBoard->slot_receiveErasureMsg(info, erasureData, userList->getUserType(info.uid));
-}
-
-void AnimationCoursewareView::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
-{
-    if (!acceptsDrawing(info, undoData.classid, MessageType::WBUndo))
-        return;
-    paintBoard->slot_receiveUndoDrawMsg(info, undoData, userList->getUserType(info.uid));
 }
 
 // ---- page life ------------------------------------------------------------------------------

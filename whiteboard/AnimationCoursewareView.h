@@ -68,11 +68,10 @@ public:
     // The class's outbox the view and its board send through; without one (or without a roster) they send
     // nothing.
     void setOutbox(const ClassOutbox *outbox);
-    // What the class hears, which the view hears through; a view without one hears nothing.
+    // What the class hears, which the view hears through; a view without one hears nothing. The class's drawing
+    // messages reach its board itself (in a class, the class's boards hand them on).
     void setInbox(ClassInbox *inbox);
     void loadAnimationMaterial();
-    // The class's drawing messages from the view's inbox on or off.
-    void connectDrawMsgSignals(bool connectSignals);
     // The class window's start of an H5 lesson: material and class data, the class's page and trigger
     // messages from its inbox, then the loading.
     void startLesson(UserList *roster, const ClassOutbox *outbox, ClassInbox *inbox, const ClassInfoEntity &classInfo);
@@ -133,17 +132,7 @@ public slots:
     void setPenEnabled(bool enabled);
     void setHandControl(bool on);
 
-    void slot_sendDrawMsg(const DrawUnitData &data);
-    void slot_sendNewDrawMsg(const DrawUnitEntity &data);
-    void slot_sendInputTextMsg(const WBTextData &data);
-    void slot_sendErasureMsg();
-
-    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
-    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
-    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
     void slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData);
-    void slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData);
-    void slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData);
 
     void slot_onWebTrigger(const QString &message);
     // A member's page trigger of this class, passed to the page.
@@ -163,11 +152,9 @@ private:
     // In a class (its roster is there) and handed the class's outbox.
     bool sendsToClass() const;
     bool isTeacherSender(const ImMsgInfo &info) const;
-    // The class id matches and the sender is a member; else a warning line and false.
-    bool acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const;
-    // acceptsDrawing, and a student's view follows the teacher's drawing to its 1-based page (not a unit the teacher
-    // passes on for its author, which may lie on any page).
-    bool takeDrawing(const ImMsgInfo &info, const QString &msgClassId, int type, int page, const QString &author);
+    // A unit its board took from a member: a student's view follows the teacher's drawing to its 0-based page (not a
+    // unit the teacher passes on for its author, which may lie on any page).
+    void followDrawing(const ImMsgInfo &info, int page, bool passedOn);
     void onDownloaded(const QString &url, const QString &filePath);
     // The zip of a found or finished download, on the worker thread; a zip whose MD5 differs is deleted.
     void startUnzip(const QString &zipPath, bool downloaded);

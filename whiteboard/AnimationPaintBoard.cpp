@@ -79,53 +79,26 @@ void AnimationPaintBoard::setHandControl(bool on)
 
 // ---- erase and undo -------------------------------------------------------------------------
 
-void AnimationPaintBoard::slot_onBtnEraseClicked(bool bTeacher)
+void AnimationPaintBoard::erase()
 {
-    if (bTeacher)
-        board().clearPage(currentPage());
-    else if (userList())
-        board().clearUserUnits(ownUid(), currentPage());
+    board().eraseOwn(currentPage());
     update();
 }
 
 void AnimationPaintBoard::undo(int page)
 {
-    if (!userList())
-        return;
-    const QString uid = ownUid();
-    board().removeLastStroke(uid, page);
+    board().undoOwn(page);
     update();
-    if (!sendsToClass())
-        return;
-    // The class takes back the stroke of the page this board took it from.
-    UndoDrawData data;
-    data.classid = classId();
-    data.toPage = page + 1;
-    data.units = board().lastRemovedSerials(uid);
-    board().outbox()->toClass(data, MessageType::WBUndo);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
 
-void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData, int senderType)
+void AnimationPaintBoard::placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn)
 {
-    board().receiveErasure(info, erasureData, senderType == UserList::kTeacherType);
-    if (erasureData.manifest.isEmpty() && messageLog().admit(QStringLiteral("erased"), info.uid)) {
-        qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
-                                 .arg(erasureData.toPage)
-                                 .arg(BoardMessages::logField(erasureData.classid));
-    }
-}
-
-void AnimationPaintBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData, int)
-{
-    // Whoever sent it, only the sender's own units go.
-    board().receiveUndo(info, undoData);
-    if (messageLog().admit(QStringLiteral("undone"), info.uid)) {
-        qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
-                                 .arg(undoData.toPage)
-                                 .arg(BoardMessages::logField(undoData.classid));
-    }
+    if (unit == nullptr)
+        return;
+    emit receivedUnitPlaced(info, page, passedOn);
+    BoardCanvas::placeReceived(info, unit, page, passedOn);
 }
 
 void AnimationPaintBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)

@@ -20,7 +20,7 @@ public:
     explicit AnimationPaintBoard(QWidget *parent = nullptr);
 
     void setClassInfo(UserList *userList, const QString &classId, const QString &materialId);
-    // The class's outbox an undo is told through; without one (or without a roster) the board sends nothing.
+    // The class's outbox the board sends through; without one (or without a roster) it sends nothing.
     void setOutbox(const ClassOutbox *outbox) { board().setOutbox(outbox); }
     // Clicks go through to the page below whenever no tool is chosen (the teacher's board); otherwise only
     // with hand control.
@@ -29,17 +29,18 @@ public:
     void paintMask(int page);
     // Takes back the own last stroke of a 0-based page and tells the class.
     void undo(int page);
+    // Erases the shown page (the class's teacher) or the own units on it, and tells the class.
+    void erase();
     // Whether the page below may be operated while no tool is active, on a board whose clicks do not always
     // go through.
     void setHandControl(bool on);
     bool handControl() const { return m_handControl; }
 
+signals:
+    // The board took a unit a member sent, on the 0-based page (passedOn: the teacher passed it on for its author).
+    void receivedUnitPlaced(const ImMsgInfo &info, int page, bool passedOn);
+
 public slots:
-    void slot_onBtnEraseClicked(bool bTeacher);
-    // The view forwards these, and the drawing messages, after its class and page checks; senderType
-    // is the sender's member type (1 student, 2 teacher, 0 unknown).
-    void slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData, int senderType);
-    void slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData, int senderType);
     void slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData);
 
 protected:
@@ -47,6 +48,7 @@ protected:
     void enterEvent(QEvent *event) override;
     // Lets clicks through to the page exactly when no tool is active and the board's rule allows it.
     void toolChanged() override;
+    void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn) override;
 
 private:
     bool m_handControl = false;

@@ -42,10 +42,8 @@ BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
 BoardCanvas::~BoardCanvas()
 {
     // A board handed to the canvas asks nothing of it any more.
-    if (m_board != m_ownBoard) {
-        m_board->setAcceptsDrawing({});
+    if (m_board != m_ownBoard)
         m_board->setPlaceReceived({});
-    }
     delete m_drawingUnit;
     m_drawingUnit = nullptr;
 }
@@ -56,7 +54,6 @@ void BoardCanvas::setBoard(BoardModel *board)
         return;
     BoardModel *old = m_board;
     disconnect(old, nullptr, this, nullptr);
-    old->setAcceptsDrawing({});
     old->setPlaceReceived({});
     board->takePlaceOf(*old);
     if (old == m_ownBoard) {
@@ -84,9 +81,6 @@ void BoardCanvas::follow(BoardModel *board)
     m_board = board;
     m_going = Going();
     board->setSurfaceSize(m_surfaceSize);
-    board->setAcceptsDrawing([this](const ImMsgInfo &info, const QString &classId, int type) {
-        return acceptsDrawing(info, classId, type);
-    });
     board->setPlaceReceived([this](const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn) {
         placeReceived(info, unit, page, passedOn);
     });
@@ -465,11 +459,6 @@ void BoardCanvas::commitTextInput()
 }
 
 // ---- receiving ------------------------------------------------------------------------------
-
-bool BoardCanvas::acceptsDrawing(const ImMsgInfo &, const QString &, int) const
-{
-    return true;
-}
 
 void BoardCanvas::placeReceived(const ImMsgInfo &, DrawLayer *unit, int page, bool passedOn)
 {

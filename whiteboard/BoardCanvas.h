@@ -1,7 +1,7 @@
 // What both class boards show: the units of a board (BoardModel) over a drawing surface (a PDF page picture, or a
 // transparent paint area over H5 courseware), the paint cache over them, and the drawing tools with the mouse input
 // that draws units and places text. The canvas keeps no unit of its own: it asks its board to file, undo and erase,
-// and paints again on the board's changes.
+// and paints again on the board's changes. What the class sends reaches the board, not the canvas.
 #pragma once
 
 #include "core/LogSummary.h"
@@ -23,7 +23,6 @@
 #include <QString>
 #include <QTimer>
 
-class BoardCatchUp;
 class DrawUnit;
 class TextInputBox;
 class UserList;
@@ -83,25 +82,8 @@ public:
     // Whether units of the shown page wait for later paint slices.
     bool isPaintPending() const { return isVisible() && (m_paintSlice.isActive() || m_cache.hasUnpainted()); }
 
-    // The board's, for tests and tools that change a board through its canvas.
-    void addUnit(int page, DrawLayer *unit) { m_board->addUnit(page, unit); }
-    void clearPage(int page) { m_board->clearPage(page); }
-    void clearUserUnits(const QString &uid, int page) { m_board->clearUserUnits(uid, page); }
-    void removeLastStroke(const QString &uid, int page) { m_board->removeLastStroke(uid, page); }
-    QList<DrawLayer *> pageUnits(int page) const { return m_board->pageUnits(page); }
-    bool hasPageEntry(int page) const { return m_board->hasPageEntry(page); }
-    void sendStroke(DrawUnit *unit) { m_board->sendStroke(unit); }
-    BoardMessages::Page boardPage() const { return m_board->boardPage(); }
-    bool catchUpMember(const QString &uid) { return m_board->catchUpMember(uid); }
-    const BoardCatchUp &catchUps() const { return m_board->catchUps(); }
-    void receiveErasure(const ImMsgInfo &info, const ErasureData &data, bool fromTeacher)
-    {
-        m_board->receiveErasure(info, data, fromTeacher);
-    }
-    void receiveUndo(const ImMsgInfo &info, const UndoDrawData &data) { m_board->receiveUndo(info, data); }
-
 signals:
-    // 300, 305 and 304 of an own unit for the class (the board's); the canvas's owner sends them.
+    // 300, 305 and 304 of an own unit, as the board sent them to the class.
     void signal_sendDrawMsg(const DrawUnitData &data);
     void signal_sendNewDrawMsg(const DrawUnitEntity &data);
     void signal_sendInputTextMsg(const WBTextData &data);
@@ -111,19 +93,6 @@ public slots:
     void slot_onBtnTextClicked();
     void slot_getPenType(DRAW_TYPE penType);
     void setColor(const QColor &color);
-    // A member's unit (300, 305, 304): filed on its page when the board accepts the message.
-    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
-    {
-        m_board->receiveDrawMsg(info, drawData);
-    }
-    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
-    {
-        m_board->receiveNewDrawMsg(info, drawData);
-    }
-    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
-    {
-        m_board->receiveTextMsg(info, textData);
-    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -135,8 +104,6 @@ protected:
     virtual bool acceptsInput() const { return true; }
     // After the tool changed.
     virtual void toolChanged() { }
-    // Whether a drawing message may change this board (the H5 board's view checks before it passes one on).
-    virtual bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const;
     // Files a unit received from a member (null is ignored); passedOn for a unit the class's teacher passes on for
     // its author (BoardMessages::isPassedOn()), which no board follows to its page. The board asks these.
     virtual void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn);

@@ -54,6 +54,12 @@ BoardModel::~BoardModel()
     m_units.clear();
 }
 
+template<typename Data> void BoardModel::sendToClass(const Data &data, int type) const
+{
+    if (sendsToClass())
+        m_outbox->toClass(data, type);
+}
+
 void BoardModel::takePlaceOf(const BoardModel &other)
 {
     // What this board was told already stays.
@@ -463,7 +469,9 @@ bool BoardModel::fileOwnText(TextUnit *unit)
     }
     unit->setUnitId(UnitId {UnitId::nextOwnSerial(), -1});
     addUnit(m_currentPage, unit);
-    emit signal_sendInputTextMsg(BoardMessages::makeTextData(*unit, boardPage()));
+    const WBTextData data = BoardMessages::makeTextData(*unit, boardPage());
+    sendToClass(data, MessageType::WBText);
+    emit signal_sendInputTextMsg(data);
     return true;
 }
 
@@ -516,7 +524,9 @@ void BoardModel::sendStroke(DrawUnit *unit)
         return;
     if (m_userList->allInChannelSupportNewProtocol()) {
         qInfo().noquote() << QStringLiteral("send 305 protocol");
-        emit signal_sendNewDrawMsg(BoardMessages::makeEntity(*unit, boardPage()));
+        const DrawUnitEntity data = BoardMessages::makeEntity(*unit, boardPage());
+        sendToClass(data, MessageType::WBDraw_New);
+        emit signal_sendNewDrawMsg(data);
     } else {
         qInfo().noquote() << QStringLiteral("send 300 protocol");
         sendSegmentedDrawMsg(unit, BoardMessages::kSegmentPoints);
@@ -533,6 +543,7 @@ void BoardModel::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
     for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, maxPoints)) {
         DrawUnitData data = BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page);
         data.unit = BoardMessages::segmentId(*unit, segments);
+        sendToClass(data, MessageType::WBDraw);
         emit signal_sendDrawMsg(data);
         ++segments;
     }
@@ -622,8 +633,6 @@ bool BoardModel::takesAuthor(const QString &sender, const QString &author, int t
 template<typename Data, typename Rebuild>
 void BoardModel::receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild)
 {
-    if (m_acceptsDrawing && !m_acceptsDrawing(info, data.classid, type))
-        return;
     // A unit the teacher passes on is its author's: that member's undo and erase take it back on every board.
     const bool passedOn = takesAuthor(info.uid, data.author, type);
     int page = 0;
@@ -708,4 +717,108 @@ void BoardModel::receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &
 void BoardModel::receiveTextMsg(const ImMsgInfo &info, const WBTextData &textData)
 {
     receiveUnit(info, textData, MessageType::WBText, textData.page, &BoardMessages::textUnitFromData);
+}
+
+// ---- the class's messages -------------------------------------------------------------------
+
+bool BoardModel::acceptsMessage(const ImMsgInfo &info, const QString &msgClassId, int type) const
+{
+    // Lines about messages dropped here: a flood from one sender writes a few a second and a count.
+    if (m_classId.isEmpty() || msgClassId != m_classId) {
+        if (!m_messageLog.admit(QString::number(type), info.uid))
+            return false;
+        if (type == MessageType::WBDraw || type == MessageType::WBDraw_New)
+            qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
+                                        .arg(BoardMessages::logField(msgClassId), BoardMessages::logField(m_classId));
+        else
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: class %3, this board's %4")
+                                        .arg(type)
+                                        .arg(BoardMessages::logField(info.uid), BoardMessages::logField(msgClassId),
+                                            BoardMessages::logField(m_classId));
+        return false;
+    }
+    if (!m_userList || m_userList->getUserType(info.uid) == 0) {
+        if (m_messageLog.admit(QString::number(type), info.uid)) {
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: not a member of the class")
+                                        .arg(type)
+                                        .arg(BoardMessages::logField(info.uid));
+        }
+        return false;
+    }
+    return true;
+}
+
+void BoardModel::takeDrawMsg(const ImMsgInfo &info, const DrawUnitData &data)
+{
+    if (acceptsMessage(info, data.classid, MessageType::WBDraw))
+        receiveDrawMsg(info, data);
+}
+
+void BoardModel::takeNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &data)
+{
+    if (acceptsMessage(info, data.classid, MessageType::WBDraw_New))
+        receiveNewDrawMsg(info, data);
+}
+
+void BoardModel::takeTextMsg(const ImMsgInfo &info, const WBTextData &data)
+{
+    if (acceptsMessage(info, data.classid, MessageType::WBText))
+        receiveTextMsg(info, data);
+}
+
+void BoardModel::takeErasure(const ImMsgInfo &info, const ErasureData &data)
+{
+    if (!acceptsMessage(info, data.classid, MessageType::WBErasure))
+        return;
+    receiveErasure(info, data, m_userList->getUserType(info.uid) == UserList::kTeacherType);
+    if (data.manifest.isEmpty() && m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
+        qInfo().noquote()
+            << QStringLiteral("page:%1  classId:%2").arg(data.toPage).arg(BoardMessages::logField(data.classid));
+    }
+}
+
+void BoardModel::takeUndo(const ImMsgInfo &info, const UndoDrawData &data)
+{
+    if (!acceptsMessage(info, data.classid, MessageType::WBUndo))
+        return;
+    // Whoever sent it, only the sender's own units go.
+    receiveUndo(info, data);
+    if (m_messageLog.admit(QStringLiteral("undone"), info.uid)) {
+        qInfo().noquote()
+            << QStringLiteral("page:%1  classId:%2").arg(data.toPage).arg(BoardMessages::logField(data.classid));
+    }
+}
+
+// ---- the own undo and erase -----------------------------------------------------------------
+
+void BoardModel::undoOwn(int page)
+{
+    if (!m_userList)
+        return;
+    const QString uid = ownUid();
+    removeLastStroke(uid, page);
+    UndoDrawData data;
+    data.classid = m_classId;
+    data.toPage = page + 1;
+    // The units the undo took here: every board takes back these, whatever else it holds.
+    data.units = lastRemovedSerials(uid);
+    sendToClass(data, MessageType::WBUndo);
+}
+
+void BoardModel::eraseOwn(int page)
+{
+    if (!m_userList)
+        return;
+    const QString uid = ownUid();
+    if (!uid.isEmpty() && uid == teacherUid())
+        clearPage(page);
+    else
+        clearUserUnits(uid, page);
+    ErasureData data;
+    data.classid = m_classId;
+    data.mtlid = m_materialId;
+    data.toPage = page + 1;
+    // Every board keeps what went as removed, the units it did not hold too.
+    data.removed = lastRemovedText();
+    sendToClass(data, MessageType::WBErasure);
 }

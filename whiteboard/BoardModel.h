@@ -2,9 +2,12 @@
 // removed from each page, what each member may draw here, the members' messages that change it (300, 305, 304, 303,
 // 306 and a catch-up's manifest), the own units it sends, and the catch-ups of members who entered the class.
 //
-// A canvas in front of it draws what it holds and asks it to change (an own unit drawn, an undo, an erase); it
-// repaints on the board's change signals. In a class the session makes the boards and hands them to the windows;
-// outside a class (a preview) a canvas makes its own. GUI thread only.
+// The board decides what may change it: a message of the class reaches it through its take functions, which check the
+// class and the sender before any work. It sends its own units, undos and erases to the class through the class's
+// outbox. A canvas in front of it draws what it holds and asks it to change (an own unit drawn, an undo, an erase); it
+// repaints on the board's change signals. In a class the session makes the boards, hands them their roster, outbox
+// and the class's messages, and the windows show them; outside a class (a preview) a canvas makes its own. GUI thread
+// only.
 #pragma once
 
 #include "core/LogSummary.h"
@@ -40,16 +43,14 @@ class BoardModel : public QObject
 {
     Q_OBJECT
 public:
-    // What a board asks the one in front of it about a received unit: whether a drawing message may change it (the
-    // class and sender checks of the window it is shown in), and where a rebuilt unit goes (a student's board
-    // follows the teacher's drawing to its page). Unset: every message, and fileReceived().
-    using AcceptsDrawing = std::function<bool(const ImMsgInfo &info, const QString &classId, int type)>;
+    // What a board asks the one in front of it about a received unit it took: where the rebuilt unit goes (a
+    // student's board follows the teacher's drawing to its page). Unset: fileReceived().
     using PlaceReceived = std::function<void(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn)>;
 
     explicit BoardModel(QObject *parent = nullptr);
     ~BoardModel() override;
 
-    // ---- where the board is: set through the canvas showing it ----
+    // ---- where the board is: in a class, set by the class's boards; outside one, through the canvas showing it ----
 
     // The class's roster (its teacher, the own user, who reads what); null outside a class.
     void setUserList(UserList *userList) { m_userList = userList; }
@@ -72,7 +73,6 @@ public:
     QSize surfaceSize() const { return m_surfaceSize; }
     // What another board was told of the above (a canvas handed the class's board keeps where it is).
     void takePlaceOf(const BoardModel &other);
-    void setAcceptsDrawing(AcceptsDrawing accepts) { m_acceptsDrawing = std::move(accepts); }
     void setPlaceReceived(PlaceReceived place) { m_placeReceived = std::move(place); }
 
     QString ownUid() const;
@@ -135,7 +135,27 @@ public:
     // A page as the wire computations take it, at the surface of the shown page.
     BoardMessages::Page boardPage(int page) const;
 
-    // ---- what members send ----
+    // ---- the class's messages, as its inbox hands them ----
+
+    // Whether a message may change this board: it names the board's class and its sender is a member of the class's
+    // roster. A refusal is logged a few times a second per sender.
+    bool acceptsMessage(const ImMsgInfo &info, const QString &classId, int type) const;
+    // Each is checked (acceptsMessage()) before any work, then taken as the receive function below takes it; an
+    // erase is the class's teacher's when the roster says its sender is the teacher.
+    void takeDrawMsg(const ImMsgInfo &info, const DrawUnitData &data);
+    void takeNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &data);
+    void takeTextMsg(const ImMsgInfo &info, const WBTextData &data);
+    void takeErasure(const ImMsgInfo &info, const ErasureData &data);
+    void takeUndo(const ImMsgInfo &info, const UndoDrawData &data);
+
+    // ---- the own user's undo and erase, taken here and told to the class ----
+
+    // Her last stroke of the page goes; the class is told which units (a 306).
+    void undoOwn(int page);
+    // The class's teacher erases the page, a member her own units of it; the class is told what went (a 303).
+    void eraseOwn(int page);
+
+    // ---- what members send (checked by the take functions above) ----
 
     // A member's unit (300, 305, 304): filed on its page when the board accepts the message.
     void receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &data);
@@ -168,7 +188,7 @@ public:
     const BoardCatchUp &catchUps() const { return *m_catchUp; }
 
 signals:
-    // 300, 305 and 304 of an own unit, for the class; whoever shows the board sends them.
+    // 300, 305 and 304 of an own unit, as the board makes them (and sends them, when the class hears it).
     void signal_sendDrawMsg(const DrawUnitData &data);
     void signal_sendNewDrawMsg(const DrawUnitEntity &data);
     void signal_sendInputTextMsg(const WBTextData &data);
@@ -186,6 +206,8 @@ signals:
     void signal_unitsGoing(int page, int first, const QList<DrawLayer *> &units);
 
 private:
+    // Sends to the class through its outbox, when the class hears this board.
+    template<typename Data> void sendToClass(const Data &data, int type) const;
     template<typename Data, typename Rebuild>
     void receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild);
     // The points of each message sendStroke() would send for the unit, as the members' boards count them.
@@ -222,7 +244,6 @@ private:
     QString m_materialId;
     int m_currentPage = 0;
     QSize m_surfaceSize;
-    AcceptsDrawing m_acceptsDrawing;
     PlaceReceived m_placeReceived;
     mutable LogSummary m_messageLog {QStringLiteral("<WhiteBoard> received messages")};
     // What each member may draw here, the own user included (its own units are held to the members' rule); the

@@ -6,8 +6,6 @@
 #include "core/EventRecord.h"
 #include "protocol/MessageTypes.h"
 #include "protocol/dispatch/ClassInbox.h"
-#include "protocol/dispatch/ClassOutbox.h"
-#include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/PagePrefetcher.h"
@@ -131,10 +129,6 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     connect(
         ui->horizontalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved);
     connect(ui->verticalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_verticalScrollBar_sliderMoved);
-    connect(this, &BoardCanvas::signal_sendDrawMsg, this, &WidgetWhiteBoard::sendDrawMsg);
-    connect(this, &BoardCanvas::signal_sendNewDrawMsg, this,
-        [this](const DrawUnitEntity &data) { sendToClass(data, MessageType::WBDraw_New); });
-    connect(this, &BoardCanvas::signal_sendInputTextMsg, this, &WidgetWhiteBoard::sendInputTextMsg);
 }
 
 WidgetWhiteBoard::~WidgetWhiteBoard()
@@ -192,7 +186,6 @@ void WidgetWhiteBoard::setInbox(ClassInbox *inbox)
     if (m_inbox == inbox)
         return;
     if (m_inbox) {
-        connectDrawMsgSignals(false);
         QObject::disconnect(
             m_inbox, &ClassInbox::classCancelReceived, this, &WidgetWhiteBoard::slot_receiveClassCancelMsg);
     }
@@ -202,32 +195,6 @@ void WidgetWhiteBoard::setInbox(ClassInbox *inbox)
     m_inbox->listen();
     connect(m_inbox, &ClassInbox::classCancelReceived, this, &WidgetWhiteBoard::slot_receiveClassCancelMsg,
         Qt::UniqueConnection);
-}
-
-void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
-{
-    if (m_previewMode || !m_inbox)
-        return;
-    ClassInbox *inbox = m_inbox;
-    if (connect) {
-        inbox->listen();
-        QObject::connect(
-            inbox, &ClassInbox::drawReceived, this, &WidgetWhiteBoard::slot_receiveDrawMsg, Qt::UniqueConnection);
-        QObject::connect(
-            inbox, &ClassInbox::newDrawReceived, this, &WidgetWhiteBoard::slot_receiveNewDrawMsg, Qt::UniqueConnection);
-        QObject::connect(
-            inbox, &ClassInbox::textReceived, this, &WidgetWhiteBoard::slot_receiveWBTextMsg, Qt::UniqueConnection);
-        QObject::connect(
-            inbox, &ClassInbox::erasureReceived, this, &WidgetWhiteBoard::slot_receiveErasureMsg, Qt::UniqueConnection);
-        QObject::connect(inbox, &ClassInbox::undoDrawReceived, this, &WidgetWhiteBoard::slot_receiveUndoDrawMsg,
-            Qt::UniqueConnection);
-    } else {
-        QObject::disconnect(inbox, &ClassInbox::drawReceived, this, &WidgetWhiteBoard::slot_receiveDrawMsg);
-        QObject::disconnect(inbox, &ClassInbox::newDrawReceived, this, &WidgetWhiteBoard::slot_receiveNewDrawMsg);
-        QObject::disconnect(inbox, &ClassInbox::textReceived, this, &WidgetWhiteBoard::slot_receiveWBTextMsg);
-        QObject::disconnect(inbox, &ClassInbox::erasureReceived, this, &WidgetWhiteBoard::slot_receiveErasureMsg);
-        QObject::disconnect(inbox, &ClassInbox::undoDrawReceived, this, &WidgetWhiteBoard::slot_receiveUndoDrawMsg);
-    }
 }
 
 void WidgetWhiteBoard::resetBoard()
@@ -441,7 +408,9 @@ void WidgetWhiteBoard::on_btnNextPage_clicked()
 
 void WidgetWhiteBoard::on_btnErase_clicked()
 {
-    sendErasureMsg();
+    board().eraseOwn(currentPage());
+    update();
+    qInfo("clicked erase");
 }
 
 void WidgetWhiteBoard::on_btnUndo_clicked() { }
@@ -540,61 +509,7 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent *event)
     painter.fillRect(rect(), kEmptyBoardColor);
 }
 
-void WidgetWhiteBoard::undoOwnLastStroke(int page)
-{
-    // The roster's current member is the logged-in user.
-    if (userList())
-        board().removeLastStroke(GlobalCurrentUser::uid(), page);
-}
-
 // ---- sharing --------------------------------------------------------------------------------
-
-template<typename T> void WidgetWhiteBoard::sendToClass(const T &data, int type)
-{
-    if (sendsToClass())
-        board().outbox()->toClass(data, type);
-}
-
-void WidgetWhiteBoard::sendDrawMsg(const DrawUnitData &data)
-{
-    sendToClass(data, MessageType::WBDraw);
-}
-
-void WidgetWhiteBoard::sendErasureMsg(const ErasureData &data)
-{
-    sendToClass(data, MessageType::WBErasure);
-}
-
-void WidgetWhiteBoard::sendErasureMsg()
-{
-    ErasureData data;
-    data.classid = classId();
-    data.mtlid = materialId();
-    data.toPage = currentPage() + 1;
-    // Every board keeps what went as removed, the units it did not hold too.
-    data.removed = board().lastRemovedText();
-    sendErasureMsg(data);
-}
-
-void WidgetWhiteBoard::sendInputTextMsg(const WBTextData &data)
-{
-    sendToClass(data, MessageType::WBText);
-}
-
-void WidgetWhiteBoard::sendUndoMsg(const UndoDrawData &data)
-{
-    sendToClass(data, MessageType::WBUndo);
-}
-
-void WidgetWhiteBoard::sendUndoMsg()
-{
-    UndoDrawData data;
-    data.classid = classId();
-    data.toPage = currentPage() + 1;
-    // The units the undo took here: every board takes back these, whatever else it holds.
-    data.units = board().lastRemovedSerials(ownUid());
-    sendUndoMsg(data);
-}
 
 void WidgetWhiteBoard::sendPageTurn(int page)
 {
@@ -610,60 +525,9 @@ void WidgetWhiteBoard::followClassPage(int page)
 
 // ---- receiving ------------------------------------------------------------------------------
 
-bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const
-{
-    const bool logged = messageLog().admit(QString::number(type), info.uid);
-    if (msgClassId != classId()) {
-        if (!logged)
-            return false;
-        if (type == MessageType::WBDraw || type == MessageType::WBDraw_New)
-            qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
-                                        .arg(BoardMessages::logField(msgClassId), BoardMessages::logField(classId()));
-        else
-            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: class %3, this board's %4")
-                                        .arg(type)
-                                        .arg(BoardMessages::logField(info.uid), BoardMessages::logField(msgClassId),
-                                            BoardMessages::logField(classId()));
-        return false;
-    }
-    if (!userList() || userList()->getUserType(info.uid) == 0) {
-        if (logged) {
-            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: not a member of the class")
-                                        .arg(type)
-                                        .arg(BoardMessages::logField(info.uid));
-        }
-        return false;
-    }
-    return true;
-}
-
-void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
-{
-    if (!userList() || !acceptsDrawing(info, erasureData.classid, MessageType::WBErasure))
-        return;
-    board().receiveErasure(info, erasureData, userList()->getUserType(info.uid) == UserList::kTeacherType);
-    if (erasureData.manifest.isEmpty() && messageLog().admit(QStringLiteral("erased"), info.uid)) {
-        qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
-                                 .arg(erasureData.toPage)
-                                 .arg(BoardMessages::logField(erasureData.classid));
-    }
-}
-
-void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
-{
-    if (!userList() || !acceptsDrawing(info, undoData.classid, MessageType::WBUndo))
-        return;
-    board().receiveUndo(info, undoData);
-    if (messageLog().admit(QStringLiteral("undone"), info.uid)) {
-        qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
-                                 .arg(undoData.toPage)
-                                 .arg(BoardMessages::logField(undoData.classid));
-    }
-}
-
 void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
 {
-    if (!userList() || !acceptsDrawing(info, pageData.classid, MessageType::WBPage))
+    if (!userList() || !board().acceptsMessage(info, pageData.classid, MessageType::WBPage))
         return;
     const QString teacher = userList()->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {

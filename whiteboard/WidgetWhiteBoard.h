@@ -46,11 +46,11 @@ public:
     bool hasRenderedPage(int page) const;
 
     virtual void setUserList(UserList *roster, const QString &classId);
-    // The class's outbox the board sends its strokes, erasures, undos and texts through; without one (or
-    // without a roster) the board sends nothing.
+    // The outbox the board sends its own units, erasures and undos through (in a class, the class's boards hand it).
     void setOutbox(const ClassOutbox *outbox) { board().setOutbox(outbox); }
-    // What the class hears, which the board hears through: the class's cancel notice from now on, and the
-    // drawing messages while connectDrawMsgSignals has them on. A board without one (a preview) hears nothing.
+    // What the class hears: the window hears the class's cancel notice from now on. The class's drawing messages
+    // reach the board itself (in a class, the class's boards hand them on). A board without one (a preview) hears
+    // nothing.
     void setInbox(ClassInbox *inbox);
     // The board tells when its material is open (signal_completeDownload): the class waits for it on the
     // board that turns the pages.
@@ -71,9 +71,6 @@ public:
     // ---- drawing ----
 
     QObject *drawingBoardObject() override { return this; }
-    // The class's drawing messages from the board's inbox on or off (the board the class does not draw on
-    // lets them go).
-    void connectDrawMsgSignals(bool connect);
     // The document closes and every page's units go (another class or material).
     void resetBoard();
     // The document closes; the board keeps its units (a board that outlives its window).
@@ -93,8 +90,6 @@ public:
     // Opens a local PDF and shows its first page at the fit scale.
     bool openMaterialFile(const QString &path);
     QString materialFilePath() const { return m_materialPath; }
-
-    void undoOwnLastStroke(int page);
 
     // Asks the class to turn to the 1-based page (pageTurnRequested); a board outside a class asks nothing.
     void sendPageTurn(int page);
@@ -121,13 +116,6 @@ public slots:
     void on_btnErase_clicked() override;
     void on_btnUndo_clicked() override;
 
-    void sendDrawMsg(const DrawUnitData &data);
-    void sendErasureMsg(const ErasureData &data);
-    void sendErasureMsg();
-    void sendInputTextMsg(const WBTextData &data);
-    void sendUndoMsg(const UndoDrawData &data);
-    void sendUndoMsg();
-
     void on_btnZoomIn_clicked();
     void on_btnZoomOut_clicked();
     void on_btnZoomReset_clicked();
@@ -135,8 +123,6 @@ public slots:
     void on_verticalScrollBar_sliderMoved(int position);
     void slot_keyPressEvent(QKeyEvent *event);
     void slot_releaseUserList();
-    void slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData);
-    void slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData);
     void slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData);
     void slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint);
 
@@ -146,9 +132,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     bool acceptsInput() const override { return !m_previewMode; }
 
-    // Whether a drawing message may change this board: it names this class and its sender is in the roster.
-    bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const override;
-
 private:
     bool showPageAt(int page, float scale, bool force);
     // Places the image in the board and sets the scroll bars.
@@ -157,7 +140,6 @@ private:
     float fitScale() const { return fitScaleOf(currentPage()); }
     float fitScaleOf(int page) const;
     bool acceptsKeys() const;
-    template<typename T> void sendToClass(const T &data, int type);
     // The page at the scale, from the last rendered ones or rendered now; fresh drops them first
     // (another document). Null when it cannot be rendered.
     QImage renderedPage(int page, float scale, bool fresh);

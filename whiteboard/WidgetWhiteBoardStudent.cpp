@@ -75,10 +75,10 @@ void WidgetWhiteBoardStudent::on_btnErase_clicked()
 {
     if (!userList())
         return;
-    board().clearUserUnits(userList()->getCurrentUser().uid, currentPageIndex());
+    // Her own units of the page go, here and on every board.
+    board().eraseOwn(currentPageIndex());
     update();
     qInfo("clicked erase");
-    sendErasureMsg();
 }
 
 void WidgetWhiteBoardStudent::on_btnUndo_clicked()
@@ -88,9 +88,8 @@ void WidgetWhiteBoardStudent::on_btnUndo_clicked()
     const QString uid = userList()->getCurrentUser().uid;
     const int page = currentPageIndex();
     qInfo().noquote() << QStringLiteral("Clicked undo draw uid:%1, page index:%2").arg(uid).arg(page);
-    board().removeLastStroke(uid, page);
+    board().undoOwn(page);
     update();
-    sendUndoMsg();
 }
 
 void WidgetWhiteBoardStudent::placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page, bool passedOn)

@@ -73,19 +73,18 @@ void WidgetWhiteBoardTeacher::on_btnPrePage_clicked()
 
 void WidgetWhiteBoardTeacher::on_btnErase_clicked()
 {
-    board().clearPage(currentPageIndex());
+    // The page goes, here and on every board.
+    board().eraseOwn(currentPageIndex());
     update();
     qInfo("clicked erase");
-    sendErasureMsg();
 }
 
 void WidgetWhiteBoardTeacher::on_btnUndo_clicked()
 {
     const int page = currentPageIndex();
     qInfo().noquote() << QStringLiteral("Whiteboard clicked undo page index:") << page;
-    undoOwnLastStroke(page);
+    board().undoOwn(page);
     update();
-    sendUndoMsg();
 }
 
 void WidgetWhiteBoardTeacher::onHelpdeskMsgSent()

@@ -741,7 +741,7 @@ void TestClassPresence::missedCatchUpGoesAgain()
     auto *line = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
     line->appendPoint(QPoint(100, 100));
     line->appendPoint(QPoint(900, 900));
-    board->addUnit(0, line);
+    board->board().addUnit(0, line);
     SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
     // The teacher's greeting, the page's erase and the line (whole, or in parts for members of an older version).
     const auto boardMessages

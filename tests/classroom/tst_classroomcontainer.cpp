@@ -557,7 +557,7 @@ void TestClassroomContainer::announcedMemberCatchesUp()
         auto *stroke = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
         stroke->appendPoint(QPoint(1000, 1000));
         stroke->appendPoint(QPoint(3000, 2000));
-        board->addUnit(board->currentPageIndex(), stroke);
+        board->board().addUnit(board->currentPageIndex(), stroke);
     }
     peer.clear();
 

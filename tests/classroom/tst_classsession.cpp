@@ -25,6 +25,7 @@
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/BoardCatchUp.h"
+#include "whiteboard/BoardMessages.h"
 #include "whiteboard/DrawCurveUnit.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
@@ -82,7 +84,12 @@ public:
     void rtmSendPeerMessage(const QString &, const QString &) override { }
     void imSendChannelMessage(const QString &, const QString &) override { }
     void imSendC2CMessage(const QString &, const QString &, int, const QString &) override { }
-    int mqttSendChannelMsg(const QString &) override { return 1; }
+    int mqttSendChannelMsg(const QString &text) override
+    {
+        const QJsonObject envelope = QJsonDocument::fromJson(text.toUtf8()).object();
+        *m_sent << QStringLiteral("class ") + QString::number(envelope.value(QLatin1String("type")).toInt());
+        return 1;
+    }
     int mqttSendPeerMsg(const QString &destination, const QString &text) override
     {
         const QJsonObject envelope = QJsonDocument::fromJson(text.toUtf8()).object();
@@ -129,6 +136,9 @@ private slots:
     void newcomerCaughtUpWithoutWindow_data();
     void newcomerCaughtUpWithoutWindow();
     void theBoardsShareOneAllowance();
+    void theBoardsTakeTheClassMessages_data();
+    void theBoardsTakeTheClassMessages();
+    void theBoardSendsItsOwnChanges();
     void aLeaveEndsTheMembersCatchUp();
     void boardsKeptForTheStudentsNextSession_data();
     void boardsKeptForTheStudentsNextSession();
@@ -554,9 +564,6 @@ void TestClassSession::newcomerCaughtUpWithoutWindow()
     QStringList sent;
     SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerSends>(&sent));
     BoardModel &board = session->boards().whiteBoard();
-    board.setUserList(&m_roster);
-    board.setOutbox(&session->outbox());
-    board.setClassId(kClassId);
     board.setSurfaceSize(QSize(1000, 500));
     auto *unit = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
     unit->appendPoint(QPoint(100, 100));
@@ -603,9 +610,6 @@ void TestClassSession::newcomerCaughtUpWithoutWindow()
 void TestClassSession::fillBoards(ClassSession &session)
 {
     for (BoardModel *board : {&session.boards().whiteBoard(), &session.boards().coursewareBoard()}) {
-        board->setUserList(&m_roster);
-        board->setOutbox(&session.outbox());
-        board->setClassId(kClassId);
         board->setSurfaceSize(QSize(1000, 500));
         for (int i = 0; i < 400; ++i) {
             auto *unit = new DrawCurveUnit(3, Qt::red, kTeacherUid, false);
@@ -718,6 +722,89 @@ void TestClassSession::aLeaveEndsTheMembersCatchUp()
     QVERIFY(white.catchUps().isRunning(kLeoUid));
     white.stopCatchUps();
     courseware.stopCatchUps();
+}
+
+namespace {
+
+// A short stroke of the author on the first page of the class's material, as the wire carries it.
+DrawUnitEntity strokeOf(const QString &author, quint64 serial, const QString &classId)
+{
+    DrawCurveUnit unit(3, Qt::blue, author, false);
+    unit.appendPoint(QPoint(100, 100));
+    unit.appendPoint(QPoint(300, 200));
+    unit.setUnitId(UnitId {serial, -1});
+    return BoardMessages::makeEntity(unit, BoardMessages::Page {classId, QString(), 0, QSize(1000, 500)});
+}
+
+} // namespace
+
+void TestClassSession::theBoardsTakeTheClassMessages_data()
+{
+    QTest::addColumn<bool>("courseware");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a classmate's stroke, the PDF shown") << false << kLeoUid << kClassId << true;
+    QTest::newRow("a classmate's stroke, the courseware shown") << true << kLeoUid << kClassId << true;
+    QTest::newRow("the teacher's stroke") << false << kTeacherUid << kClassId << true;
+    QTest::newRow("a stroke of another class") << false << kLeoUid << QStringLiteral("4242") << false;
+    QTest::newRow("a stroke from outside the class") << true << QStringLiteral("4711") << kClassId << false;
+}
+
+// The session's boards are in the class without a window: what the class sends reaches the board under the material
+// shown, which checks the class and the sender before it takes anything; a member's undo takes back her stroke there.
+void TestClassSession::theBoardsTakeTheClassMessages()
+{
+    QFETCH(bool, courseware);
+    QFETCH(QString, sender);
+    QFETCH(QString, classId);
+    QFETCH(bool, taken);
+    auto session = openSession(ClassRole::Student);
+    QVERIFY(session);
+    session->showMaterial(courseware ? 1 : 0);
+    BoardModel &shown = courseware ? session->boards().coursewareBoard() : session->boards().whiteBoard();
+    BoardModel &hidden = courseware ? session->boards().whiteBoard() : session->boards().coursewareBoard();
+    for (BoardModel *board : {&shown, &hidden})
+        board->setSurfaceSize(QSize(1000, 500));
+
+    emit session->inbox().newDrawReceived(ImMsgInfo {sender}, strokeOf(sender, 5, classId));
+    QCOMPARE(shown.pageUnits(0).size(), taken ? 1 : 0);
+    QVERIFY(hidden.pageUnits(0).isEmpty());
+    if (!taken)
+        return;
+    UndoDrawData undo;
+    undo.classid = classId;
+    undo.toPage = 1;
+    undo.units = QStringLiteral("5");
+    emit session->inbox().undoDrawReceived(ImMsgInfo {sender}, undo);
+    QVERIFY(shown.pageUnits(0).isEmpty());
+    // Once the roster goes, nothing changes the boards.
+    session->releaseRoster();
+    emit session->inbox().newDrawReceived(ImMsgInfo {sender}, strokeOf(sender, 6, classId));
+    QVERIFY(shown.pageUnits(0).isEmpty());
+}
+
+// A board sends its own strokes, undos and erases to the class itself, through the session's outbox.
+void TestClassSession::theBoardSendsItsOwnChanges()
+{
+    auto session = openSession(ClassRole::Student);
+    QVERIFY(session);
+    QStringList sent;
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<PeerSends>(&sent));
+    auto restore = qScopeGuard([] { SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr); });
+    BoardModel &board = session->boards().whiteBoard();
+    board.setSurfaceSize(QSize(1000, 500));
+    auto *unit = new DrawCurveUnit(3, Qt::red, kMiaUid, false);
+    unit->appendPoint(QPoint(100, 100));
+    unit->appendPoint(QPoint(200, 150));
+    QVERIFY(board.fileOwnUnit(unit));
+    board.undoOwn(0);
+    QVERIFY(board.pageUnits(0).isEmpty());
+    board.eraseOwn(0);
+    const QStringList strokes = sent.filter(QRegularExpression(QStringLiteral("^class 30[05]$")));
+    QCOMPARE(strokes.size(), 1);
+    QCOMPARE(sent.filter(QStringLiteral("class 306")).size(), 1);
+    QCOMPARE(sent.filter(QStringLiteral("class 303")).size(), 1);
 }
 
 PELTO_QTEST_MAIN(TestClassSession)

@@ -42,7 +42,7 @@ QStringList looksOf(const BoardCanvas *board)
 {
     QStringList out;
     for (int page = 0; page < 6; ++page) {
-        for (const DrawLayer *layer : board->pageUnits(page)) {
+        for (const DrawLayer *layer : board->board().pageUnits(page)) {
             QString look = QStringLiteral("page %1 %2").arg(page).arg(layer->ownerId());
             if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
                 for (const QPoint &p : unit->points())
@@ -110,12 +110,12 @@ void TestTeacherBoardKept::boardsBackAfterLeave()
     BoardCanvas *paint = coursewareBoard(window);
     QVERIFY(board != nullptr && paint != nullptr);
     // Her strokes and the students' on the board's pages, and a student's on the courseware's.
-    board->addUnit(0, curve(kTeacherUid, 1));
-    board->addUnit(0, curve(kMiaUid, 2));
-    board->addUnit(2, text(kLeoUid, QStringLiteral("zebra")));
-    board->addUnit(2, curve(kTeacherUid, 3));
-    board->removeLastStroke(kTeacherUid, 2);
-    paint->addUnit(1, curve(kMiaUid, 4));
+    board->board().addUnit(0, curve(kTeacherUid, 1));
+    board->board().addUnit(0, curve(kMiaUid, 2));
+    board->board().addUnit(2, text(kLeoUid, QStringLiteral("zebra")));
+    board->board().addUnit(2, curve(kTeacherUid, 3));
+    board->board().removeLastStroke(kTeacherUid, 2);
+    paint->board().addUnit(1, curve(kMiaUid, 4));
     const QStringList drawn = looksOf(board);
     const QStringList drawnOnCourseware = looksOf(paint);
     QCOMPARE(drawn.size(), 3);

@@ -479,7 +479,7 @@ QJsonObject ClassDriver::boardState() const
     o[QStringLiteral("pageCount")] = b->pageCount();
     QJsonArray units;
     for (int page = 0; page < b->pageCount(); ++page) {
-        for (DrawLayer *layer : b->pageUnits(page)) {
+        for (DrawLayer *layer : b->board().pageUnits(page)) {
             QJsonObject unit {{QStringLiteral("page"), page + 1}, {QStringLiteral("owner"), layer->ownerId()},
                 {QStringLiteral("color"), layer->color().name()}};
             if (auto *stroke = dynamic_cast<DrawUnit *>(layer))
@@ -494,7 +494,7 @@ QJsonObject ClassDriver::boardState() const
     o[QStringLiteral("units")] = units;
     // A board catch-up under way, or one the class's pacing holds for later.
     o[QStringLiteral("catchingUp")]
-        = !b->catchUps().isIdle() || (m_room != nullptr && m_room->presenceCatchUps().waitingCount() > 0);
+        = !b->board().catchUps().isIdle() || (m_room != nullptr && m_room->presenceCatchUps().waitingCount() > 0);
     return o;
 }
 
@@ -602,8 +602,8 @@ QJsonObject ClassDriver::drawStroke(const QString &colorName, int row)
     unit->end(size.width() / 10 * 9, y, size.width(), size.height());
     const int points = unit->points().size();
     const int page = b->currentPageIndex();
-    b->addUnit(page, unit);
-    b->sendStroke(unit);
+    b->board().addUnit(page, unit);
+    b->board().sendStroke(unit);
     b->update();
     return {{QStringLiteral("page"), page + 1}, {QStringLiteral("color"), color.name()},
         {QStringLiteral("owner"), GlobalCurrentUser::uid()}, {QStringLiteral("points"), points}};
@@ -651,7 +651,7 @@ QJsonObject ClassDriver::drawWithPen(const QString &colorName, int row)
     b->setColor(strokeColor(colorName));
     const QSize page = b->pageImageSize();
     const QPoint origin = b->pageOffset();
-    const int units = b->pageCount() > 0 ? b->pageUnits(b->currentPageIndex()).size() : 0;
+    const int units = b->pageCount() > 0 ? b->board().pageUnits(b->currentPageIndex()).size() : 0;
     // Where the mouse goes, in the page's own fractions so that any board size can find the line again.
     QVector<QPointF> path;
     const double y = 0.3 + 0.15 * row;
@@ -676,7 +676,7 @@ QJsonObject ClassDriver::drawWithPen(const QString &colorName, int row)
     }
     const QPoint last = origin + QPoint(int(path.last().x() * page.width()), int(path.last().y() * page.height()));
     send(QEvent::MouseButtonRelease, last, Qt::NoButton);
-    const int added = b->pageUnits(b->currentPageIndex()).size() - units;
+    const int added = b->board().pageUnits(b->currentPageIndex()).size() - units;
     return {{QStringLiteral("page"), b->currentPageIndex() + 1},
         {QStringLiteral("color"), strokeColor(colorName).name()}, {QStringLiteral("path"), points},
         {QStringLiteral("added"), added}};
@@ -708,11 +708,11 @@ QJsonObject ClassDriver::writeText(const QString &colorName, const QString &text
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(edit, &release);
     }
-    const int units = b->pageUnits(b->currentPageIndex()).size();
+    const int units = b->board().pageUnits(b->currentPageIndex()).size();
     // The text button again places the text.
     tool->click();
     return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("at"), QJsonArray {at.x(), at.y()}},
-        {QStringLiteral("added"), b->pageUnits(b->currentPageIndex()).size() - units}};
+        {QStringLiteral("added"), b->board().pageUnits(b->currentPageIndex()).size() - units}};
 }
 
 QJsonObject ClassDriver::boardPicture(const QString &name)

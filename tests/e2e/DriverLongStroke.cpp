@@ -27,14 +27,14 @@ QJsonObject ClassDriver::drawLongStroke(const QString &colorName, int points)
     const QString own = GlobalCurrentUser::uid();
     const auto ownPoints = [b, pageIndex, &own] {
         int sum = 0;
-        for (DrawLayer *layer : b->pageUnits(pageIndex)) {
+        for (DrawLayer *layer : b->board().pageUnits(pageIndex)) {
             const auto *unit = dynamic_cast<DrawUnit *>(layer);
             if (unit && unit->ownerId() == own)
                 sum += unit->points().size();
         }
         return sum;
     };
-    const int unitsBefore = b->pageUnits(pageIndex).size();
+    const int unitsBefore = b->board().pageUnits(pageIndex).size();
     const int pointsBefore = ownPoints();
 
     // Rows 4 pixels apart, points 4 pixels apart along them from a tenth of the page in: every move is past the
@@ -59,6 +59,6 @@ QJsonObject ClassDriver::drawLongStroke(const QString &colorName, int points)
             QCoreApplication::processEvents();
     }
     return {{QStringLiteral("page"), pageIndex + 1}, {QStringLiteral("color"), color.name()},
-        {QStringLiteral("path"), path}, {QStringLiteral("added"), b->pageUnits(pageIndex).size() - unitsBefore},
+        {QStringLiteral("path"), path}, {QStringLiteral("added"), b->board().pageUnits(pageIndex).size() - unitsBefore},
         {QStringLiteral("points"), ownPoints() - pointsBefore}};
 }

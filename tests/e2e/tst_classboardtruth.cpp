@@ -8,6 +8,7 @@
 // her first entry, while she is out, while her program restarts); a unit removed while a child was away stays
 // removed, and her board is merged, never wiped; a member who holds the board is caught up for a few hundred
 // bytes a page; two students coming back at once onto a filled page never see it emptied on the way.
+#include "tests/e2e/BrokerRelay.h"
 #include "tests/e2e/ClassMembers.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/StrokeAllowance.h"
@@ -209,7 +210,8 @@ private slots:
 private:
     // The servers and the members named ("mia", "leo") besides the teacher, each in the class and seeing the others,
     // on page 1 of the lesson; false when they did not get there.
-    bool startClass(const QStringList &students);
+    // With miaThroughRelay, Mia's program reaches the broker through m_relay, whose line the test may break.
+    bool startClass(const QStringList &students, bool miaThroughRelay = false);
     std::unique_ptr<Member> startStudent(const QString &name);
     bool awaitReady(Member *member, const QStringList &others);
     Member *member(const QString &name) const;
@@ -221,6 +223,7 @@ private:
     std::unique_ptr<Member> m_teacher;
     std::unique_ptr<Member> m_mia;
     std::unique_ptr<Member> m_leo;
+    std::unique_ptr<RelayThread> m_relay;
 };
 
 void TestClassBoardTruth::initTestCase()
@@ -239,6 +242,7 @@ void TestClassBoardTruth::cleanup()
     m_leo.reset();
     m_mia.reset();
     m_teacher.reset();
+    m_relay.reset();
     m_servers.reset();
 }
 
@@ -270,7 +274,7 @@ bool TestClassBoardTruth::awaitReady(Member *member, const QStringList &others)
     return ready(member->awaitState(QStringLiteral("ready"), ready));
 }
 
-bool TestClassBoardTruth::startClass(const QStringList &students)
+bool TestClassBoardTruth::startClass(const QStringList &students, bool miaThroughRelay)
 {
     if (students.contains(QStringLiteral("leo")))
         m_servers->addChannelMember(kLeo, QStringLiteral("Leo"));
@@ -284,8 +288,17 @@ bool TestClassBoardTruth::startClass(const QStringList &students)
         return false;
     QStringList uids;
     for (const QString &name : students) {
+        const bool relayed = miaThroughRelay && name == QLatin1String("mia");
+        if (relayed) {
+            m_relay = std::make_unique<RelayThread>();
+            if (!m_relay->start(m_servers->broker()->tlsPort()))
+                return false;
+            pointMembersAt(QStringLiteral("ssl://127.0.0.1:%1").arg(m_relay->port()));
+        }
         std::unique_ptr<Member> &slot = name == QLatin1String("leo") ? m_leo : m_mia;
         slot = startStudent(name);
+        if (relayed)
+            pointMembersAt(m_servers->broker()->tlsUri());
         if (!slot)
             return false;
         uids << (name == QLatin1String("leo") ? kLeo : kMiaUid);
@@ -737,24 +750,38 @@ void TestClassBoardTruth::childsLineKeptWhileTeacherAway()
 
 void TestClassBoardTruth::removalWhileAwayStaysRemoved()
 {
-    QVERIFY(startClass({QStringLiteral("mia")}));
+    QVERIFY(startClass({QStringLiteral("mia")}, true));
     QVERIFY(draw(m_teacher.get(), kRed, 0));
     QVERIFY(draw(m_teacher.get(), kPurple, 1));
     const Board drawn = boardOf(m_teacher->state(QStringLiteral("drawn")));
     QCOMPARE(boardOf(awaitBoard(m_mia.get(), QStringLiteral("drawn"), drawn)), drawn);
+    const auto quiet = [](const QJsonObject &s) {
+        return !s.value(QStringLiteral("board")).toObject().value(QStringLiteral("catchingUp")).toBool(true);
+    };
+    QVERIFY(quiet(m_teacher->awaitState(QStringLiteral("quiet"), quiet)));
+    const QJsonObject before = m_mia->state(QStringLiteral("before-drop"));
+    const int wipesBefore = sizeOf(before, QStringLiteral("wipesReceived"));
+    const int erasesBefore = sizeOf(before, QStringLiteral("erasesReceived"));
 
-    // While Mia is away the teacher takes her purple line back; Mia comes back.
-    QVERIFY(detailOf(m_mia.get(), QStringLiteral("leave")).value(QStringLiteral("left")).toBool());
-    const int wipesBefore = sizeOf(m_mia->state(QStringLiteral("left")), QStringLiteral("wipesReceived"));
+    // Mia's line breaks, and what her program sends on stays in the relay: she stays in the class with both lines on
+    // her board and hears nothing while the teacher takes her purple line back.
+    m_relay->holdFromClients(true);
+    m_relay->cutAll();
     QVERIFY(m_teacher->ask(QStringLiteral("undo")).value(QStringLiteral("ok")).toBool());
     const Board board = boardOf(
         m_teacher->awaitState(QStringLiteral("undone"), [](const QJsonObject &s) { return unitsOn(s, 1) == 1; }));
     QCOMPARE(board.value(1).size(), 1);
-    QVERIFY(detailOf(m_mia.get(), QStringLiteral("reenter")).value(QStringLiteral("entered")).toBool());
+    const QJsonObject away = m_mia->state(QStringLiteral("away"));
+    QVERIFY2(
+        boardOf(away) == drawn, qPrintable(QStringLiteral("Mia's board while away: ") + figure(boardOf(away), drawn)));
+    QVERIFY(away.value(QStringLiteral("classWindowOpen")).toBool());
+    m_relay->holdFromClients(false);
 
-    // The line stays gone from her board, which was merged with the teacher's and never wiped on the way.
-    const auto caughtUp
-        = [](const QJsonObject &s) { return receivedFrom(s, QStringLiteral("erasesReceived"), 0, kTeacherUid, 1) > 0; };
+    // Back on the broker she is caught up: the line stays gone from her board, which was merged with the teacher's
+    // and never wiped on the way. Only the class's memory of the removal takes the line she still held.
+    const auto caughtUp = [erasesBefore](const QJsonObject &s) {
+        return receivedFrom(s, QStringLiteral("erasesReceived"), erasesBefore, kTeacherUid, 1) > 0;
+    };
     QVERIFY(caughtUp(m_mia->awaitState(QStringLiteral("caught-up"), caughtUp)));
     const QJsonObject mia = awaitBoard(m_mia.get(), QStringLiteral("mia-back"), board);
     QVERIFY2(boardOf(mia) == board, qPrintable(QStringLiteral("Mia's board: ") + figure(boardOf(mia), board)));

@@ -6,9 +6,9 @@
 // whose font name is longer than a board keeps is kept cut between two characters, and a catch-up that carries it
 // is taken by the broker.
 #include "protocol/StrokeCodec.h"
+#include "tests/e2e/BrokerRelay.h"
 #include "tests/e2e/ClassMembers.h"
 #include "tests/support/MqttTestPeer.h"
-#include "tests/support/TcpRelay.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/StrokeAllowance.h"
@@ -20,7 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
-#include <QThread>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -52,61 +51,6 @@ int occurrences(const Member &member, const QString &text)
 {
     QFile log(member.root() + QStringLiteral("/stderr.log"));
     return log.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(log.readAll()).count(text)) : 0;
-}
-
-// A relay between one program and the broker, on a thread of its own: the test's own waits for the members' answers
-// do not run its event loop.
-class RelayThread
-{
-public:
-    ~RelayThread()
-    {
-        if (m_relay)
-            QMetaObject::invokeMethod(
-                m_relay, [this] { delete m_relay; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-        delete m_context;
-    }
-    bool start(quint16 targetPort)
-    {
-        m_thread.start();
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
-        bool listening = false;
-        QMetaObject::invokeMethod(
-            m_context,
-            [this, targetPort, &listening] {
-                m_relay = new pelto::test::TcpRelay(QHostAddress::LocalHost, targetPort);
-                listening = m_relay->listen();
-            },
-            Qt::BlockingQueuedConnection);
-        return listening;
-    }
-    quint16 port() const { return m_relay->port(); }
-    void holdFromClients(bool held)
-    {
-        QMetaObject::invokeMethod(
-            m_relay, [this, held] { m_relay->holdFromClients(held); }, Qt::BlockingQueuedConnection);
-    }
-    void cutAll()
-    {
-        QMetaObject::invokeMethod(
-            m_relay, [this] { m_relay->cutAll(); }, Qt::BlockingQueuedConnection);
-    }
-
-private:
-    QThread m_thread;
-    QObject *m_context = nullptr;
-    pelto::test::TcpRelay *m_relay = nullptr;
-};
-
-// Points the member programs started from now on at the broker through this address.
-void pointMembersAt(const QString &brokerUri)
-{
-    QSettings dev(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"), QSettings::IniFormat);
-    dev.setValue(QStringLiteral("mqtt"), brokerUri);
-    dev.sync();
 }
 
 // The lesson's data with nine more students of the lesson, each signing in with the given password digest.

@@ -5,6 +5,7 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/BoardHearing.h"
 #include "tests/whiteboard/BoardFixture.h"
 #include "whiteboard/DrawLayer.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {pelto::test::kTeacherUid, pelto::test::kOwnUid, pelto::test::kOtherUid, pelto::test::kThirdUid});
     b.board->setUserList(&b.roster, pelto::test::kClassId);
     b.board->setInbox(b.inbox.get());
-    b.board->connectDrawMsgSignals(true);
+    static std::unique_ptr<QObject> hearing;
+    hearing = pelto::test::hearDrawing(*b.inbox, b.board->board());
     // The class window connects the page turn.
     QObject::connect(
         b.inbox.get(), &ClassInbox::turnToPageReceived, b.board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (shot.isNull())
         pelto::fuzz::fail("the board did not paint");
     for (int page = 0; page < kPages; ++page) {
-        for (const DrawLayer *unit : b.board->pageUnits(page)) {
+        for (const DrawLayer *unit : b.board->board().pageUnits(page)) {
             if (unit == nullptr)
                 pelto::fuzz::fail("a null unit on a page");
         }

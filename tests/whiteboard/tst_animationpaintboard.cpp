@@ -271,7 +271,7 @@ void TestAnimationPaintBoard::rightButtonEndsTheTool()
     sendMouse(m_board, QEvent::MouseButtonRelease, QPoint(360, 330), Qt::RightButton);
     QCOMPARE(m_board->toolMode(), int(AnimationPaintBoard::TOOL_NONE));
     QVERIFY(!m_board->drawingUnit());
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
     QCOMPARE(penButton.count(), 1);
     QCOMPARE(penButton.first().first().toBool(), false);
     QVERIFY(m_board->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -285,7 +285,7 @@ void TestAnimationPaintBoard::letterboxClickStartsNothing()
     QSignalSpy segments(m_board, &AnimationPaintBoard::signal_sendDrawMsg);
     m_board->slot_onBtnPenClicked(true);
     drag(m_board, {QPoint(500, 60), QPoint(540, 300), QPoint(600, 400)});
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
     QCOMPARE(strokes.count() + segments.count(), 0);
     QVERIFY(!m_board->isMousePressed());
 }
@@ -332,7 +332,7 @@ void TestAnimationPaintBoard::strokeByProtocolVersion()
     drag(m_board, path);
     QCOMPARE(whole.count(), entities);
     QCOMPARE(parts.count(), segments);
-    QCOMPARE(m_board->pageUnits(2).size(), 1);
+    QCOMPARE(m_board->board().pageUnits(2).size(), 1);
     if (entities) {
         const auto entity = whole.first().first().value<DrawUnitEntity>();
         QCOMPARE(entity.page, 3);
@@ -354,14 +354,14 @@ void TestAnimationPaintBoard::strokeByProtocolVersion()
         }
         QCOMPARE(points, 120 + 2);
     }
-    // The board sends nothing itself: the view does.
-    QVERIFY(m_sent->isEmpty());
+    // The board sends each message itself, once, through the class's outbox.
+    QCOMPARE(m_sent->size(), whole.size() + parts.size());
 }
 
 void TestAnimationPaintBoard::moveRepaintsOnlyTheNewSegment()
 {
     for (int i = 0; i < 300; ++i)
-        m_board->addUnit(0, curve(kOtherUid, {QPoint(100 + i * 30, 1000), QPoint(200 + i * 30, 9000)}));
+        m_board->board().addUnit(0, curve(kOtherUid, {QPoint(100 + i * 30, 1000), QPoint(200 + i * 30, 9000)}));
     m_board->slot_onBtnPenClicked(true);
     QApplication::processEvents();
     PaintAreas areas;
@@ -404,8 +404,9 @@ void TestAnimationPaintBoard::textEmitsTypedText()
     QCOMPARE(data.classid, kClassId);
     QCOMPARE(data.rect.size(), 2);
     QCOMPARE(StrokeCodec::unpackPoint(data.rect.at(0)), rel(box.topLeft() - kOffset));
-    QCOMPARE(m_board->pageUnits(1).size(), 1);
-    QVERIFY(m_sent->isEmpty());
+    QCOMPARE(m_board->board().pageUnits(1).size(), 1);
+    // The board sends it itself, once, through the class's outbox.
+    QCOMPARE(m_sent->size(), 1);
 }
 
 void TestAnimationPaintBoard::forbiddenDrawingBlocksPenAndText()
@@ -421,7 +422,7 @@ void TestAnimationPaintBoard::forbiddenDrawingBlocksPenAndText()
     sendMouse(m_board, QEvent::MouseButtonPress, QPoint(400, 300));
     sendMouse(m_board, QEvent::MouseButtonRelease, QPoint(400, 300));
     QVERIFY(!m_board->textBox());
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
     QCOMPARE(strokes.count() + texts.count(), 0);
 }
 
@@ -439,13 +440,15 @@ void TestAnimationPaintBoard::erase()
 {
     QFETCH(bool, teacher);
     QFETCH(QStringList, left);
-    m_board->addUnit(0, curve(kTeacherUid, {QPoint(100, 100), QPoint(200, 200)}));
-    m_board->addUnit(0, curve(kOwnUid, {QPoint(300, 300), QPoint(400, 400)}));
-    m_board->addUnit(0, curve(kOtherUid, {QPoint(500, 500), QPoint(600, 600)}));
-    m_board->addUnit(1, curve(kOwnUid, {QPoint(700, 700), QPoint(800, 800)}));
-    m_board->slot_onBtnEraseClicked(teacher);
-    QCOMPARE(owners(m_board->pageUnits(0)), left);
-    QCOMPARE(owners(m_board->pageUnits(1)), QStringList {kOwnUid});
+    // The board's own user is the class's teacher, or a student.
+    fillRoster(m_roster, teacher ? kTeacherUid : kOwnUid);
+    m_board->board().addUnit(0, curve(kTeacherUid, {QPoint(100, 100), QPoint(200, 200)}));
+    m_board->board().addUnit(0, curve(kOwnUid, {QPoint(300, 300), QPoint(400, 400)}));
+    m_board->board().addUnit(0, curve(kOtherUid, {QPoint(500, 500), QPoint(600, 600)}));
+    m_board->board().addUnit(1, curve(kOwnUid, {QPoint(700, 700), QPoint(800, 800)}));
+    m_board->erase();
+    QCOMPARE(owners(m_board->board().pageUnits(0)), left);
+    QCOMPARE(owners(m_board->board().pageUnits(1)), QStringList {kOwnUid});
 }
 
 void TestAnimationPaintBoard::undoTakesBackSegmentedStroke()
@@ -453,14 +456,14 @@ void TestAnimationPaintBoard::undoTakesBackSegmentedStroke()
     // An older own stroke, another member's stroke ending where the next own one starts, then one own
     // stroke in three segments joined end to start.
     m_board->paintMask(1);
-    m_board->addUnit(1, curve(kOwnUid, {QPoint(10, 10), QPoint(20, 20)}));
-    m_board->addUnit(1, curve(kOtherUid, {QPoint(20, 20), QPoint(100, 100)}));
-    m_board->addUnit(1, curve(kOwnUid, {QPoint(100, 100), QPoint(200, 200)}));
-    m_board->addUnit(1, curve(kOwnUid, {QPoint(200, 200), QPoint(300, 300)}));
-    m_board->addUnit(1, curve(kOwnUid, {QPoint(300, 300), QPoint(400, 400)}));
+    m_board->board().addUnit(1, curve(kOwnUid, {QPoint(10, 10), QPoint(20, 20)}));
+    m_board->board().addUnit(1, curve(kOtherUid, {QPoint(20, 20), QPoint(100, 100)}));
+    m_board->board().addUnit(1, curve(kOwnUid, {QPoint(100, 100), QPoint(200, 200)}));
+    m_board->board().addUnit(1, curve(kOwnUid, {QPoint(200, 200), QPoint(300, 300)}));
+    m_board->board().addUnit(1, curve(kOwnUid, {QPoint(300, 300), QPoint(400, 400)}));
     m_board->undo(1);
-    QCOMPARE(owners(m_board->pageUnits(1)), (QStringList {kOwnUid, kOtherUid}));
-    QCOMPARE(static_cast<DrawUnit *>(m_board->pageUnits(1).first())->points().last(), QPoint(20, 20));
+    QCOMPARE(owners(m_board->board().pageUnits(1)), (QStringList {kOwnUid, kOtherUid}));
+    QCOMPARE(static_cast<DrawUnit *>(m_board->board().pageUnits(1).first())->points().last(), QPoint(20, 20));
 
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
@@ -473,7 +476,7 @@ void TestAnimationPaintBoard::undoTakesBackSegmentedStroke()
     // Without a roster nothing is taken back and nothing is sent.
     m_board->setClassInfo(nullptr, kClassId, QStringLiteral("m7"));
     m_board->undo(1);
-    QCOMPARE(m_board->pageUnits(1).size(), 2);
+    QCOMPARE(m_board->board().pageUnits(1).size(), 2);
     QVERIFY(takeSent().isEmpty());
 }
 
@@ -502,14 +505,14 @@ void TestAnimationPaintBoard::undoReachesTheClassChannel()
     peer.clear();
 
     m_board->paintMask(3);
-    m_board->addUnit(3, curve(kOwnUid, {QPoint(100, 100), QPoint(200, 200)}));
+    m_board->board().addUnit(3, curve(kOwnUid, {QPoint(100, 100), QPoint(200, 200)}));
     m_board->undo(3);
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(topic).size(), 1, kWait);
     const QJsonObject envelope = envelopeOf(QString::fromUtf8(peer.messagesOn(topic).first().payload));
     QCOMPARE(envelope.value(QLatin1String("type")).toInt(), 306);
     QCOMPARE(envelope.value(QLatin1String("sender")).toString(), kOwnUid);
     QCOMPARE(envelope.value(QLatin1String("data")).toObject().value(QLatin1String("toPage")).toInt(), 4);
-    QVERIFY(m_board->pageUnits(3).isEmpty());
+    QVERIFY(m_board->board().pageUnits(3).isEmpty());
 
     peer.disconnectFrom();
     mqtt->destroyClient();
@@ -522,34 +525,32 @@ void TestAnimationPaintBoard::receivedUndoAndErase_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("sender");
-    QTest::addColumn<int>("senderType");
     QTest::addColumn<QStringList>("left");
     const QStringList all {kOwnUid, kTeacherUid, kOtherUid, kTeacherUid};
-    QTest::newRow("306 from the teacher") << "306" << kTeacherUid << 2 << QStringList {kOwnUid, kTeacherUid, kOtherUid};
-    QTest::newRow("306 from a student") << "306" << kOtherUid << 1 << QStringList {kOwnUid, kTeacherUid, kTeacherUid};
-    QTest::newRow("306 from one with nothing") << "306" << kQuietUid << 1 << all;
-    QTest::newRow("303 from the teacher") << "303" << kTeacherUid << 2 << QStringList();
-    QTest::newRow("303 from a student") << "303" << kOtherUid << 1 << QStringList {kOwnUid, kTeacherUid, kTeacherUid};
-    QTest::newRow("303 from an unknown sender") << "303" << QStringLiteral("x9") << 0 << all;
+    QTest::newRow("306 from the teacher") << "306" << kTeacherUid << QStringList {kOwnUid, kTeacherUid, kOtherUid};
+    QTest::newRow("306 from a student") << "306" << kOtherUid << QStringList {kOwnUid, kTeacherUid, kTeacherUid};
+    QTest::newRow("306 from one with nothing") << "306" << kQuietUid << all;
+    QTest::newRow("303 from the teacher") << "303" << kTeacherUid << QStringList();
+    QTest::newRow("303 from a student") << "303" << kOtherUid << QStringList {kOwnUid, kTeacherUid, kTeacherUid};
+    QTest::newRow("303 from an unknown sender") << "303" << QStringLiteral("x9") << all;
 }
 
 void TestAnimationPaintBoard::receivedUndoAndErase()
 {
     QFETCH(QString, message);
     QFETCH(QString, sender);
-    QFETCH(int, senderType);
     QFETCH(QStringList, left);
-    m_board->addUnit(0, curve(kOwnUid, {QPoint(1, 1), QPoint(2, 2)}));
-    m_board->addUnit(0, curve(kTeacherUid, {QPoint(3, 3), QPoint(4, 4)}));
-    m_board->addUnit(0, curve(kOtherUid, {QPoint(5, 5), QPoint(6, 6)}));
-    m_board->addUnit(0, curve(kTeacherUid, {QPoint(7, 7), QPoint(8, 8)}));
-    m_board->addUnit(1, curve(sender, {QPoint(9, 9), QPoint(10, 10)}));
+    m_board->board().addUnit(0, curve(kOwnUid, {QPoint(1, 1), QPoint(2, 2)}));
+    m_board->board().addUnit(0, curve(kTeacherUid, {QPoint(3, 3), QPoint(4, 4)}));
+    m_board->board().addUnit(0, curve(kOtherUid, {QPoint(5, 5), QPoint(6, 6)}));
+    m_board->board().addUnit(0, curve(kTeacherUid, {QPoint(7, 7), QPoint(8, 8)}));
+    m_board->board().addUnit(1, curve(sender, {QPoint(9, 9), QPoint(10, 10)}));
     if (message == QLatin1String("306"))
-        m_board->slot_receiveUndoDrawMsg(from(sender), UndoDrawData {kClassId, 1}, senderType);
+        m_board->board().takeUndo(from(sender), UndoDrawData {kClassId, 1});
     else
-        m_board->slot_receiveErasureMsg(from(sender), ErasureData {kClassId, QStringLiteral("m7"), 1, {}}, senderType);
-    QCOMPARE(owners(m_board->pageUnits(0)), left);
-    QCOMPARE(m_board->pageUnits(1).size(), 1);
+        m_board->board().takeErasure(from(sender), ErasureData {kClassId, QStringLiteral("m7"), 1, {}});
+    QCOMPARE(owners(m_board->board().pageUnits(0)), left);
+    QCOMPARE(m_board->board().pageUnits(1).size(), 1);
 }
 
 void TestAnimationPaintBoard::receivedUnitsAndPageTurns()
@@ -563,8 +564,8 @@ void TestAnimationPaintBoard::receivedUnitsAndPageTurns()
     entity.color = 0xff0000ff;
     entity.size = 3;
     entity.ptArray = {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
-    m_board->slot_receiveNewDrawMsg(from(kOtherUid), entity);
-    QCOMPARE(owners(m_board->pageUnits(1)), QStringList {kOtherUid});
+    m_board->board().takeNewDrawMsg(from(kOtherUid), entity);
+    QCOMPARE(owners(m_board->board().pageUnits(1)), QStringList {kOtherUid});
     WBTextData text;
     text.classid = kClassId;
     text.page = 1;
@@ -572,8 +573,8 @@ void TestAnimationPaintBoard::receivedUnitsAndPageTurns()
     text.rect = {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(3000, 2000))};
     text.fontSize = 400;
     text.text = QStringLiteral("Hi");
-    m_board->slot_receiveWBTextMsg(from(kTeacherUid), text);
-    QCOMPARE(owners(m_board->pageUnits(0)), QStringList {kTeacherUid});
+    m_board->board().takeTextMsg(from(kTeacherUid), text);
+    QCOMPARE(owners(m_board->board().pageUnits(0)), QStringList {kTeacherUid});
 
     // Only the teacher turns the board's page.
     m_board->slot_receiveTurnToPageMsg(from(kOtherUid), TurnToPageData {kClassId, QStringLiteral("m7"), 0, 2});

@@ -342,11 +342,11 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
                 .value(QLatin1String(type == 303 ? "toPage" : "page"))
                 .toInt());
         if (type == MessageType::WBErasure)
-            m_teacher->slot_receiveErasureMsg(info, payloadOf<ErasureData>(envelope));
+            m_teacher->board().takeErasure(info, payloadOf<ErasureData>(envelope));
         else if (type == MessageType::WBDraw_New)
-            m_teacher->slot_receiveNewDrawMsg(info, payloadOf<DrawUnitEntity>(envelope));
+            m_teacher->board().takeNewDrawMsg(info, payloadOf<DrawUnitEntity>(envelope));
         else if (type == MessageType::WBText)
-            m_teacher->slot_receiveWBTextMsg(info, payloadOf<WBTextData>(envelope));
+            m_teacher->board().takeTextMsg(info, payloadOf<WBTextData>(envelope));
         return;
     }
     m_receivers << destination;
@@ -366,28 +366,28 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
     case MessageType::WBErasure: {
         const auto data = payloadOf<ErasureData>(envelope);
         page = data.toPage;
-        deliver = [student, info, data] { student->slot_receiveErasureMsg(info, data); };
+        deliver = [student, info, data] { student->board().takeErasure(info, data); };
         break;
     }
     case MessageType::WBDraw: {
         const auto data = payloadOf<DrawUnitData>(envelope);
         page = data.atPage;
         m_authors << data.author;
-        deliver = [student, info, data] { student->slot_receiveDrawMsg(info, data); };
+        deliver = [student, info, data] { student->board().takeDrawMsg(info, data); };
         break;
     }
     case MessageType::WBDraw_New: {
         const auto data = payloadOf<DrawUnitEntity>(envelope);
         page = data.page;
         m_authors << data.author;
-        deliver = [student, info, data] { student->slot_receiveNewDrawMsg(info, data); };
+        deliver = [student, info, data] { student->board().takeNewDrawMsg(info, data); };
         break;
     }
     case MessageType::WBText: {
         const auto data = payloadOf<WBTextData>(envelope);
         page = data.page;
         m_authors << data.author;
-        deliver = [student, info, data] { student->slot_receiveWBTextMsg(info, data); };
+        deliver = [student, info, data] { student->board().takeTextMsg(info, data); };
         break;
     }
     default:
@@ -406,27 +406,27 @@ void TestBoardCatchUp::take(const QString &destination, const QString &text)
 void TestBoardCatchUp::greetingUnanswered()
 {
     TestServices::clock().advance(BoardCatchUp::kAnswerMs);
-    QTRY_VERIFY(m_sent.size() > 1 || !m_teacher->catchUps().isRunning(kOwnUid));
+    QTRY_VERIFY(m_sent.size() > 1 || !m_teacher->board().catchUps().isRunning(kOwnUid));
 }
 
 void TestBoardCatchUp::runOut(int stepMs)
 {
-    while (m_teacher->catchUps().isRunning(kOwnUid)) {
+    while (m_teacher->board().catchUps().isRunning(kOwnUid)) {
         const int before = int(m_sent.size());
         TestServices::clock().advance(stepMs);
-        QTRY_VERIFY(m_sent.size() > before || !m_teacher->catchUps().isRunning(kOwnUid));
+        QTRY_VERIFY(m_sent.size() > before || !m_teacher->board().catchUps().isRunning(kOwnUid));
     }
 }
 
 void TestBoardCatchUp::drawFirstPage()
 {
     // Erased once: what went stays gone on the member's board too.
-    m_teacher->addUnit(0, curve(kTeacherUid, 90));
-    m_teacher->clearPage(0);
-    m_teacher->addUnit(0, curve(kTeacherUid, 1));
-    m_teacher->addUnit(0, curve(kOwnUid, 2, 3, Qt::green)); // the member's own stroke, kept by the teacher
-    m_teacher->addUnit(0, rect(kTeacherUid, 3));
-    m_teacher->addUnit(0, text(kTeacherUid, QStringLiteral("Hello Mia")));
+    m_teacher->board().addUnit(0, curve(kTeacherUid, 90));
+    m_teacher->board().clearPage(0);
+    m_teacher->board().addUnit(0, curve(kTeacherUid, 1));
+    m_teacher->board().addUnit(0, curve(kOwnUid, 2, 3, Qt::green)); // the member's own stroke, kept by the teacher
+    m_teacher->board().addUnit(0, rect(kTeacherUid, 3));
+    m_teacher->board().addUnit(0, text(kTeacherUid, QStringLiteral("Hello Mia")));
 }
 
 void TestBoardCatchUp::memberEndsWithTheTeachersBoard_data()
@@ -469,23 +469,23 @@ void TestBoardCatchUp::memberEndsWithTheTeachersBoard()
     if (board == 1 || board == 2)
         drawFirstPage();
     if (board == 2) {
-        m_teacher->addUnit(1, text(kThirdUid, QStringLiteral("Hi")));
-        m_teacher->addUnit(2, curve(kOtherUid, 4));
+        m_teacher->board().addUnit(1, text(kThirdUid, QStringLiteral("Hi")));
+        m_teacher->board().addUnit(2, curve(kOtherUid, 4));
     }
     if (board == 3)
-        m_teacher->clearPage(2);
+        m_teacher->board().clearPage(2);
     if (shown != 0)
         QVERIFY(m_teacher->gotoPage(shown, m_teacher->scalePercent()));
     // What the member's board holds before: units of pages the teacher may not know.
     for (int page = 0; page < 3; ++page)
-        m_student->addUnit(page, curve(kOtherUid, 91 + page));
+        m_student->board().addUnit(page, curve(kOtherUid, 91 + page));
     QVector<QStringList> studentBefore;
     for (int page = 0; page < 3; ++page)
-        studentBefore << looksOf(m_student->pageUnits(page));
+        studentBefore << looksOf(m_student->board().pageUnits(page));
 
     m_oldMember = true;
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     greetingUnanswered();
     runOut();
     QCOMPARE(m_sent, sent);
@@ -497,19 +497,19 @@ void TestBoardCatchUp::memberEndsWithTheTeachersBoard()
     QStringList authors;
     for (int page = 0; page < 3; ++page) {
         if (!sent.contains(QStringLiteral("303@%1").arg(page + 1))) {
-            QCOMPARE(looksOf(m_student->pageUnits(page)), studentBefore.at(page));
+            QCOMPARE(looksOf(m_student->board().pageUnits(page)), studentBefore.at(page));
             continue;
         }
-        QStringList expected = looksOf(m_teacher->pageUnits(page));
+        QStringList expected = looksOf(m_teacher->board().pageUnits(page));
         // Segments carry a shape as its outline, as they do when it is drawn.
         if (oldMemberInChannel && page == 0)
             expected[2] = QStringLiteral("#0000ff kind 1: 2300,2000 4300,2000 4300,5000 2300,5000 2300,2000");
-        QCOMPARE(looksOf(m_student->pageUnits(page)), expected);
+        QCOMPARE(looksOf(m_student->board().pageUnits(page)), expected);
     }
     // In the order the pages went (every unit here fits in one segment).
     for (const QString &message : qAsConst(sent)) {
         if (message.startsWith(QStringLiteral("303@"))) {
-            for (const DrawLayer *unit : m_teacher->pageUnits(message.mid(4).toInt() - 1))
+            for (const DrawLayer *unit : m_teacher->board().pageUnits(message.mid(4).toInt() - 1))
                 authors << unit->ownerId();
         }
     }
@@ -531,10 +531,10 @@ void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
     constexpr int kCount = 500;
     constexpr int kPoints = 500;
     for (int i = 0; i < kCount; ++i)
-        m_teacher->addUnit(0, curve(authors.at(i % 3), i, kPoints));
+        m_teacher->board().addUnit(0, curve(authors.at(i % 3), i, kPoints));
     TestServices::clock().stop();
 
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     // At once (as fast as the member and the broker answer, the clock standing still) the burst the broker lets
     // through after a quiet spell, not the hand's reserve of points; the greeting and the manifest before everything.
     QTRY_VERIFY(m_bytesToMember > BoardCatchUp::kBurstBytes * 9 / 10);
@@ -544,7 +544,7 @@ void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
     QVERIFY2(m_bytesToMember <= BoardCatchUp::kBurstBytes,
         qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytesToMember)));
     QVERIFY(units() * kPoints > 10 * StrokeAllowance::kReservePoints);
-    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+    QVERIFY(m_teacher->board().catchUps().isRunning(kOwnUid));
 
     // Each second adds what the broker lets through in a second, less what is kept for the rest of the class: the
     // broker's allowance is never passed, and the catch-up keeps up with it.
@@ -565,7 +565,7 @@ void TestBoardCatchUp::paceIsWhatTheBrokerLetsThrough()
     runOut();
     QCOMPARE(units(), kCount);
     QCOMPARE(erases(), 1);
-    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+    QCOMPARE(looksOf(m_student->board().pageUnits(0)), looksOf(m_teacher->board().pageUnits(0)));
 }
 
 void TestBoardCatchUp::newcomersShareThePace_data()
@@ -583,7 +583,7 @@ void TestBoardCatchUp::newcomersShareThePace()
     // Together far more than what goes at once.
     const QStringList authors {kTeacherUid, kOtherUid, kThirdUid};
     for (int i = 0; i < strokes; ++i)
-        m_teacher->addUnit(0, curve(authors.at(i % 3), i, 500));
+        m_teacher->board().addUnit(0, curve(authors.at(i % 3), i, 500));
     QStringList members {kOwnUid};
     for (int i = 1; i < newcomers; ++i)
         members << QString::number(20100 + i);
@@ -591,7 +591,7 @@ void TestBoardCatchUp::newcomersShareThePace()
     // Older boards, all of them: none answers the greeting, and all go on together once it is unanswered.
     m_oldMember = true;
     for (const QString &uid : qAsConst(members))
-        m_teacher->catchUpMember(uid);
+        m_teacher->board().catchUpMember(uid);
     greetingUnanswered();
 
     // The first took what went at once; from then on a unit of each in turn: every second each member still
@@ -604,14 +604,14 @@ void TestBoardCatchUp::newcomersShareThePace()
     };
     const auto running = [&] {
         return std::any_of(members.cbegin(), members.cend(),
-            [this](const QString &uid) { return m_teacher->catchUps().isRunning(uid); });
+            [this](const QString &uid) { return m_teacher->board().catchUps().isRunning(uid); });
     };
     int seconds = 0;
     int shared = 0; // seconds in which at least two members went on together
     while (running()) {
         QStringList going;
         for (const QString &uid : qAsConst(members)) {
-            if (m_teacher->catchUps().isRunning(uid))
+            if (m_teacher->board().catchUps().isRunning(uid))
                 going << uid;
         }
         const QHash<QString, int> before = countsOf();
@@ -623,7 +623,7 @@ void TestBoardCatchUp::newcomersShareThePace()
         // slow); then a little longer, for any turn beyond its share.
         QTRY_VERIFY([&] {
             for (const QString &uid : qAsConst(going)) {
-                if (m_teacher->catchUps().isRunning(uid) && countsOf().value(uid) - before.value(uid) < 1)
+                if (m_teacher->board().catchUps().isRunning(uid) && countsOf().value(uid) - before.value(uid) < 1)
                     return false;
             }
             return true;
@@ -631,7 +631,7 @@ void TestBoardCatchUp::newcomersShareThePace()
         QTest::qWait(2 * BoardCatchUp::kPaceMs);
         QVector<int> steps;
         for (const QString &uid : qAsConst(going)) {
-            if (m_teacher->catchUps().isRunning(uid))
+            if (m_teacher->board().catchUps().isRunning(uid))
                 steps << countsOf().value(uid) - before.value(uid);
         }
         if (steps.size() < 2)
@@ -653,7 +653,7 @@ void TestBoardCatchUp::newcomersShareThePace()
     QCOMPARE(spread(), 0);
     QCOMPARE(units(), newcomers * strokes);
     QCOMPARE(erases(), newcomers);
-    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+    QCOMPARE(looksOf(m_student->board().pageUnits(0)), looksOf(m_teacher->board().pageUnits(0)));
     // All of them within what the broker lets through in that time.
     QVERIFY(m_bytesToMember <= BoardCatchUp::kBurstBytes + seconds * BoardCatchUp::kBytesPerSecond);
 }
@@ -663,11 +663,11 @@ void TestBoardCatchUp::aFewAtATimeAwaitTheBroker()
     // Within the allowance, but what is on its way to the broker may come after a classmate's removal published
     // meanwhile: only a few messages of a member's catch-up wait for the broker's answer at a time.
     for (int i = 0; i < 3 * BoardCatchUp::kMaxUnanswered; ++i)
-        m_teacher->addUnit(0, curve(kTeacherUid, i, 10));
+        m_teacher->board().addUnit(0, curve(kTeacherUid, i, 10));
     m_answersHeld = true;
     m_oldMember = true;
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     greetingUnanswered();
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
     QCOMPARE(int(m_sent.size()), BoardCatchUp::kMaxUnanswered);
@@ -695,22 +695,22 @@ void TestBoardCatchUp::caughtUpOnlyOnceTheBrokerTookIt()
     QFETCH(QString, how);
     QFETCH(bool, caughtUp);
     drawFirstPage();
-    m_teacher->addUnit(1, curve(kTeacherUid, 7));
-    QSignalSpy caught(&m_teacher->catchUps(), &BoardCatchUp::memberCaughtUp);
-    QSignalSpy missed(&m_teacher->catchUps(), &BoardCatchUp::memberMissed);
+    m_teacher->board().addUnit(1, curve(kTeacherUid, 7));
+    QSignalSpy caught(&m_teacher->board().catchUps(), &BoardCatchUp::memberCaughtUp);
+    QSignalSpy missed(&m_teacher->board().catchUps(), &BoardCatchUp::memberMissed);
     m_refused = how == QLatin1String("queue full");
     m_answersHeld = true;
     m_oldMember = true;
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     greetingUnanswered();
-    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid) || missed.count() > 0);
+    QTRY_VERIFY(!m_teacher->board().catchUps().isRunning(kOwnUid) || missed.count() > 0);
     // Every message went, none answered yet: she is not caught up.
     QCOMPARE(caught.count(), 0);
     SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
     const QVector<int> tokens = m_tokens;
     if (how == QLatin1String("taken")) {
-        QVERIFY(m_teacher->catchUps().awaitsAnswers(kOwnUid));
+        QVERIFY(m_teacher->board().catchUps().awaitsAnswers(kOwnUid));
         for (int i = 0; i < tokens.size(); ++i) {
             QCOMPARE(caught.count(), 0);
             dispatcher->slot_mqtt_sendMsgSuccess(tokens.at(i));
@@ -731,8 +731,8 @@ void TestBoardCatchUp::caughtUpOnlyOnceTheBrokerTookIt()
     QCOMPARE(caught.count(), caughtUp ? 1 : 0);
     QCOMPARE(missed.count(), caughtUp ? 0 : 1);
     QCOMPARE((caughtUp ? caught : missed).first().value(0).toString(), kOwnUid);
-    QVERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
-    QVERIFY(!m_teacher->catchUps().awaitsAnswers(kOwnUid));
+    QVERIFY(!m_teacher->board().catchUps().isRunning(kOwnUid));
+    QVERIFY(!m_teacher->board().catchUps().awaitsAnswers(kOwnUid));
     // Late answers of a run that is over change nothing.
     for (const int token : tokens)
         dispatcher->slot_mqtt_sendMsgSuccess(token);
@@ -745,19 +745,19 @@ void TestBoardCatchUp::aSlowLineHoldsTheRunBack()
     drawFirstPage();
     TestServices::clock().stop();
     m_waiting = BoardCatchUp::kMaxWaitingSends + 1;
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     const QStringList told {QStringLiteral("303@0"), QStringLiteral("303@1")};
     QTRY_COMPARE(m_sent, told);
     TestServices::clock().advance(1000);
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
     QCOMPARE(m_sent, told);
-    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+    QVERIFY(m_teacher->board().catchUps().isRunning(kOwnUid));
 
     // Once it has, the page follows in order, and the member's board ends as the teacher's.
     m_waiting = BoardCatchUp::kMaxWaitingSends;
-    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    QTRY_VERIFY(!m_teacher->board().catchUps().isRunning(kOwnUid));
     QCOMPARE(erases(), 1);
-    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+    QCOMPARE(looksOf(m_student->board().pageUnits(0)), looksOf(m_teacher->board().pageUnits(0)));
 }
 
 void TestBoardCatchUp::aRunWaitsForTheClassTopics()
@@ -801,33 +801,33 @@ void TestBoardCatchUp::removalsDuringTheRunDoNotStartItOver()
 
     // The teacher's and another member's strokes in turn, 40 000 points: the run takes many seconds.
     for (int i = 0; i < 400; ++i)
-        m_teacher->addUnit(0, curve(i % 2 ? kOtherUid : kTeacherUid, i, 100));
-    m_teacher->addUnit(1, curve(kOtherUid, 500, 100));
+        m_teacher->board().addUnit(0, curve(i % 2 ? kOtherUid : kTeacherUid, i, 100));
+    m_teacher->board().addUnit(1, curve(kOtherUid, 500, 100));
     // An older board takes back a member's last stroke, whichever it holds.
     m_oldMember = true;
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     greetingUnanswered();
-    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+    QVERIFY(m_teacher->board().catchUps().isRunning(kOwnUid));
 
     ImMsgInfo info;
     info.uid = remover;
     for (const QString &action : qAsConst(actions)) {
         if (action == QLatin1String("undo")) {
-            m_teacher->removeLastStroke(remover, 0);
-            m_student->slot_receiveUndoDrawMsg(info, UndoDrawData {kClassId, 1});
+            m_teacher->board().removeLastStroke(remover, 0);
+            m_student->board().takeUndo(info, UndoDrawData {kClassId, 1});
         } else if (action == QLatin1String("erase")) {
-            m_teacher->clearUserUnits(remover, 0);
-            m_student->slot_receiveErasureMsg(info, ErasureData {kClassId, QString(), 1, {}});
+            m_teacher->board().clearUserUnits(remover, 0);
+            m_student->board().takeErasure(info, ErasureData {kClassId, QString(), 1, {}});
         } else if (action == QLatin1String("turn")) {
             QVERIFY(m_teacher->gotoPage(1, m_teacher->scalePercent()));
         }
         // What left the teacher's board is no longer to be sent.
-        QVERIFY(
-            m_teacher->catchUps().pending(kOwnUid) <= m_teacher->pageUnits(0).size() + m_teacher->pageUnits(1).size());
+        QVERIFY(m_teacher->board().catchUps().pending(kOwnUid)
+            <= m_teacher->board().pageUnits(0).size() + m_teacher->board().pageUnits(1).size());
         const int before = int(m_sent.size());
         TestServices::clock().advance(1000);
-        QTRY_VERIFY(m_sent.size() > before || !m_teacher->catchUps().isRunning(kOwnUid));
+        QTRY_VERIFY(m_sent.size() > before || !m_teacher->board().catchUps().isRunning(kOwnUid));
     }
     runOut();
 
@@ -835,19 +835,19 @@ void TestBoardCatchUp::removalsDuringTheRunDoNotStartItOver()
     // in place of another goes again, after the others it got).
     QCOMPARE(m_sent.filter(QStringLiteral("303@")),
         (QStringList {QStringLiteral("303@0"), QStringLiteral("303@1"), QStringLiteral("303@2")}));
-    QStringList student = looksOf(m_student->pageUnits(0));
-    QStringList teacher = looksOf(m_teacher->pageUnits(0));
+    QStringList student = looksOf(m_student->board().pageUnits(0));
+    QStringList teacher = looksOf(m_teacher->board().pageUnits(0));
     student.sort();
     teacher.sort();
     QCOMPARE(student, teacher);
-    QCOMPARE(looksOf(m_student->pageUnits(1)), looksOf(m_teacher->pageUnits(1)));
+    QCOMPARE(looksOf(m_student->board().pageUnits(1)), looksOf(m_teacher->board().pageUnits(1)));
 
     // Asked again (the member came back once more), the whole board goes again and nothing doubles.
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     greetingUnanswered();
     runOut(5000);
     QCOMPARE(erases(), 4);
-    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+    QCOMPARE(looksOf(m_student->board().pageUnits(0)), looksOf(m_teacher->board().pageUnits(0)));
 }
 
 void TestBoardCatchUp::aPageOfSeveralMembersFullSharesGoesWhole()
@@ -860,14 +860,14 @@ void TestBoardCatchUp::aPageOfSeveralMembersFullSharesGoesWhole()
     QStringList expected;
     for (int i = 0; i < perAuthor; ++i) {
         for (const QString &author : authors) {
-            m_teacher->addUnit(0, curve(author, int(expected.size()), points));
+            m_teacher->board().addUnit(0, curve(author, int(expected.size()), points));
             expected << author;
         }
     }
     // The member's board is the receiving side's to test: here what the teacher sends counts.
     m_deliver = false;
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     runOut(5000);
     QCOMPARE(units(), int(expected.size()));
     QCOMPARE(m_authors, expected);
@@ -921,7 +921,7 @@ void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
 
     const auto fill = [](WidgetWhiteBoard *board, const QStringList &units, const QStringList &removed, bool kept) {
         for (const QString &name : kept ? units : units + removed)
-            board->addUnit(0, named(name));
+            board->board().addUnit(0, named(name));
         for (const QString &name : removed) {
             SerialRanges serial;
             serial.add(name.mid(1).toULongLong());
@@ -934,7 +934,7 @@ void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
     fill(m_teacher, teacher, teacherRemoved, teacherRestarted);
     fill(m_student, member, memberRemoved, false);
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     runOut();
 
     // Its own units the teacher lacked go to the class once each.
@@ -942,8 +942,8 @@ void TestBoardCatchUp::mergeKeepsWhatTheTeacherLacks()
     for (const QString &name : member)
         ownLacked += name.startsWith(QLatin1Char('M')) && !teacher.contains(name) ? 1 : 0;
     QTRY_COMPARE(m_toClass.size(), ownLacked);
-    QCOMPARE(namesOf(m_student->pageUnits(0)), memberAfter);
-    QCOMPARE(namesOf(m_teacher->pageUnits(0)), teacherAfter);
+    QCOMPARE(namesOf(m_student->board().pageUnits(0)), memberAfter);
+    QCOMPARE(namesOf(m_teacher->board().pageUnits(0)), teacherAfter);
     QCOMPARE(units(), unitsSent);
     // Nothing was erased; the member answered the greeting and the page.
     QCOMPARE(m_sent.filter(QStringLiteral("303@")), (QStringList {QStringLiteral("303@0"), QStringLiteral("303@1")}));
@@ -991,7 +991,7 @@ void TestBoardCatchUp::removalsById()
     QFETCH(QStringList, end);
 
     for (const QString &name : {QStringLiteral("M1"), QStringLiteral("O2"), QStringLiteral("O3"), QStringLiteral("O4")})
-        m_student->addUnit(0, named(name));
+        m_student->board().addUnit(0, named(name));
     // Whoever mirrors the board (the teacher's kept board) is told each unit that went, by its serial.
     QVector<quint64> told;
     connect(&m_student->board(), &BoardModel::signal_unitsRemoved, this,
@@ -1006,13 +1006,13 @@ void TestBoardCatchUp::removalsById()
     if (removal == QLatin1String("undo")) {
         UndoDrawData undo {kClassId, 1};
         undo.units = serials.toText();
-        m_student->slot_receiveUndoDrawMsg(info, undo);
+        m_student->board().takeUndo(info, undo);
     } else if (removal == QLatin1String("erase")) {
         ErasureData erase {kClassId, QString(), 1, {}};
         erase.removed = serials.isEmpty() ? QString() : kOtherUid + QLatin1Char(':') + serials.toText();
-        m_student->slot_receiveErasureMsg(info, erase);
+        m_student->board().takeErasure(info, erase);
     }
-    QCOMPARE(namesOf(m_student->pageUnits(0)), after);
+    QCOMPARE(namesOf(m_student->board().pageUnits(0)), after);
     QCOMPARE(told.size(), 4 - after.size());
     // As a member's live unit reaches a board, in the form the program sends it.
     for (const QString &name : arriving) {
@@ -1020,9 +1020,9 @@ void TestBoardCatchUp::removalsById()
         DrawUnitEntity entity
             = BoardMessages::makeEntity(*static_cast<DrawUnit *>(unit.get()), m_student->board().boardPage(0), false);
         entity.classid = kClassId;
-        m_student->slot_receiveNewDrawMsg(info, entity);
+        m_student->board().takeNewDrawMsg(info, entity);
     }
-    QCOMPARE(namesOf(m_student->pageUnits(0)), end);
+    QCOMPARE(namesOf(m_student->board().pageUnits(0)), end);
 }
 
 void TestBoardCatchUp::manifestsRemoveOnlyWhatTheSenderMay_data()
@@ -1057,13 +1057,13 @@ void TestBoardCatchUp::manifestsRemoveOnlyWhatTheSenderMay()
 
     WidgetWhiteBoard *board = to == QLatin1String("teacher") ? m_teacher : m_student;
     for (const QString &name : {QStringLiteral("T1"), QStringLiteral("M2"), QStringLiteral("O3")})
-        board->addUnit(0, named(name));
+        board->board().addUnit(0, named(name));
     ImMsgInfo info;
     info.uid = sender;
     ErasureData data {kClassId, QString(), toPage, {}};
     data.manifest = manifest;
-    board->slot_receiveErasureMsg(info, data);
-    QCOMPARE(namesOf(board->pageUnits(0)), after);
+    board->board().takeErasure(info, data);
+    QCOMPARE(namesOf(board->board().pageUnits(0)), after);
     // Nobody is sent anything but the teacher's answer, and only by a member her teacher asked.
     QVERIFY(m_sent.isEmpty() && m_toClass.isEmpty());
 }
@@ -1098,7 +1098,7 @@ void TestBoardCatchUp::aRemovalOvertakingItsUnitsKeepsThemAway()
     QFETCH(QStringList, after);
 
     for (const QString &name : {QStringLiteral("T1"), QStringLiteral("O2"), QStringLiteral("O3")})
-        m_teacher->addUnit(0, named(name));
+        m_teacher->board().addUnit(0, named(name));
     ImMsgInfo info;
     info.uid = authorOf(remover.at(0));
     // The removal as its sender sends it to the class (the teacher's own undo: as her board took it).
@@ -1109,19 +1109,19 @@ void TestBoardCatchUp::aRemovalOvertakingItsUnitsKeepsThemAway()
     erase.removed = kOtherUid + QStringLiteral(":2+1");
     const auto teacherTakes = [&] {
         if (remover == QLatin1String("T")) {
-            m_teacher->removeLastStroke(kTeacherUid, 0);
+            m_teacher->board().removeLastStroke(kTeacherUid, 0);
             undo.units = m_teacher->board().lastRemovedSerials(kTeacherUid);
         } else if (removal == QLatin1String("undo")) {
-            m_teacher->slot_receiveUndoDrawMsg(info, undo);
+            m_teacher->board().takeUndo(info, undo);
         } else {
-            m_teacher->slot_receiveErasureMsg(info, erase);
+            m_teacher->board().takeErasure(info, erase);
         }
     };
     const auto memberTakes = [&] {
         if (removal == QLatin1String("undo"))
-            m_student->slot_receiveUndoDrawMsg(info, undo);
+            m_student->board().takeUndo(info, undo);
         else
-            m_student->slot_receiveErasureMsg(info, erase);
+            m_student->board().takeErasure(info, erase);
     };
 
     m_unitsOnTheirWay = true;
@@ -1129,12 +1129,12 @@ void TestBoardCatchUp::aRemovalOvertakingItsUnitsKeepsThemAway()
     if (beforeManifest) {
         // Her board hears it first; the teacher's board still holds the units when it tells her the page.
         memberTakes();
-        m_teacher->catchUpMember(kOwnUid);
-        QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+        m_teacher->board().catchUpMember(kOwnUid);
+        QTRY_VERIFY(!m_teacher->board().catchUps().isRunning(kOwnUid));
         teacherTakes();
     } else {
-        m_teacher->catchUpMember(kOwnUid);
-        QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+        m_teacher->board().catchUpMember(kOwnUid);
+        QTRY_VERIFY(!m_teacher->board().catchUps().isRunning(kOwnUid));
         QCOMPARE(m_onTheirWay.size(), 3);
         teacherTakes();
         memberTakes();
@@ -1142,8 +1142,8 @@ void TestBoardCatchUp::aRemovalOvertakingItsUnitsKeepsThemAway()
     // The units on their way arrive.
     for (const auto &deliver : std::exchange(m_onTheirWay, {}))
         deliver();
-    QCOMPARE(namesOf(m_teacher->pageUnits(0)), after);
-    QCOMPARE(namesOf(m_student->pageUnits(0)), after);
+    QCOMPARE(namesOf(m_teacher->board().pageUnits(0)), after);
+    QCOMPARE(namesOf(m_student->board().pageUnits(0)), after);
 }
 
 void TestBoardCatchUp::aPageOfAnySizeIsMerged_data()
@@ -1165,20 +1165,20 @@ void TestBoardCatchUp::aPageOfAnySizeIsMerged()
     constexpr quint64 kFirst = 1734489600123004;
     for (int i = 0; i < kUnits; ++i) {
         const quint64 serial = kFirst + quint64(i) * 1234567;
-        m_teacher->addUnit(0, withId(kTeacherUid, serial));
+        m_teacher->board().addUnit(0, withId(kTeacherUid, serial));
         if (memberHolds == 2 || (memberHolds == 1 && i % 2 == 0))
-            m_student->addUnit(0, withId(kTeacherUid, serial));
+            m_student->board().addUnit(0, withId(kTeacherUid, serial));
     }
     // And one unit only the member holds, drawn while the teacher was away.
-    m_student->addUnit(0, withId(kOwnUid, kFirst + 7));
+    m_student->board().addUnit(0, withId(kOwnUid, kFirst + 7));
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     runOut();
 
     // Both end with every unit: the member's own one went to the class, she got only what she lacked.
     QTRY_COMPARE(m_toClass.size(), 1);
-    QCOMPARE(int(m_teacher->pageUnits(0).size()), kUnits + 1);
-    QCOMPARE(namesOf(m_student->pageUnits(0)), namesOf(m_teacher->pageUnits(0)));
+    QCOMPARE(int(m_teacher->board().pageUnits(0).size()), kUnits + 1);
+    QCOMPARE(namesOf(m_student->board().pageUnits(0)), namesOf(m_teacher->board().pageUnits(0)));
     QCOMPARE(units(), unitsSent);
     // Her page was never erased: the manifest went in parts, each answered.
     QCOMPARE(m_bareErases, 0);
@@ -1192,7 +1192,7 @@ void TestBoardCatchUp::aFloodOfRemovalsLeavesAHoldersPageWhole()
     // Both boards hold the page: the teacher's strokes and a classmate's.
     for (int i = 1; i <= 30; ++i) {
         for (WidgetWhiteBoard *board : {m_teacher, m_student})
-            board->addUnit(0, named(QLatin1Char(i % 3 ? 'T' : 'O') + QString::number(i)));
+            board->board().addUnit(0, named(QLatin1Char(i % 3 ? 'T' : 'O') + QString::number(i)));
     }
     // The classmate's undo naming 5,000 ranges of serials no board ever held, about 90 KB: every board remembers
     // them as the class's removals on the page.
@@ -1206,19 +1206,19 @@ void TestBoardCatchUp::aFloodOfRemovalsLeavesAHoldersPageWhole()
     QVERIFY(undo.units.size() > 80 * 1024);
     ImMsgInfo info;
     info.uid = kOtherUid;
-    m_teacher->slot_receiveUndoDrawMsg(info, undo);
-    m_student->slot_receiveUndoDrawMsg(info, undo);
-    const QStringList page = namesOf(m_teacher->pageUnits(0));
+    m_teacher->board().takeUndo(info, undo);
+    m_student->board().takeUndo(info, undo);
+    const QStringList page = namesOf(m_teacher->board().pageUnits(0));
     QCOMPARE(page.size(), 30);
-    QCOMPARE(namesOf(m_student->pageUnits(0)), page);
+    QCOMPARE(namesOf(m_student->board().pageUnits(0)), page);
 
     // Her link drops and she comes back, twice: her page stays whole, nothing of it is sent, nothing erased.
     TestServices::clock().stop();
     for (int entry = 0; entry < 2; ++entry) {
-        m_teacher->catchUpMember(kOwnUid);
+        m_teacher->board().catchUpMember(kOwnUid);
         runOut();
-        QCOMPARE(namesOf(m_student->pageUnits(0)), page);
-        QCOMPARE(namesOf(m_teacher->pageUnits(0)), page);
+        QCOMPARE(namesOf(m_student->board().pageUnits(0)), page);
+        QCOMPARE(namesOf(m_teacher->board().pageUnits(0)), page);
     }
     QCOMPARE(units(), 0);
     QCOMPARE(m_bareErases, 0);
@@ -1242,26 +1242,26 @@ void TestBoardCatchUp::theTeachersEraseKeepsAwayOnlyWhatItNames()
     QFETCH(bool, teacherErased);
     QFETCH(QStringList, after);
     for (const QString &name : {QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("O3")}) {
-        m_teacher->addUnit(0, ::named(name));
-        m_student->addUnit(0, ::named(name));
+        m_teacher->board().addUnit(0, ::named(name));
+        m_student->board().addUnit(0, ::named(name));
     }
     ErasureData erase {kClassId, QString(), 1, {}};
     if (teacherErased) {
-        m_teacher->clearPage(0);
+        m_teacher->board().clearPage(0);
         erase.removed = m_teacher->board().lastRemovedText();
         QVERIFY(!erase.removed.isEmpty());
-        m_teacher->addUnit(0, ::named(QStringLiteral("T4")));
+        m_teacher->board().addUnit(0, ::named(QStringLiteral("T4")));
     }
     ImMsgInfo info;
     info.uid = kTeacherUid;
-    m_student->slot_receiveErasureMsg(info, erase);
-    QVERIFY(m_student->pageUnits(0).isEmpty());
+    m_student->board().takeErasure(info, erase);
+    QVERIFY(m_student->board().pageUnits(0).isEmpty());
 
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     runOut();
-    QCOMPARE(namesOf(m_student->pageUnits(0)), after);
-    QCOMPARE(namesOf(m_teacher->pageUnits(0)), after);
+    QCOMPARE(namesOf(m_student->board().pageUnits(0)), after);
+    QCOMPARE(namesOf(m_teacher->board().pageUnits(0)), after);
     // What the erase named stays away when it comes again.
     if (teacherErased) {
         for (const QString &name : {QStringLiteral("T1"), QStringLiteral("O3")}) {
@@ -1270,9 +1270,9 @@ void TestBoardCatchUp::theTeachersEraseKeepsAwayOnlyWhatItNames()
                 *static_cast<DrawUnit *>(unit.get()), m_student->board().boardPage(0), false);
             entity.classid = kClassId;
             entity.author = unit->ownerId();
-            m_student->slot_receiveNewDrawMsg(info, entity);
+            m_student->board().takeNewDrawMsg(info, entity);
         }
-        QCOMPARE(namesOf(m_student->pageUnits(0)), after);
+        QCOMPARE(namesOf(m_student->board().pageUnits(0)), after);
     }
 }
 
@@ -1282,20 +1282,20 @@ void TestBoardCatchUp::everyMessageWaitsForTheAllowance()
     // the manifests goes, about 2 MB of them, more than may go at once.
     constexpr int kPages = 40;
     for (int page = 0; page < kPages; ++page) {
-        m_teacher->addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
-        m_student->addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
+        m_teacher->board().addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
+        m_student->board().addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
         SerialRanges removed;
         for (quint64 i = 0; i < quint64(BoardUnits::kMostRemovalRanges); ++i)
             removed.add(900000000000ULL * (i + 1));
         m_teacher->board().rememberRemoved(page, AuthorRanges {{kOtherUid, removed}});
     }
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     QTRY_VERIFY(m_bytesToMember > BoardCatchUp::kBurstBytes * 3 / 4);
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
     QVERIFY2(m_bytesToMember <= BoardCatchUp::kBurstBytes,
         qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytesToMember)));
-    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+    QVERIFY(m_teacher->board().catchUps().isRunning(kOwnUid));
 
     // The rest as the allowance refills: every page told, none erased, nothing else sent.
     runOut();
@@ -1307,23 +1307,23 @@ void TestBoardCatchUp::everyMessageWaitsForTheAllowance()
 void TestBoardCatchUp::aLeaveEndsTheCatchUp()
 {
     for (int i = 0; i < 400; ++i)
-        m_teacher->addUnit(0, withId(kTeacherUid, 1000 + quint64(i), 500));
-    QSignalSpy caught(&m_teacher->catchUps(), &BoardCatchUp::memberCaughtUp);
-    QSignalSpy missed(&m_teacher->catchUps(), &BoardCatchUp::memberMissed);
+        m_teacher->board().addUnit(0, withId(kTeacherUid, 1000 + quint64(i), 500));
+    QSignalSpy caught(&m_teacher->board().catchUps(), &BoardCatchUp::memberCaughtUp);
+    QSignalSpy missed(&m_teacher->board().catchUps(), &BoardCatchUp::memberMissed);
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
+    m_teacher->board().catchUpMember(kOwnUid);
     QTRY_VERIFY(units() > 0);
-    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+    QVERIFY(m_teacher->board().catchUps().isRunning(kOwnUid));
 
     // She left: nothing more goes to her, and her catch-up is neither done nor missed.
     m_teacher->board().stopCatchUp(kOwnUid);
-    QVERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    QVERIFY(!m_teacher->board().catchUps().isRunning(kOwnUid));
     const int sent = int(m_sent.size());
     TestServices::clock().advance(10000);
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
     QCOMPARE(int(m_sent.size()), sent);
     QCOMPARE(caught.count() + missed.count(), 0);
-    QVERIFY(m_teacher->catchUps().isIdle());
+    QVERIFY(m_teacher->board().catchUps().isIdle());
 }
 
 void TestBoardCatchUp::ownUnitsSentAgainAreAllKept_data()
@@ -1343,30 +1343,30 @@ void TestBoardCatchUp::ownUnitsSentAgainAreAllKept()
     // from a member at once.
     constexpr int kStrokes = 30;
     for (int i = 0; i < kStrokes; ++i)
-        m_student->addUnit(0, withId(kOwnUid, 5000 + quint64(i), 500));
+        m_student->board().addUnit(0, withId(kOwnUid, 5000 + quint64(i), 500));
     if (teacherKnowsThePage) {
-        m_teacher->addUnit(0, withId(kTeacherUid, 100));
-        m_student->addUnit(0, withId(kTeacherUid, 100));
+        m_teacher->board().addUnit(0, withId(kTeacherUid, 100));
+        m_student->board().addUnit(0, withId(kTeacherUid, 100));
     }
     QVERIFY(kStrokes * 500 > StrokeAllowance::kReservePoints);
     TestServices::clock().stop();
-    m_teacher->catchUpMember(kOwnUid);
-    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    m_teacher->board().catchUpMember(kOwnUid);
+    QTRY_VERIFY(!m_teacher->board().catchUps().isRunning(kOwnUid));
     // Her board sends them to the class again as fast as the boards take them from her: the clock goes on. Her
     // hand keeps its share meanwhile.
     if (drawsMeanwhile) {
         auto *stroke = static_cast<DrawUnit *>(curve(kOwnUid, 77, 2000));
         QVERIFY(m_student->board().fileOwnUnit(stroke));
     }
-    while (!m_student->catchUps().isIdle()) {
+    while (!m_student->board().catchUps().isIdle()) {
         const int before = int(m_toClass.size());
         TestServices::clock().advance(1000);
-        QTRY_VERIFY(m_toClass.size() > before || m_student->catchUps().isIdle());
+        QTRY_VERIFY(m_toClass.size() > before || m_student->board().catchUps().isIdle());
     }
     const int drawn = kStrokes + (drawsMeanwhile ? 1 : 0);
     QCOMPARE(int(m_toClass.size()), drawn);
-    QCOMPARE(int(m_teacher->pageUnits(0).size()), drawn + (teacherKnowsThePage ? 1 : 0));
-    QCOMPARE(namesOf(m_teacher->pageUnits(0)), namesOf(m_student->pageUnits(0)));
+    QCOMPARE(int(m_teacher->board().pageUnits(0).size()), drawn + (teacherKnowsThePage ? 1 : 0));
+    QCOMPARE(namesOf(m_teacher->board().pageUnits(0)), namesOf(m_student->board().pageUnits(0)));
     QVERIFY(m_log->messages().filter(QStringLiteral("dropped")).isEmpty());
 }
 

@@ -202,8 +202,8 @@ QMap<int, QStringList> boardLooks(const BoardCanvas &board, int pages = 8)
 {
     QMap<int, QStringList> looks;
     for (int page = 0; page < pages; ++page) {
-        if (!board.pageUnits(page).isEmpty())
-            looks.insert(page, looksOf(board.pageUnits(page)));
+        if (!board.board().pageUnits(page).isEmpty())
+            looks.insert(page, looksOf(board.board().pageUnits(page)));
     }
     return looks;
 }
@@ -220,22 +220,22 @@ std::unique_ptr<AnimationPaintBoard> makeBoard(const QSize &size = QSize(965, 50
 // an undo, a member's units erased and a page erased, as the class does.
 void drawLesson(BoardCanvas &board)
 {
-    board.addUnit(0, curve(kTeacher, 1));
-    board.addUnit(0, curve(kMia, 2, 60));
-    board.addUnit(0, rect(kLeo, 3, true));
-    board.addUnit(0, text(kMia, QStringLiteral("cat")));
-    board.addUnit(0, curve(kMia, 4));
-    board.removeLastStroke(kMia, 0); // Mia's last curve goes
-    board.addUnit(2, ellipse(kTeacher));
-    board.addUnit(2, text(kTeacher, QStringLiteral("Hello, Mia!")));
-    board.addUnit(2, curve(kLeo, 5));
-    board.addUnit(2, rect(kLeo, 6, false));
-    board.clearUserUnits(kLeo, 2); // Leo's units of page 3 erased
-    board.addUnit(2, curve(kMia, 7));
-    board.addUnit(4, curve(kLeo, 8));
-    board.addUnit(4, curve(kTeacher, 9));
-    board.addUnit(5, curve(kMia, 10));
-    board.clearPage(5); // the teacher erased page 6
+    board.board().addUnit(0, curve(kTeacher, 1));
+    board.board().addUnit(0, curve(kMia, 2, 60));
+    board.board().addUnit(0, rect(kLeo, 3, true));
+    board.board().addUnit(0, text(kMia, QStringLiteral("cat")));
+    board.board().addUnit(0, curve(kMia, 4));
+    board.board().removeLastStroke(kMia, 0); // Mia's last curve goes
+    board.board().addUnit(2, ellipse(kTeacher));
+    board.board().addUnit(2, text(kTeacher, QStringLiteral("Hello, Mia!")));
+    board.board().addUnit(2, curve(kLeo, 5));
+    board.board().addUnit(2, rect(kLeo, 6, false));
+    board.board().clearUserUnits(kLeo, 2); // Leo's units of page 3 erased
+    board.board().addUnit(2, curve(kMia, 7));
+    board.board().addUnit(4, curve(kLeo, 8));
+    board.board().addUnit(4, curve(kTeacher, 9));
+    board.board().addUnit(5, curve(kMia, 10));
+    board.board().clearPage(5); // the teacher erased page 6
 }
 
 // Files the kept units of the material on the board and waits until they are all there; how many were filed.
@@ -415,14 +415,14 @@ void TestBoardKeeper::keptBoardComesBackWithOwners()
     QCOMPARE(restoreAll(keeper, makeBoard().get(), kBoard, QStringLiteral("702")), 0);
 
     // The restored board is kept on: an undo by its owner after the restart is kept too.
-    board->removeLastStroke(kLeo, 4);
+    board->board().removeLastStroke(kLeo, 4);
     keeper.flush();
     BoardKeeper again(m_path, kClass);
     auto third = makeBoard();
     QCOMPARE(restoreAll(again, third.get(), kBoard, kMaterial), 8);
-    QCOMPARE(looksOf(third->pageUnits(4)), looksOf(board->pageUnits(4)));
-    QCOMPARE(third->pageUnits(4).size(), 1);
-    QCOMPARE(third->pageUnits(4).at(0)->ownerId(), kTeacher);
+    QCOMPARE(looksOf(third->board().pageUnits(4)), looksOf(board->board().pageUnits(4)));
+    QCOMPARE(third->board().pageUnits(4).size(), 1);
+    QCOMPARE(third->board().pageUnits(4).at(0)->ownerId(), kTeacher);
 }
 
 void TestBoardKeeper::fileIsNamedOnlyForPlainIds()
@@ -445,8 +445,8 @@ void TestBoardKeeper::writesShortlyAfterChangesOwnerOnly()
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
     restoreAll(keeper, board.get(), kBoard, kMaterial);
-    board->addUnit(0, curve(kTeacher, 1));
-    board->addUnit(0, curve(kMia, 2));
+    board->board().addUnit(0, curve(kTeacher, 1));
+    board->board().addUnit(0, curve(kMia, 2));
     // Changes are written together, a moment later, not one write each.
     QVERIFY(!QFile::exists(m_path));
     QTRY_VERIFY(QFile::exists(m_path));
@@ -465,7 +465,7 @@ void TestBoardKeeper::keptOnLeaveRemovedAtClassEnd()
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
-        board->addUnit(1, curve(kTeacher, 1));
+        board->board().addUnit(1, curve(kTeacher, 1));
         // The leave hands the changes over at once.
         keeper.flush();
         keeper.waitWritten();
@@ -480,7 +480,7 @@ void TestBoardKeeper::keptOnLeaveRemovedAtClassEnd()
         // The class is over: the file goes, and what is drawn after is not written.
         keeper.finish();
         QVERIFY(!QFile::exists(m_path));
-        board->addUnit(1, curve(kTeacher, 2));
+        board->board().addUnit(1, curve(kTeacher, 2));
         keeper.flush();
         QVERIFY(!QFile::exists(m_path));
     }
@@ -502,7 +502,7 @@ void TestBoardKeeper::keptBoardsOfPastClassesGo()
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
-        board->addUnit(0, curve(kTeacher, 1));
+        board->board().addUnit(0, curve(kTeacher, 1));
     }
     for (const QString &name : stale + QStringList {QStringLiteral("notes.txt"), QFileInfo(m_path).fileName()}) {
         QFile file(joinPath(folder, name));
@@ -564,11 +564,11 @@ void TestBoardKeeper::unreadableFileRestoresNothing()
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 0);
-    QVERIFY(board->pageUnits(0).isEmpty());
+    QVERIFY(board->board().pageUnits(0).isEmpty());
     // The file is left for a look, under another name; the board is kept afresh.
     QVERIFY(QFile::exists(m_path + QStringLiteral(".unreadable")));
     QVERIFY(!QFile::exists(m_path));
-    board->addUnit(3, curve(kTeacher, 1));
+    board->board().addUnit(3, curve(kTeacher, 1));
     keeper.flush();
     BoardKeeper reader(m_path, kClass);
     QCOMPARE(restoreAll(reader, makeBoard().get(), kBoard, kMaterial), 1);
@@ -599,8 +599,8 @@ void TestBoardKeeper::recordsThatShowNothingAreDropped()
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 2);
-    QCOMPARE(board->pageUnits(0).size(), 2);
-    QCOMPARE(board->pageUnits(0).at(1)->ownerId(), kMia);
+    QCOMPARE(board->board().pageUnits(0).size(), 2);
+    QCOMPARE(board->board().pageUnits(0).at(1)->ownerId(), kMia);
     // What is kept from then on is what the board shows.
     keeper.waitWritten();
     QCOMPARE(recordsOf(fileRecords(m_path), QStringLiteral("add")).size(), 2);
@@ -613,7 +613,7 @@ void TestBoardKeeper::aChangeIsOneSmallRecord()
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 0);
     // A member's full share of the page: twenty strokes of the most points a stroke holds.
     for (int i = 0; i < 20; ++i)
-        board->addUnit(0, curve(kLeo, i, 4999));
+        board->board().addUnit(0, curve(kLeo, i, 4999));
     keeper.flush();
     keeper.waitWritten();
     QFile file(m_path);
@@ -623,8 +623,8 @@ void TestBoardKeeper::aChangeIsOneSmallRecord()
     QVERIFY(before.size() > 20 * 4999 * 5);
     // Mia draws a short stroke and takes it back, again and again: each is one small record after what was there.
     for (int i = 0; i < 10; ++i) {
-        board->addUnit(0, curve(kMia, i, 10));
-        board->removeLastStroke(kMia, 0);
+        board->board().addUnit(0, curve(kMia, i, 10));
+        board->board().removeLastStroke(kMia, 0);
     }
     keeper.flush();
     keeper.waitWritten();
@@ -635,7 +635,7 @@ void TestBoardKeeper::aChangeIsOneSmallRecord()
     QCOMPARE(appended.size(), 21); // ten adds, ten removals, and the end of the last line
     for (const QByteArray &line : appended)
         QVERIFY2(line.size() < 400, line.constData());
-    QCOMPARE(board->pageUnits(0).size(), 20);
+    QCOMPARE(board->board().pageUnits(0).size(), 20);
 }
 
 void TestBoardKeeper::tornLastRecordIsDroppedAlone()
@@ -645,12 +645,12 @@ void TestBoardKeeper::tornLastRecordIsDroppedAlone()
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
-        board->addUnit(0, curve(kTeacher, 1));
-        board->addUnit(0, curve(kMia, 2));
-        board->addUnit(1, text(kMia, QStringLiteral("dog")));
-        board->addUnit(0, curve(kMia, 3));
-        board->removeLastStroke(kMia, 0);
-        drawn = looksOf(board->pageUnits(0)) + looksOf(board->pageUnits(1));
+        board->board().addUnit(0, curve(kTeacher, 1));
+        board->board().addUnit(0, curve(kMia, 2));
+        board->board().addUnit(1, text(kMia, QStringLiteral("dog")));
+        board->board().addUnit(0, curve(kMia, 3));
+        board->board().removeLastStroke(kMia, 0);
+        drawn = looksOf(board->board().pageUnits(0)) + looksOf(board->board().pageUnits(1));
     }
     drainWork();
     // The program ended while it wrote a record: the file ends in the middle of it.
@@ -667,12 +667,12 @@ void TestBoardKeeper::tornLastRecordIsDroppedAlone()
         const int restored = restoreAll(keeper, board.get(), kBoard, kMaterial);
         qInstallMessageHandler(s_previousHandler);
         QCOMPARE(restored, 3);
-        QCOMPARE(looksOf(board->pageUnits(0)) + looksOf(board->pageUnits(1)), drawn);
+        QCOMPARE(looksOf(board->board().pageUnits(0)) + looksOf(board->board().pageUnits(1)), drawn);
         QCOMPARE(s_warnings.size(), 1);
         QVERIFY2(s_warnings.first().contains(QStringLiteral("last record was not written whole")),
             qPrintable(s_warnings.first()));
         // The torn end is gone: what is kept after it reads back without a warning.
-        board->addUnit(2, curve(kLeo, 4));
+        board->board().addUnit(2, curve(kLeo, 4));
     }
     drainWork();
     s_warnings.clear();
@@ -693,13 +693,13 @@ void TestBoardKeeper::rewrittenWithExactlyTheLiveUnits()
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
         for (int i = 0; i < 40; ++i)
-            board->addUnit(0, curve(i % 2 ? kMia : kLeo, i, 400));
+            board->board().addUnit(0, curve(i % 2 ? kMia : kLeo, i, 400));
         keeper.flush();
         keeper.waitWritten();
         // Most strokes taken back: the journal is twice its live units and more, and is rewritten with them alone.
         for (int i = 0; i < 15; ++i) {
-            board->removeLastStroke(kMia, 0);
-            board->removeLastStroke(kLeo, 0);
+            board->board().removeLastStroke(kMia, 0);
+            board->board().removeLastStroke(kLeo, 0);
         }
         keeper.flush();
         keeper.waitWritten();
@@ -710,8 +710,8 @@ void TestBoardKeeper::rewrittenWithExactlyTheLiveUnits()
         for (int i = 0; i < adds.size(); ++i)
             QCOMPARE(adds.at(i).value(QStringLiteral("id")).toInt(), i + 1);
         // One more undo, then the class is left: the file is rewritten once more, off the GUI thread.
-        board->removeLastStroke(kMia, 0);
-        live = looksOf(board->pageUnits(0));
+        board->board().removeLastStroke(kMia, 0);
+        live = looksOf(board->board().pageUnits(0));
     }
     drainWork();
     const QList<QJsonObject> records = fileRecords(m_path);
@@ -720,7 +720,7 @@ void TestBoardKeeper::rewrittenWithExactlyTheLiveUnits()
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 9);
-    QCOMPARE(looksOf(board->pageUnits(0)), live);
+    QCOMPARE(looksOf(board->board().pageUnits(0)), live);
 }
 
 void TestBoardKeeper::versionOneFileRestores()
@@ -741,9 +741,9 @@ void TestBoardKeeper::versionOneFileRestores()
 
     BoardKeeper keeper(m_path, kClass);
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 2);
-    QCOMPARE(looksOf(board->pageUnits(0)), looksOf({drawn.get(), written.get()}));
+    QCOMPARE(looksOf(board->board().pageUnits(0)), looksOf({drawn.get(), written.get()}));
     // It is kept on as a journal, and an undo after it is one record there.
-    board->removeLastStroke(kMia, 0);
+    board->board().removeLastStroke(kMia, 0);
     keeper.flush();
     keeper.waitWritten();
     const QList<QJsonObject> kept = fileRecords(m_path);
@@ -769,8 +769,8 @@ void TestBoardKeeper::restoredUpToWhatTheClassMayDraw()
         restoreAll(keeper, board.get(), kBoard, kMaterial);
         // More than one member's page allowance on one page.
         for (int i = 0; i < 21; ++i)
-            board->addUnit(0, curve(kMia, i, 5000));
-        board->addUnit(1, curve(kMia, 30, 5000));
+            board->board().addUnit(0, curve(kMia, i, 5000));
+        board->board().addUnit(1, curve(kMia, 30, 5000));
     }
     drainWork();
     BoardKeeper::Allowance two;
@@ -789,8 +789,8 @@ void TestBoardKeeper::restoredUpToWhatTheClassMayDraw()
     BoardKeeper keeper(m_path, kClass, one);
     auto board = makeBoard();
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), 21);
-    QCOMPARE(board->pageUnits(0).size(), 20);
-    QCOMPARE(board->pageUnits(1).size(), 1);
+    QCOMPARE(board->board().pageUnits(0).size(), 20);
+    QCOMPARE(board->board().pageUnits(1).size(), 1);
 }
 
 void TestBoardKeeper::removalsOutliveARestart_data()
@@ -820,33 +820,33 @@ void TestBoardKeeper::removalsOutliveARestart()
         auto keeper = std::make_unique<BoardKeeper>(m_path, kClass);
         auto board = makeBoard();
         restoreAll(*keeper, board.get(), kBoard, kMaterial);
-        board->addUnit(page, withId(curve(kTeacher, 4), 901));
+        board->board().addUnit(page, withId(curve(kTeacher, 4), 901));
         if (how != UndoNeverHeld)
-            board->addUnit(page, withId(curve(kMia, 1), 101));
+            board->board().addUnit(page, withId(curve(kMia, 1), 101));
         if (how != UndoNeverHeld && how != EraseSomeNeverHeld)
-            board->addUnit(page, withId(curve(kMia, 2), 102));
-        board->addUnit(page, withId(curve(kLeo, 5), 501));
+            board->board().addUnit(page, withId(curve(kMia, 2), 102));
+        board->board().addUnit(page, withId(curve(kLeo, 5), 501));
         switch (how) {
         case EraseMember:
-            board->clearUserUnits(kMia, page);
+            board->board().clearUserUnits(kMia, page);
             break;
         case UndoTwice:
-            board->removeLastStroke(kMia, page);
-            board->removeLastStroke(kMia, page);
+            board->board().removeLastStroke(kMia, page);
+            board->board().removeLastStroke(kMia, page);
             break;
         case ErasePage:
-            board->clearPage(page);
+            board->board().clearPage(page);
             break;
         case UndoNeverHeld: {
             UndoDrawData undo {kClass, page + 1};
             undo.units = QStringLiteral("101+1");
-            board->receiveUndo(from(kMia), undo);
+            board->board().receiveUndo(from(kMia), undo);
             break;
         }
         case EraseSomeNeverHeld: {
             ErasureData erase {kClass, kMaterial, page + 1, {}};
             erase.removed = kMia + QStringLiteral(":101+1");
-            board->receiveErasure(from(kMia), erase, false);
+            board->board().receiveErasure(from(kMia), erase, false);
             break;
         }
         default: {
@@ -887,17 +887,17 @@ void TestBoardKeeper::removalsOutliveARestart()
         const AuthorRanges removed = board->board().removedIds(page);
         QVERIFY2(removed.value(kMia).contains(101) && removed.value(kMia).contains(102),
             qPrintable(BoardManifest::rangesText(removed)));
-        const QStringList before = looksOf(board->pageUnits(page));
-        QCOMPARE(board->pageUnits(page).size(), how == ErasePage ? 0 : 2);
+        const QStringList before = looksOf(board->board().pageUnits(page));
+        QCOMPARE(board->board().pageUnits(page).size(), how == ErasePage ? 0 : 2);
         // Mia is back: her board offers the units again (its answer to the catch-up, a resend); they stay away.
-        board->slot_receiveNewDrawMsg(from(kMia), sentAgain(*board, miasFirst.get(), page));
-        board->slot_receiveNewDrawMsg(from(kMia), sentAgain(*board, miasSecond.get(), page));
-        QCOMPARE(looksOf(board->pageUnits(page)), before);
+        board->board().receiveNewDrawMsg(from(kMia), sentAgain(*board, miasFirst.get(), page));
+        board->board().receiveNewDrawMsg(from(kMia), sentAgain(*board, miasSecond.get(), page));
+        QCOMPARE(looksOf(board->board().pageUnits(page)), before);
         // What she draws anew is taken.
         std::unique_ptr<DrawLayer> miasNew(withId(curve(kMia, 3), 103 + quint64(restart)));
-        board->slot_receiveNewDrawMsg(from(kMia), sentAgain(*board, miasNew.get(), page));
-        QCOMPARE(board->pageUnits(page).size(), before.size() + 1);
-        board->removeLastStroke(kMia, page);
+        board->board().receiveNewDrawMsg(from(kMia), sentAgain(*board, miasNew.get(), page));
+        QCOMPARE(board->board().pageUnits(page).size(), before.size() + 1);
+        board->board().removeLastStroke(kMia, page);
         // Left again, and rewritten: the removals stay in the file for the next restart.
     }
 }
@@ -912,8 +912,8 @@ void TestBoardKeeper::removalsKeptWithinWhatABoardRemembers()
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
         for (int i = 0; i < most + 10; ++i)
-            board->addUnit(0, withId(curve(kMia, i, 2), 1000 + 2 * quint64(i)));
-        board->clearUserUnits(kMia, 0);
+            board->board().addUnit(0, withId(curve(kMia, i, 2), 1000 + 2 * quint64(i)));
+        board->board().clearUserUnits(kMia, 0);
         QCOMPARE(board->board().removedIds(0).value(kMia).rangeCount(), most);
     }
     drainWork();

@@ -9,12 +9,14 @@
 #include "protocol/TurnToPageData.h"
 #include "protocol/WBTextData.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "tests/support/BoardHearing.h"
 #include "tests/support/TestMain.h"
 #include "tests/whiteboard/BoardFixture.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/AnimationWebPage.h"
 #include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QJsonArray>
@@ -110,6 +112,8 @@ private:
     const ClassOutbox *outboxFor(Handed handed) const;
     static std::unique_ptr<DrawCurveUnit> stroke();
     static WBTextData text();
+    // A text the own user placed.
+    static TextUnit *ownText();
 
     QTemporaryDir m_tmp;
     UserList m_roster;
@@ -120,6 +124,8 @@ private:
     // The open class's id, which the inbox reads; emptied as the class is left.
     QString m_openClass;
     std::unique_ptr<ClassInbox> m_inbox;
+    // The view's board hearing the inbox, as the class's boards hand the board shown the class's drawing messages.
+    std::unique_ptr<QObject> m_hearing;
 };
 
 void TestBoardOutbox::initTestCase()
@@ -166,6 +172,15 @@ std::unique_ptr<DrawCurveUnit> TestBoardOutbox::stroke()
     auto unit = std::make_unique<DrawCurveUnit>(4, Qt::red, kOwnUid, false);
     for (const QPoint &point : {QPoint(100, 100), QPoint(200, 150), QPoint(300, 200)})
         unit->appendPoint(point);
+    return unit;
+}
+
+TextUnit *TestBoardOutbox::ownText()
+{
+    auto *unit = new TextUnit(Qt::blue, kOwnUid, QStringLiteral("DejaVu Sans"));
+    unit->setText(QStringLiteral("hello"));
+    unit->setFontSize(380);
+    unit->setRect(QRect(QPoint(1000, 2000), QPoint(4000, 5000)));
     return unit;
 }
 
@@ -266,13 +281,13 @@ void TestBoardOutbox::boardSendsOnceThroughItsOutbox()
             m_roster.setImProtocolVersion(kOtherUid, 2);
         // One segment, so that an old member's stroke is one message too.
         auto unit = stroke();
-        board->sendStroke(unit.get());
+        board->board().sendStroke(unit.get());
     } else if (action == QLatin1String("erase")) {
         board->on_btnErase_clicked();
     } else if (action == QLatin1String("undo")) {
-        board->sendUndoMsg();
+        board->board().undoOwn(board->currentPageIndex());
     } else {
-        emit board->signal_sendInputTextMsg(text());
+        board->board().fileOwnText(ownText());
     }
     checkSent(takeSent(), type, count, 2);
 }
@@ -301,13 +316,13 @@ void TestBoardOutbox::coursewareSendsOnceThroughItsOutbox()
         if (action.endsWith(QLatin1String("old member")))
             m_roster.setImProtocolVersion(kOtherUid, 2);
         auto unit = stroke();
-        board->sendStroke(unit.get());
+        board->board().sendStroke(unit.get());
     } else if (action == QLatin1String("erase")) {
         view->on_btnErase_clicked();
     } else if (action == QLatin1String("undo")) {
         view->on_btnUndo_clicked();
     } else if (action == QLatin1String("text")) {
-        emit board->signal_sendInputTextMsg(text());
+        board->board().fileOwnText(ownText());
     } else {
         view->slot_onWebTrigger(QStringLiteral(R"({"action":"open","id":3})"));
     }
@@ -343,12 +358,27 @@ void TestBoardOutbox::resourceReportCountsOnlyOnTheViewThatTurnsPages()
     QVERIFY(view->getPaintBoard()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+namespace {
+
+BoardModel &boardOf(WidgetWhiteBoard *board)
+{
+    return board->board();
+}
+
+BoardModel &boardOf(AnimationCoursewareView *view)
+{
+    return view->getPaintBoard()->board();
+}
+
+} // namespace
+
 template<typename View> void TestBoardOutbox::hear(View *view, Hearing hearing)
 {
     if (hearing == Hearing::NoInbox)
         return;
     view->setInbox(m_inbox.get());
-    view->connectDrawMsgSignals(hearing != Hearing::DrawingOff);
+    if (hearing != Hearing::DrawingOff)
+        m_hearing = pelto::test::hearDrawing(*m_inbox, boardOf(view));
     // The class window connects the page turn to the view the class shows.
     connect(m_inbox.get(), &ClassInbox::turnToPageReceived, view, &View::slot_receiveTurnToPageMsg);
     if (hearing == Hearing::ClassLeft)
@@ -397,7 +427,7 @@ void TestBoardOutbox::boardHearsTheClassThroughItsInbox()
     board->setOutbox(&m_outbox);
     hear(board, hearing);
     deliverStrokeAndTurn();
-    QCOMPARE(board->pageUnits(0).size(), strokes);
+    QCOMPARE(board->board().pageUnits(0).size(), strokes);
     QCOMPARE(board->currentPageIndex(), page);
 }
 
@@ -416,7 +446,7 @@ void TestBoardOutbox::coursewareHearsTheClassThroughItsInbox()
     view->setOutbox(&m_outbox);
     hear(view, hearing);
     deliverStrokeAndTurn();
-    QCOMPARE(view->getPaintBoard()->pageUnits(0).size(), strokes);
+    QCOMPARE(view->getPaintBoard()->board().pageUnits(0).size(), strokes);
     QCOMPARE(view->getPaintBoard()->currentPage(), page);
 }
 

@@ -2,10 +2,12 @@
 #include "core/ConfigFile.h"
 #include "core/GlobalDataMgr.h"
 #include "core/LogSummary.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "signal/MqttImSdk.h"
+#include "tests/support/BoardHearing.h"
 #include "tests/support/FakePdfEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
@@ -198,6 +200,8 @@ private:
     ClassOutbox m_outbox = classOutbox();
     // And the inbox it hears the class through.
     std::unique_ptr<ClassInbox> m_inbox = classInbox();
+    // The board hearing the inbox, as the class's boards hand the board shown the class's drawing messages.
+    std::unique_ptr<QObject> m_hearing;
 };
 
 void TestBoardReceiving::initTestCase()
@@ -220,7 +224,7 @@ void TestBoardReceiving::init()
     m_board->setUserList(&m_roster, kClassId);
     m_board->setOutbox(&m_outbox);
     m_board->setInbox(m_inbox.get());
-    m_board->connectDrawMsgSignals(true);
+    m_hearing = pelto::test::hearDrawing(*m_inbox, m_board->board());
     // The class window connects the page turn.
     connect(m_inbox.get(), &ClassInbox::turnToPageReceived, m_board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
 }
@@ -243,10 +247,10 @@ void TestBoardReceiving::deliver(int type, const QString &sender, const QJsonObj
 
 QStringList TestBoardReceiving::unitsOn(int page) const
 {
-    if (!m_board->hasPageEntry(page))
+    if (!m_board->board().hasPageEntry(page))
         return {QStringLiteral("<no entry>")};
     QStringList units;
-    for (const DrawLayer *unit : m_board->pageUnits(page))
+    for (const DrawLayer *unit : m_board->board().pageUnits(page))
         units.append(describe(unit));
     return units;
 }
@@ -397,9 +401,9 @@ void TestBoardReceiving::receive()
     QFETCH(QStringList, units);
     QFETCH(int, currentPage);
     QFETCH(QString, log);
-    m_board->addUnit(0, line(kTeacherUid, 1000));
-    m_board->addUnit(0, line(kOtherUid, 2000));
-    m_board->addUnit(0, line(kThirdUid, 3000));
+    m_board->board().addUnit(0, line(kTeacherUid, 1000));
+    m_board->board().addUnit(0, line(kOtherUid, 2000));
+    m_board->board().addUnit(0, line(kThirdUid, 3000));
 
     MessageCapture capture;
     deliver(type, sender, data);
@@ -421,7 +425,7 @@ void TestBoardReceiving::pointsAndColours()
     // A colour of 0 paints opaque blue; a point whose top bit is set reads back unsigned.
     deliver(305, kOtherUid, whole(kClassId, 2, 0, {packed(0, 5000), packed(10000, 5000)}, 0));
     deliver(305, kOtherUid, whole(kClassId, 1, 0, {-65436, 163845000}));
-    const QList<DrawLayer *> units = m_board->pageUnits(0);
+    const QList<DrawLayer *> units = m_board->board().pageUnits(0);
     QCOMPARE(units.size(), 2);
     QCOMPARE(units.at(0)->color(), QColor(0, 0, 255, 255));
     QCOMPARE(units.at(1)->color(), QColor(255, 0, 0, 255));
@@ -436,7 +440,7 @@ void TestBoardReceiving::burstRepaintsOnlyTheNewSegments()
     QList<CountingLine *> lines;
     for (int i = 0; i < 20; ++i) {
         lines << new CountingLine(500 + i * 400);
-        m_board->addUnit(0, lines.last());
+        m_board->board().addUnit(0, lines.last());
     }
     m_board->grab();
     for (const CountingLine *line : lines)
@@ -447,7 +451,7 @@ void TestBoardReceiving::burstRepaintsOnlyTheNewSegments()
     for (int start = 0; start < 120; start += 49)
         deliver(300, kOtherUid, segment(kClassId, 1, 1, 1, 0, points.mid(start, 50)));
     m_board->grab();
-    QCOMPARE(m_board->pageUnits(0).size(), 23);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 23);
     // The earlier units stay in the cache; only the three segments were painted into it.
     for (const CountingLine *line : lines)
         QCOMPARE(line->paints, 1);
@@ -508,7 +512,7 @@ void TestBoardReceiving::classTeacherTakenAtTheBrokersPace()
     TestServices::clock().stop();
     for (int i = 0; i < strokes; ++i)
         deliver(305, sender, whole(kClassId, 1, 0, most));
-    QCOMPARE(int(m_board->pageUnits(0).size()), landed);
+    QCOMPARE(int(m_board->board().pageUnits(0).size()), landed);
 }
 
 void TestBoardReceiving::heavyPageIsPaintedInSlices()
@@ -520,7 +524,7 @@ void TestBoardReceiving::heavyPageIsPaintedInSlices()
     QList<CountingLine *> lines;
     for (int i = 0; i < 20; ++i) {
         lines << new SlowLine(500 + i * 400);
-        m_board->addUnit(0, lines.last());
+        m_board->board().addUnit(0, lines.last());
     }
     auto painted = [&lines] {
         int count = 0;
@@ -677,23 +681,24 @@ void TestBoardReceiving::liveBroker()
     QVector<QPoint> curve;
     for (int i = 0; i < 120; ++i)
         curve.append(QPoint(100 + 50 * i, 3000 + (i % 7) * 10));
-    boardA->sendStroke(draw(new DrawCurveUnit(3, colour, kOwnUid, false), curve.mid(0, 30)));
-    boardA->sendStroke(draw(new DrawLineUnit(3, colour, kOwnUid), corners));
-    boardA->sendStroke(draw(new DrawRectUnit(3, colour, kOwnUid, false), corners));
-    boardA->sendStroke(draw(new DrawRectUnit(3, colour, kOwnUid, true), corners));
-    boardA->sendStroke(draw(new DrawSquareUnit(3, colour, kOwnUid), corners));
-    boardA->sendStroke(draw(new DrawEllipseUnit(3, colour, kOwnUid), corners));
-    boardA->sendStroke(draw(new DrawCircleUnit(3, colour, kOwnUid), corners));
-    boardA->sendStroke(draw(new DrawArrowLineUnit(3, colour, kOwnUid), corners));
+    boardA->board().sendStroke(draw(new DrawCurveUnit(3, colour, kOwnUid, false), curve.mid(0, 30)));
+    boardA->board().sendStroke(draw(new DrawLineUnit(3, colour, kOwnUid), corners));
+    boardA->board().sendStroke(draw(new DrawRectUnit(3, colour, kOwnUid, false), corners));
+    boardA->board().sendStroke(draw(new DrawRectUnit(3, colour, kOwnUid, true), corners));
+    boardA->board().sendStroke(draw(new DrawSquareUnit(3, colour, kOwnUid), corners));
+    boardA->board().sendStroke(draw(new DrawEllipseUnit(3, colour, kOwnUid), corners));
+    boardA->board().sendStroke(draw(new DrawCircleUnit(3, colour, kOwnUid), corners));
+    boardA->board().sendStroke(draw(new DrawArrowLineUnit(3, colour, kOwnUid), corners));
     rosterA.setImProtocolVersion(kThirdUid, 2);
-    boardA->sendStroke(draw(new DrawCurveUnit(3, colour, kOwnUid, false), curve));
+    boardA->board().sendStroke(draw(new DrawCurveUnit(3, colour, kOwnUid, false), curve));
     TextUnit note(colour, kOwnUid, QStringLiteral("DejaVu Sans"));
     note.setText(QStringLiteral("Hi"));
     note.setFontSize(380);
     note.setRect(QRect(QPoint(1000, 2000), QPoint(4000, 5000)));
-    boardA->sendInputTextMsg(BoardMessages::makeTextData(note, boardA->boardPage()));
-    boardA->sendUndoMsg();
-    boardA->sendErasureMsg();
+    boardA->board().outbox()->toClass(
+        BoardMessages::makeTextData(note, boardA->board().boardPage()), MessageType::WBText);
+    boardA->board().undoOwn(boardA->currentPageIndex());
+    boardA->board().eraseOwn(boardA->currentPageIndex());
     boardA->sendPageTurn(3);
     const int count = 8 + 3 + 4;
     QCOMPARE(sent->size(), count);
@@ -715,10 +720,10 @@ void TestBoardReceiving::liveBroker()
     };
     for (int i = 0; i < 12; ++i)
         QVERIFY(relay(i));
-    QTRY_COMPARE_WITH_TIMEOUT(m_board->pageUnits(1).size(), 8 + 3 + 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->board().pageUnits(1).size(), 8 + 3 + 1, kWait);
 
     // The same units on the same page: points, colour and the relaying member as owner.
-    const QList<DrawLayer *> rebuilt = m_board->pageUnits(1);
+    const QList<DrawLayer *> rebuilt = m_board->board().pageUnits(1);
     for (DrawLayer *layer : rebuilt) {
         QCOMPARE(layer->ownerId(), kOtherUid);
         QCOMPARE(layer->color(), colour);
@@ -741,9 +746,9 @@ void TestBoardReceiving::liveBroker()
 
     // Undo takes the text back, erase the member's whole page, and the teacher's turn shows page 3.
     QVERIFY(relay(12));
-    QTRY_COMPARE_WITH_TIMEOUT(m_board->pageUnits(1).size(), 11, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->board().pageUnits(1).size(), 11, kWait);
     QVERIFY(relay(13));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_board->hasPageEntry(1), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_board->board().hasPageEntry(1), kWait);
     QVERIFY(relay(14));
     QTRY_COMPARE_WITH_TIMEOUT(m_board->currentPageIndex(), 2, kWait);
 
@@ -763,7 +768,7 @@ void TestBoardReceiving::pageTurnBurstRendersOnce()
     m_board->setUserList(&m_roster, kClassId);
     m_board->setOutbox(&m_outbox);
     m_board->setInbox(m_inbox.get());
-    m_board->connectDrawMsgSignals(true);
+    m_hearing = pelto::test::hearDrawing(*m_inbox, m_board->board());
     connect(m_inbox.get(), &ClassInbox::turnToPageReceived, m_board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
     const int rendersBefore = m_window->engine()->renderCalls;
 
@@ -835,7 +840,7 @@ void TestBoardReceiving::textIsCutToWhatATextHolds()
             .toJson());
     // Cut, not dropped: the sender's board holds the text, and its undo must take back this one.
     QCOMPARE(unitsOn(0), QStringList {QStringLiteral("1002 text")});
-    const auto *unit = dynamic_cast<const TextUnit *>(m_board->pageUnits(0).first());
+    const auto *unit = dynamic_cast<const TextUnit *>(m_board->board().pageUnits(0).first());
     QCOMPARE(unit->text().size(), keptText.size());
     QCOMPARE(unit->text(), keptText);
     QCOMPARE(unit->fontSize(), keptFontSize);
@@ -857,7 +862,7 @@ void TestBoardReceiving::textIsCutToWhatATextHolds()
     }
     QCOMPARE(inked > 0, lineSlots <= 2);
     deliver(306, kOtherUid, undo(kClassId));
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
 }
 
 void TestBoardReceiving::textsCountTheirCharacters()
@@ -883,7 +888,7 @@ void TestBoardReceiving::textsCountTheirCharacters()
     QCOMPARE(capture.text().count(QStringLiteral("drawing from 1002 dropped: more than 2000 points a second")), 1);
     TestServices::clock().advance(1000 * TextUnit::kMaxChars / StrokeAllowance::kPointsPerSecond);
     deliver(304, kOtherUid, longText(fit + 3));
-    QCOMPARE(m_board->pageUnits(0).size(), fit + 2);
+    QCOMPARE(m_board->board().pageUnits(0).size(), fit + 2);
 }
 
 void TestBoardReceiving::floodWritesBoundedLines_data()
@@ -999,7 +1004,7 @@ void TestBoardReceiving::authorTakenOnlyFromTheTeacher()
     MessageCapture capture;
     for (int i = 0; i < 5; ++i)
         deliver(type, sender, authored(data, author));
-    const QList<DrawLayer *> units = m_board->pageUnits(0);
+    const QList<DrawLayer *> units = m_board->board().pageUnits(0);
     QCOMPARE(units.size(), 5);
     for (const DrawLayer *unit : units)
         QCOMPARE(unit->ownerId(), owner);
@@ -1013,10 +1018,10 @@ void TestBoardReceiving::authorTakenOnlyFromTheTeacher()
     // The unit is taken back by its owner's undo, not by its sender's.
     if (owner != sender)
         deliver(306, sender, undo(kClassId));
-    QCOMPARE(m_board->pageUnits(0).size(), 5);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 5);
     if (m_roster.contains(owner)) {
         deliver(306, owner, undo(kClassId));
-        QCOMPARE(m_board->pageUnits(0).size(), 4);
+        QCOMPARE(m_board->board().pageUnits(0).size(), 4);
     }
 }
 
@@ -1025,8 +1030,8 @@ void TestBoardReceiving::passedOnUnitsGoBeforeLiveOnes()
     // The teacher brings this member level with pages 1 and 3 while the class draws on: the units passed on go in
     // the teacher's order from the page's start, what the class draws meanwhile after them.
     const QVector<int> two {packed(1000, 1000), packed(2000, 2000)};
-    m_board->addUnit(0, line(kOwnUid, 1000));
-    m_board->addUnit(0, line(kThirdUid, 2000));
+    m_board->board().addUnit(0, line(kOwnUid, 1000));
+    m_board->board().addUnit(0, line(kThirdUid, 2000));
     deliver(303, kTeacherUid, erase(kClassId));
     QCOMPARE(unitsOn(0), QStringList {"<no entry>"});
     deliver(305, kTeacherUid, authored(whole(kClassId, 1, 0, two), kOtherUid));
@@ -1067,14 +1072,14 @@ void TestBoardReceiving::undoAndEraseActAlikeAfterACatchUp()
     fillRoster(teacherRoster, kTeacherUid);
     teacher->setUserList(&teacherRoster, kClassId);
     teacher->setInbox(m_inbox.get());
-    teacher->connectDrawMsgSignals(true);
+    const auto teacherHearing = pelto::test::hearDrawing(*m_inbox, teacher->board());
     UserList studentRoster;
     fillRoster(studentRoster, kOwnUid);
     student->setUserList(&studentRoster, kClassId);
     student->setOutbox(&m_outbox);
     student->setInbox(m_inbox.get());
     // This test's other board stays out of it.
-    m_board->connectDrawMsgSignals(false);
+    m_hearing.reset();
 
     const QVector<int> two {packed(1000, 1000), packed(2000, 2000)};
     QJsonObject onSecond = whole(kClassId, 5, 0, two);
@@ -1082,35 +1087,35 @@ void TestBoardReceiving::undoAndEraseActAlikeAfterACatchUp()
     deliver(305, kOtherUid, whole(kClassId, 1, 0, two));
     deliver(305, kThirdUid, whole(kClassId, 2, 0, two));
     deliver(304, kOtherUid, text(kClassId, {packed(1000, 1000), packed(4000, 5000)}));
-    teacher->addUnit(0, line(kTeacherUid, 4000));
+    teacher->board().addUnit(0, line(kTeacherUid, 4000));
     deliver(305, kThirdUid, whole(kClassId, 3, 0, two));
     deliver(305, kOtherUid, onSecond);
     // The student comes in now.
-    student->connectDrawMsgSignals(true);
+    const auto studentHearing = pelto::test::hearDrawing(*m_inbox, student->board());
     const QStringList teachersPage
         = {"1002 curve", "1003 line", "1002 text", "9001 line", "1003 rect", "1001 line", "1003 curve"};
 
     // Page 2 first, then the shown page; the student draws meanwhile, and another member too.
     const ImMsgInfo fromTeacher {kTeacherUid};
     auto catchUp = [&](int page) {
-        student->slot_receiveErasureMsg(fromTeacher, ErasureData {kClassId, QStringLiteral("m7"), page + 1, {}});
+        student->board().takeErasure(fromTeacher, ErasureData {kClassId, QStringLiteral("m7"), page + 1, {}});
         const BoardMessages::Page at {kClassId, QStringLiteral("m7"), page, teacher->pageImageSize()};
-        for (DrawLayer *layer : teacher->pageUnits(page)) {
+        for (DrawLayer *layer : teacher->board().pageUnits(page)) {
             if (const auto *drawn = dynamic_cast<const TextUnit *>(layer)) {
                 WBTextData data = BoardMessages::makeTextData(*drawn, at);
                 data.author = layer->ownerId();
-                student->slot_receiveWBTextMsg(fromTeacher, data);
+                student->board().takeTextMsg(fromTeacher, data);
             } else {
                 DrawUnitEntity data = BoardMessages::makeEntity(*dynamic_cast<const DrawUnit *>(layer), at, false);
                 data.author = layer->ownerId();
-                student->slot_receiveNewDrawMsg(fromTeacher, data);
+                student->board().takeNewDrawMsg(fromTeacher, data);
             }
-            if (page == 0 && layer == teacher->pageUnits(0).at(1)) {
+            if (page == 0 && layer == teacher->board().pageUnits(0).at(1)) {
                 auto *own = new DrawLineUnit(3, Qt::red, kOwnUid);
                 own->appendPoint(QPoint(100, 100));
                 own->appendPoint(QPoint(9000, 100));
-                student->addUnit(0, own);
-                teacher->addUnit(0, line(kOwnUid, 100));
+                student->board().addUnit(0, own);
+                teacher->board().addUnit(0, line(kOwnUid, 100));
                 deliver(305, kThirdUid, whole(kClassId, 1, 0, two));
             }
         }
@@ -1120,7 +1125,7 @@ void TestBoardReceiving::undoAndEraseActAlikeAfterACatchUp()
     catchUp(0);
     auto units = [](WidgetWhiteBoard *board, int page) {
         QStringList described;
-        for (const DrawLayer *unit : board->pageUnits(page))
+        for (const DrawLayer *unit : board->board().pageUnits(page))
             described.append(describe(unit));
         return described;
     };
@@ -1139,8 +1144,8 @@ void TestBoardReceiving::undoAndEraseActAlikeAfterACatchUp()
     QCOMPARE(units(teacher, 0), (QStringList {"1002 curve", "9001 line", "1001 line"}));
     QCOMPARE(units(student, 0), units(teacher, 0));
     deliver(303, kOtherUid, ErasureData {kClassId, QStringLiteral("m7"), 2, {}}.toJson());
-    QVERIFY(!teacher->hasPageEntry(1));
-    QVERIFY(!student->hasPageEntry(1));
+    QVERIFY(!teacher->board().hasPageEntry(1));
+    QVERIFY(!student->board().hasPageEntry(1));
 }
 
 void TestBoardReceiving::pageOfSeveralFullSharesIsTakenWhole()
@@ -1161,19 +1166,19 @@ void TestBoardReceiving::pageOfSeveralFullSharesIsTakenWhole()
             TestServices::clock().advance(refill);
         }
     }
-    QCOMPARE(m_board->pageUnits(0).size(), perMember * authors.size());
+    QCOMPARE(m_board->board().pageUnits(0).size(), perMember * authors.size());
     QVERIFY2(!capture.contains(QStringLiteral("dropped")), qPrintable(capture.text().left(2000)));
 
     // One unit more fills a member's share; the one after does not fit.
     deliver(305, kTeacherUid, authored(whole(kClassId, 1, 0, curvePoints(unitPoints, 900)), kOtherUid));
     TestServices::clock().advance(refill);
     deliver(305, kTeacherUid, authored(whole(kClassId, 1, 0, curvePoints(unitPoints, 901)), kOtherUid));
-    QCOMPARE(m_board->pageUnits(0).size(), perMember * authors.size() + 1);
+    QCOMPARE(m_board->board().pageUnits(0).size(), perMember * authors.size() + 1);
     QVERIFY2(capture.contains(QStringLiteral("drawing from 1002 (passed on by 9001) dropped: its units on page 1")),
         qPrintable(capture.text().left(2000)));
     // Another member's units still fit in its own share.
     deliver(305, kThirdUid, whole(kClassId, 1, 0, curvePoints(unitPoints, 902)));
-    QCOMPARE(m_board->pageUnits(0).size(), perMember * authors.size() + 2);
+    QCOMPARE(m_board->board().pageUnits(0).size(), perMember * authors.size() + 2);
 }
 
 PELTO_QTEST_MAIN(TestBoardReceiving)

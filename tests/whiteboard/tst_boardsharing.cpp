@@ -1,4 +1,5 @@
 #include "core/BuiltinSettings.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -190,7 +191,7 @@ void TestBoardSharing::colours()
     // What a sent stroke carries.
     m_roster.setImProtocolVersion(kOtherUid, 2);
     auto unit = makeUnit(QStringLiteral("line"), {QPoint(0, 0), QPoint(5000, 2500)}, colour);
-    m_board->sendStroke(unit.get());
+    m_board->board().sendStroke(unit.get());
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
     const QString detail
@@ -225,7 +226,7 @@ void TestBoardSharing::segments()
     const QVector<QPoint> points = horizontalPoints(count);
     auto unit = makeUnit(QStringLiteral("curve"), points);
     MessageCapture capture;
-    m_board->sendStroke(unit.get());
+    m_board->board().sendStroke(unit.get());
     const QList<QJsonObject> sent = takeSent();
     QList<int> actualSizes;
     QList<int> actualStarts;
@@ -288,7 +289,7 @@ void TestBoardSharing::shapes()
         ? QVector<QPoint> {rel(100, 100), rel(200, 100)}
         : QVector<QPoint> {QPoint(1000, 2000), QPoint(3000, 6000)};
     auto unit = makeUnit(kind, corners);
-    m_board->sendStroke(unit.get());
+    m_board->board().sendStroke(unit.get());
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
     const QJsonObject data = sent.at(0).value(QLatin1String("data")).toObject();
@@ -327,7 +328,7 @@ void TestBoardSharing::ellipseOutline()
     QFETCH(QRect, box);
     m_roster.setImProtocolVersion(kOtherUid, 2);
     auto unit = makeUnit(kind, {rel(box.left(), box.top()), rel(box.right(), box.bottom())});
-    m_board->sendStroke(unit.get());
+    m_board->board().sendStroke(unit.get());
     QVector<QPoint> outline;
     const QList<QVector<QPoint>> segments = segmentPoints(takeSent());
     QVERIFY(!segments.isEmpty());
@@ -374,7 +375,7 @@ void TestBoardSharing::arrowHeadsStayOnThePage()
     if (!whole)
         m_roster.setImProtocolVersion(kOtherUid, 2);
     auto unit = makeUnit(QStringLiteral("arrow"), {rel(start.x(), start.y()), rel(tip.x(), tip.y())});
-    m_board->sendStroke(unit.get());
+    m_board->board().sendStroke(unit.get());
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
     const QJsonObject data = sent.at(0).value(QLatin1String("data")).toObject();
@@ -411,7 +412,7 @@ void TestBoardSharing::protocolChoice()
     m_roster.setIsInChannel(kOtherUid, inChannel);
     auto unit = makeUnit(QStringLiteral("curve"), {QPoint(5000, 2500), QPoint(6000, 2500)});
     MessageCapture capture;
-    m_board->sendStroke(unit.get());
+    m_board->board().sendStroke(unit.get());
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).value(QLatin1String("type")).toInt(), type);
@@ -457,21 +458,23 @@ void TestBoardSharing::exactPayloads()
     auto unit = makeUnit(QStringLiteral("curve"), {QPoint(5000, 2500), QPoint(6000, 2500)});
     if (action == QLatin1String("segment")) {
         m_roster.setImProtocolVersion(kOtherUid, 2);
-        m_board->sendStroke(unit.get());
+        m_board->board().sendStroke(unit.get());
     } else if (action == QLatin1String("whole")) {
-        m_board->sendStroke(unit.get());
+        m_board->board().sendStroke(unit.get());
     } else if (action == QLatin1String("erase")) {
-        m_board->sendErasureMsg();
+        m_board->board().eraseOwn(m_board->currentPageIndex());
     } else if (action == QLatin1String("erase button")) {
         m_board->on_btnErase_clicked();
     } else if (action == QLatin1String("undo")) {
-        m_board->sendUndoMsg();
+        m_board->board().undoOwn(m_board->currentPageIndex());
     } else if (action == QLatin1String("text")) {
         TextUnit text(QColor(QStringLiteral("#f54330")), kOwnUid, QStringLiteral("DejaVu Sans"));
         text.setText(QStringLiteral("Hi\nthere"));
         text.setFontSize(380);
         text.setRect(QRect(QPoint(1000, 2000), QPoint(4000, 5000)));
-        m_board->sendInputTextMsg(BoardMessages::makeTextData(text, m_board->boardPage()));
+        // The 304 as the board sends a placed text, on the wire.
+        m_board->board().outbox()->toClass(
+            BoardMessages::makeTextData(text, m_board->board().boardPage()), MessageType::WBText);
     } else if (action == QLatin1String("page")) {
         m_board->sendPageTurn(3);
     }
@@ -523,10 +526,11 @@ void TestBoardSharing::pageTurnByRoleAndRoster()
     // Without a roster nothing at all goes out.
     if (!roster) {
         auto unit = makeUnit(QStringLiteral("curve"), {QPoint(1, 1), QPoint(2, 2)});
-        m_board->sendStroke(unit.get());
+        m_board->board().sendStroke(unit.get());
         m_board->board().sendSegmentedDrawMsg(unit.get(), 50);
-        m_board->sendErasureMsg();
-        m_board->sendUndoMsg();
+        m_board->board().eraseOwn(0);
+        m_board->board().undoOwn(0);
+        QVERIFY(m_board->board().fileOwnText(new TextUnit(Qt::blue, kOwnUid, QStringLiteral("DejaVu Sans"))));
         QVERIFY(takeSent().isEmpty());
     }
 }

@@ -10,6 +10,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/support/BoardHearing.h"
 #include "tests/support/ClassRoster.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
@@ -135,19 +136,19 @@ void TestBoardUndoLoop::everyUndoTakesBackItsStrokeAlone()
     board.resize(965, 500);
     board.setUserList(&roster, kClassId);
     board.setInbox(&inbox);
-    board.connectDrawMsgSignals(true);
+    auto hearing = pelto::test::hearDrawing(inbox, board.board());
     const QString path = m_dir.filePath(QStringLiteral("boards/50001-9001.json"));
     auto keeper = std::make_unique<BoardKeeper>(path, kClassId);
     QSignalSpy restored(keeper.get(), &BoardKeeper::restored);
     keeper->restore(&board.board(), QStringLiteral("pdf"), QString());
     QTRY_VERIFY(!restored.isEmpty());
     // The class's units before the loop: Mia's own earlier strokes among them, which her undos must not reach.
-    board.addUnit(0, curve(kTeacher, 1, 400));
-    board.addUnit(0, curve(kMia, 2, 300));
-    board.addUnit(0, curve(kLeo, 3, 500));
-    board.addUnit(0, curve(kMia, 4, 200));
-    board.addUnit(0, curve(kLeo, 5, 30));
-    const QStringList before = looksOf(board.pageUnits(0));
+    board.board().addUnit(0, curve(kTeacher, 1, 400));
+    board.board().addUnit(0, curve(kMia, 2, 300));
+    board.board().addUnit(0, curve(kLeo, 3, 500));
+    board.board().addUnit(0, curve(kMia, 4, 200));
+    board.board().addUnit(0, curve(kLeo, 5, 30));
+    const QStringList before = looksOf(board.board().pageUnits(0));
 
     pelto::test::MqttTestPeer mia(QStringLiteral("client_student_") + kMia);
     QVERIFY2(mia.connectTo(m_broker.uri()), qPrintable(mia.errorString()));
@@ -160,8 +161,8 @@ void TestBoardUndoLoop::everyUndoTakesBackItsStrokeAlone()
     }
     // One last stroke, kept: once it is on the board, every message before it was handled.
     QVERIFY(mia.publish(topic, stroke(++number, pairs)));
-    QTRY_VERIFY_WITH_TIMEOUT(board.pageUnits(0).size() == before.size() + 1, 20000);
-    const QStringList after = looksOf(board.pageUnits(0));
+    QTRY_VERIFY_WITH_TIMEOUT(board.board().pageUnits(0).size() == before.size() + 1, 20000);
+    const QStringList after = looksOf(board.board().pageUnits(0));
     QCOMPARE(after.mid(0, before.size()), before);
     QCOMPARE(after.last().section(QLatin1Char(' '), 0, 0), kMia);
     QCOMPARE(after.last().count(QLatin1Char(',')), 10);
@@ -175,8 +176,8 @@ void TestBoardUndoLoop::everyUndoTakesBackItsStrokeAlone()
     QSignalSpy back(&reader, &BoardKeeper::restored);
     reader.restore(&again.board(), QStringLiteral("pdf"), QString());
     QTRY_VERIFY(!back.isEmpty());
-    QCOMPARE(looksOf(again.pageUnits(0)), after);
-    board.connectDrawMsgSignals(false);
+    QCOMPARE(looksOf(again.board().pageUnits(0)), after);
+    hearing.reset();
     mia.disconnectFrom();
 }
 

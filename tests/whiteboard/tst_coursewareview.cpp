@@ -462,7 +462,7 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
     const int shown = m_view->getCurrentPage();
     int unitsWhenTurned = -1;
     connect(m_view, &AnimationCoursewareView::signal_returnPageNum, this,
-        [&](int current) { unitsWhenTurned = board->pageUnits(current - 1).size(); });
+        [&](int current) { unitsWhenTurned = board->board().pageUnits(current - 1).size(); });
     const QVector<int> points {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
     if (type == 305) {
         DrawUnitEntity entity;
@@ -474,7 +474,7 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
         entity.size = 3;
         entity.ptArray = points;
         entity.author = author;
-        m_view->slot_receiveNewDrawMsg(from(kTeacherUid), entity);
+        m_view->getPaintBoard()->board().takeNewDrawMsg(from(kTeacherUid), entity);
     } else {
         WBTextData text;
         text.classid = kClassId;
@@ -484,12 +484,12 @@ void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst()
         text.fontSize = 400;
         text.text = QStringLiteral("Hi");
         text.author = author;
-        m_view->slot_receiveWBTextMsg(from(kTeacherUid), text);
+        m_view->getPaintBoard()->board().takeTextMsg(from(kTeacherUid), text);
     }
-    QCOMPARE(board->pageUnits(3).size(), 1);
+    QCOMPARE(board->board().pageUnits(3).size(), 1);
     if (!author.isEmpty()) {
         // Filed on its page as the member's, and the student stays where she is.
-        QCOMPARE(board->pageUnits(3).first()->ownerId(), author);
+        QCOMPARE(board->board().pageUnits(3).first()->ownerId(), author);
         QCOMPARE(m_view->getCurrentPage(), shown);
         QVERIFY(shown != 3);
         return;
@@ -509,7 +509,7 @@ void TestCoursewareView::drawMessagesOfOthersAreDropped_data()
         << kTeacherUid << QStringLiteral("other")
         << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:other, currentClassID:%1").arg(kClassId);
     QTest::newRow("not a member") << QStringLiteral("x9") << kClassId
-                                  << QStringLiteral("<H5> 305 from x9 dropped: not a member of the class");
+                                  << QStringLiteral("<WhiteBoard> 305 from x9 dropped: not a member of the class");
 }
 
 void TestCoursewareView::drawMessagesOfOthersAreDropped()
@@ -526,9 +526,9 @@ void TestCoursewareView::drawMessagesOfOthersAreDropped()
     entity.type = DrawUnitEntity::kCurve;
     entity.ptArray = {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-    m_view->slot_receiveNewDrawMsg(from(sender), entity);
+    m_view->getPaintBoard()->board().takeNewDrawMsg(from(sender), entity);
     QCOMPARE(m_view->getCurrentPage(), 0);
-    QVERIFY(m_view->getPaintBoard()->pageUnits(2).isEmpty());
+    QVERIFY(m_view->getPaintBoard()->board().pageUnits(2).isEmpty());
 }
 
 void TestCoursewareView::pageTriggerGoesToTheClass()
@@ -582,8 +582,8 @@ void TestCoursewareView::rosterGoneWithTheClass()
     entity.page = 1;
     entity.type = DrawUnitEntity::kCurve;
     entity.ptArray = {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
-    m_view->slot_receiveNewDrawMsg(from(kOtherUid), entity);
-    m_view->slot_receiveUndoDrawMsg(from(kOtherUid), UndoDrawData {kClassId, 1});
+    m_view->getPaintBoard()->board().takeNewDrawMsg(from(kOtherUid), entity);
+    m_view->getPaintBoard()->board().takeUndo(from(kOtherUid), UndoDrawData {kClassId, 1});
     m_view->slot_receiveTurnToPageMsg(from(kTeacherUid), TurnToPageData {kClassId, kMid, 0, 3});
     QTest::keyClicks(board->textBox()->findChild<QTextEdit *>(QStringLiteral("textEdit")), QStringLiteral("Hi"));
     board->resetPaintTool();
@@ -596,7 +596,7 @@ void TestCoursewareView::rosterGoneWithTheClass()
     QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
     QTest::mouseMove(board, QPoint(400, 260));
     QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, QPoint(400, 260));
-    QVERIFY(board->pageUnits(0).isEmpty());
+    QVERIFY(board->board().pageUnits(0).isEmpty());
     QCOMPARE(m_view->getCurrentPage(), 0);
     QVERIFY2(m_sent->isEmpty(), qPrintable(m_sent->join(QLatin1Char('\n'))));
 
@@ -626,9 +626,9 @@ void TestCoursewareView::floodWritesBoundedLines()
     erase.toPage = 1;
     pelto::test::MessageCapture capture;
     for (int i = 0; i < 100; ++i) {
-        m_view->slot_receiveNewDrawMsg(from(kOtherUid), entity);
+        m_view->getPaintBoard()->board().takeNewDrawMsg(from(kOtherUid), entity);
         m_view->slot_receiveClickElementMsg(from(kOtherUid), trigger);
-        m_view->slot_receiveErasureMsg(from(kOtherUid), erase);
+        m_view->getPaintBoard()->board().takeErasure(from(kOtherUid), erase);
     }
     const QStringList lines = capture.messages();
     for (const QString &line : lines)

@@ -2,6 +2,7 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "tests/support/BoardHearing.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "tests/whiteboard/BoardFixture.h"
@@ -80,7 +81,7 @@ void drawStroke(QWidget *board, int band, int points)
 QList<QVector<QPoint>> strokesOn(const WidgetWhiteBoard *board, int page)
 {
     QList<QVector<QPoint>> strokes;
-    for (const DrawLayer *layer : board->pageUnits(page)) {
+    for (const DrawLayer *layer : board->board().pageUnits(page)) {
         const auto *unit = dynamic_cast<const DrawUnit *>(layer);
         if (!unit)
             continue;
@@ -262,7 +263,7 @@ void TestDrawingInput::pressOutsideThePageStartsNothing()
     QVERIFY(m_board->isMousePressed());
     move(m_board, QPoint(400, 250));
     release(m_board, QPoint(400, 250));
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
     QVERIFY(takeSent().isEmpty());
     QVERIFY(!m_board->isMousePressed());
 }
@@ -272,7 +273,7 @@ void TestDrawingInput::clickWithoutMoveSendsTwoPointCurve()
     m_board->on_btnPen_clicked(true);
     press(m_board, QPoint(300, 200));
     release(m_board, QPoint(300, 200));
-    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 1);
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(MessageType::WBDraw_New));
@@ -338,11 +339,11 @@ void TestDrawingInput::longStrokeGoesOutInPartsEveryMemberTakes()
     QCOMPARE(joined.size(), drawn.size());
     QCOMPARE(joined, drawn);
     // Three units here, as on every member's board; one undo takes them all.
-    QCOMPARE(m_board->pageUnits(0).size(), 3);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 3);
     if (wholeStrokes)
         QCOMPARE(sent.size(), 3);
-    m_board->undoOwnLastStroke(0);
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    m_board->board().undoOwn(0);
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
 }
 
 void TestDrawingInput::ownStrokePastThePageBoundIsNotPlaced()
@@ -351,7 +352,7 @@ void TestDrawingInput::ownStrokePastThePageBoundIsNotPlaced()
     auto *most = new DrawCurveUnit(3, Qt::red, kOwnUid, false);
     for (int i = 0; i < StrokeAllowance::kPagePoints - 10; ++i)
         most->appendPoint(QPoint(i % 10000, 100));
-    m_board->addUnit(0, most);
+    m_board->board().addUnit(0, most);
     m_board->on_btnPen_clicked(true);
     // A stroke of 12 points would make the members' boards drop it: it is neither placed nor sent.
     MessageCapture capture;
@@ -359,7 +360,7 @@ void TestDrawingInput::ownStrokePastThePageBoundIsNotPlaced()
     for (int i = 1; i < 11; ++i)
         move(m_board, QPoint(200 + 5 * i, 100));
     release(m_board, QPoint(260, 100));
-    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 1);
     QVERIFY(takeSent().isEmpty());
     QVERIFY2(capture.contains(QStringLiteral("stroke not placed")), qPrintable(capture.text()));
     // One of 10 points still fits.
@@ -367,7 +368,7 @@ void TestDrawingInput::ownStrokePastThePageBoundIsNotPlaced()
     for (int i = 1; i < 9; ++i)
         move(m_board, QPoint(200 + 5 * i, 200));
     release(m_board, QPoint(250, 200));
-    QCOMPARE(m_board->pageUnits(0).size(), 2);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 2);
     QCOMPARE(takeSent().size(), 1);
 }
 
@@ -399,7 +400,7 @@ void TestDrawingInput::drawerKeepsToTheMembersRate()
     peer->setOutbox(&peerOutbox);
     const std::unique_ptr<ClassInbox> peerInbox = classInbox();
     peer->setInbox(peerInbox.get());
-    peer->connectDrawMsgSignals(true);
+    const auto peerHearing = pelto::test::hearDrawing(*peerInbox, peer->board());
     auto relay = [this] {
         for (const QJsonObject &envelope : takeSent()) {
             SendAndReceiveMsg::instance()->receiveMsg(memberMessage(envelope.value(QLatin1String("type")).toInt(),
@@ -425,8 +426,7 @@ void TestDrawingInput::drawerKeepsToTheMembersRate()
     QVERIFY2(!capture.contains(QStringLiteral("drawing from s2 dropped")), qPrintable(capture.text()));
 
     // The drawer's undo takes the same stroke on both boards.
-    m_board->undoOwnLastStroke(0);
-    m_board->sendUndoMsg();
+    m_board->board().undoOwn(0);
     relay();
     QCOMPARE(strokesOn(m_board, 0).size(), 6);
     QCOMPARE(strokesOn(peer, 0), strokesOn(m_board, 0));
@@ -444,7 +444,7 @@ void TestDrawingInput::moveRepaintsOnlyTheNewSegment()
         move(m_board, QPoint(150 + i % 700, 60 + i % 400));
         release(m_board, QPoint(150 + i % 700, 60 + i % 400));
     }
-    QCOMPARE(m_board->pageUnits(0).size(), 300);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 300);
     m_board->repaint();
     QApplication::processEvents();
     PaintAreas areas;
@@ -476,7 +476,7 @@ void TestDrawingInput::rightClickMidStrokeLeavesNoUnit()
     m_board->on_btnPen_clicked(true);
     press(m_board, QPoint(400, 300));
     release(m_board, QPoint(400, 300));
-    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 1);
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().value(QLatin1String("data")).toObject().value(QLatin1String("ptArray")).toArray().size(), 2);
@@ -512,7 +512,7 @@ void TestDrawingInput::toolChangesMidStrokeDropTheUnit()
     QVERIFY(!m_board->drawingUnit());
     QVERIFY(!m_board->isMousePressed());
     release(m_board, QPoint(360, 230));
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
     QVERIFY(takeSent().isEmpty());
 }
 
@@ -561,12 +561,12 @@ void TestDrawingInput::textCommit()
     QVERIFY(!m_board->textBox());
     const QList<QJsonObject> sent = takeSent();
     if (!kept) {
-        QVERIFY(m_board->pageUnits(0).isEmpty());
+        QVERIFY(m_board->board().pageUnits(0).isEmpty());
         QVERIFY(sent.isEmpty());
         return;
     }
-    QCOMPARE(m_board->pageUnits(0).size(), 1);
-    auto *unit = dynamic_cast<TextUnit *>(m_board->pageUnits(0).first());
+    QCOMPARE(m_board->board().pageUnits(0).size(), 1);
+    auto *unit = dynamic_cast<TextUnit *>(m_board->board().pageUnits(0).first());
     QVERIFY(unit);
     QCOMPARE(unit->text(), typed);
     QCOMPARE(unit->ownerId(), kOwnUid);
@@ -586,7 +586,7 @@ void TestDrawingInput::penChoiceCommitsOpenText()
     m_board->slot_getPenType(DRAW_LINE);
     QVERIFY(!m_board->textBox());
     QVERIFY(!m_board->isTextBoxOpen());
-    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    QCOMPARE(m_board->board().pageUnits(0).size(), 1);
     QCOMPARE(takeSent().size(), 1);
     QCOMPARE(m_board->toolMode(), int(WidgetWhiteBoard::TOOL_PEN));
     QCOMPARE(m_board->penType(), int(DRAW_LINE));
@@ -629,7 +629,7 @@ void TestDrawingInput::forbiddenDrawingBlocksPenAndText()
         release(m_board, QPoint(600, 400));
         QVERIFY(!m_board->textBox());
     }
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
     QVERIFY(takeSent().isEmpty());
 }
 
@@ -655,7 +655,7 @@ void TestDrawingInput::previewIgnoresEveryGesture()
     m_board->mouseIn();
     QVERIFY(!m_board->textBox());
     QCOMPARE(m_board->cursor().shape(), Qt::ArrowCursor);
-    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(m_board->board().pageUnits(0).isEmpty());
     QVERIFY(takeSent().isEmpty());
 }
 

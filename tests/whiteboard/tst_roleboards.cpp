@@ -215,15 +215,15 @@ void TestRoleBoards::eraseAndUndoByRole()
     QVERIFY(board);
     const QStringList owners {kOwnUid, kOtherUid, kOwnUid, kTeacherUid};
     for (int i = 0; i < owners.size(); ++i)
-        board->addUnit(0, strokeOf(owners.at(i), i));
+        board->board().addUnit(0, strokeOf(owners.at(i), i));
     // Another page keeps its units.
-    board->addUnit(1, strokeOf(kOwnUid, 9));
+    board->board().addUnit(1, strokeOf(kOwnUid, 9));
     if (erase)
         board->on_btnErase_clicked();
     else
         board->on_btnUndo_clicked();
-    QCOMPARE(ownersOf(board->pageUnits(0)), remaining);
-    QCOMPARE(board->pageUnits(1).size(), 1);
+    QCOMPARE(ownersOf(board->board().pageUnits(0)), remaining);
+    QCOMPARE(board->board().pageUnits(1).size(), 1);
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), sentType);
@@ -234,7 +234,7 @@ void TestRoleBoards::eraseAndUndoByRole()
         board->slot_releaseUserList();
         board->on_btnErase_clicked();
         board->on_btnUndo_clicked();
-        QCOMPARE(ownersOf(board->pageUnits(0)), remaining);
+        QCOMPARE(ownersOf(board->board().pageUnits(0)), remaining);
         QVERIFY(takeSent().isEmpty());
     }
 }
@@ -271,10 +271,10 @@ void TestRoleBoards::studentFollowsTheTeacher()
     stroke.appendPoint(QPoint(1000, 1000));
     stroke.appendPoint(QPoint(4000, 3000));
     if (type == 305) {
-        board->slot_receiveNewDrawMsg(info, BoardMessages::makeEntity(stroke, page));
+        board->board().takeNewDrawMsg(info, BoardMessages::makeEntity(stroke, page));
     } else if (type == 300) {
         const DrawUnitEntity header = BoardMessages::strokeHeader(stroke, page);
-        board->slot_receiveDrawMsg(
+        board->board().takeDrawMsg(
             info, BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, header.ptArray), page));
     } else {
         WBTextData text;
@@ -284,11 +284,11 @@ void TestRoleBoards::studentFollowsTheTeacher()
         text.rect = {int(StrokeCodec::packPoint(QPoint(1000, 1000))), int(StrokeCodec::packPoint(QPoint(3000, 2000)))};
         text.fontSize = 300;
         text.text = QStringLiteral("look here");
-        board->slot_receiveWBTextMsg(info, text);
+        board->board().takeTextMsg(info, text);
     }
     QCOMPARE(board->currentPageIndex(), currentPage);
-    QCOMPARE(board->pageUnits(2).size(), unitsOnPage3);
-    QVERIFY(board->pageUnits(0).isEmpty());
+    QCOMPARE(board->board().pageUnits(2).size(), unitsOnPage3);
+    QVERIFY(board->board().pageUnits(0).isEmpty());
 }
 
 void TestRoleBoards::shippedSelfHelpPages()

@@ -230,7 +230,7 @@ void TestWhiteBoard::opensAtFitWithPoppler()
     QCOMPARE(pages.first(), (QList<QVariant> {1, 3}));
 
     // The page shows: the black corner mark and the drawing over it.
-    board->addUnit(0, segment(QStringLiteral("u1"), QPoint(2000, 5000), QPoint(8000, 5000)));
+    board->board().addUnit(0, segment(QStringLiteral("u1"), QPoint(2000, 5000), QPoint(8000, 5000)));
     const QImage shot = board->grab().toImage();
     QCOMPARE(QColor(shot.pixel(3, 3)), QColor(Qt::black));
     QCOMPARE(QColor(shot.pixel(500, 250)), QColor(Qt::red));
@@ -501,26 +501,26 @@ void TestWhiteBoard::undoAndErase()
     QList<DrawLayer *> made;
     for (const UnitRow &row : units) {
         made << makeUnit(row);
-        board->addUnit(0, made.last());
+        board->board().addUnit(0, made.last());
     }
-    board->addUnit(0, nullptr);
-    QCOMPARE(board->pageUnits(0).size(), units.size());
+    board->board().addUnit(0, nullptr);
+    QCOMPARE(board->board().pageUnits(0).size(), units.size());
 
     const QStringList words = operation.split(QLatin1Char(' '));
     if (words.first() == QLatin1String("undo"))
-        board->removeLastStroke(words.last(), 0);
+        board->board().removeLastStroke(words.last(), 0);
     else
-        board->clearUserUnits(words.last(), 0);
+        board->board().clearUserUnits(words.last(), 0);
 
     if (remaining == QList<int> {-1}) {
-        QVERIFY(!board->hasPageEntry(0));
+        QVERIFY(!board->board().hasPageEntry(0));
         return;
     }
-    QVERIFY(board->hasPageEntry(0));
+    QVERIFY(board->board().hasPageEntry(0));
     QList<DrawLayer *> expected;
     for (int index : remaining)
         expected << made.at(index);
-    QCOMPARE(board->pageUnits(0), expected);
+    QCOMPARE(board->board().pageUnits(0), expected);
 }
 
 void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
@@ -533,7 +533,7 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
         auto *line
             = new CountingLine(i % 2 ? QStringLiteral("alice") : QStringLiteral("bob"), from, from + QPoint(600, 300));
         lines << line;
-        board->addUnit(0, line);
+        board->board().addUnit(0, line);
     }
     // The picture is painted a slice at a time (more than one on a slow machine): it is whole once none is due.
     board->grab();
@@ -557,7 +557,7 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
             QPainter painter(&fresh);
             painter.fillRect(page, Qt::white);
         }
-        for (DrawLayer *unit : board->pageUnits(pageIndex))
+        for (DrawLayer *unit : board->board().pageUnits(pageIndex))
             unit->draw(&fresh, page.x(), page.y(), page.width(), page.height());
         return fresh.copy(page);
     };
@@ -567,13 +567,13 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
     };
     // fullPaint paints each unit once more: the counts are brought back to the board's own.
     auto forgetTestPaints = [board](int pageIndex) {
-        for (DrawLayer *unit : board->pageUnits(pageIndex))
+        for (DrawLayer *unit : board->board().pageUnits(pageIndex))
             --static_cast<CountingLine *>(unit)->paints;
     };
 
     // Across the lower part of the page, over many lines.
     auto *extra = new CountingLine(QStringLiteral("alice"), QPoint(100, 9000), QPoint(9900, 9500));
-    board->addUnit(0, extra);
+    board->board().addUnit(0, extra);
     QCOMPARE(shown(), fullPaint(0));
     forgetTestPaints(0);
     QCOMPARE(extra->paints, 1);
@@ -581,7 +581,7 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
 
     // Units of another page do not touch the picture.
     auto *elsewhere = new CountingLine(QStringLiteral("alice"), QPoint(0, 0), QPoint(100, 100));
-    board->addUnit(1, elsewhere);
+    board->board().addUnit(1, elsewhere);
     board->grab();
     QCOMPARE(elsewhere->paints, 0);
     QVERIFY(paintsAll(1));
@@ -591,7 +591,7 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
     lines.erase(std::remove_if(
                     lines.begin(), lines.end(), [](CountingLine *l) { return l->ownerId() == QLatin1String("bob"); }),
         lines.end());
-    board->clearUserUnits(QStringLiteral("bob"), 0);
+    board->board().clearUserUnits(QStringLiteral("bob"), 0);
     QCOMPARE(shown(), fullPaint(0));
     forgetTestPaints(0);
     QVERIFY(paintsAll(2));
@@ -599,7 +599,7 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
 
     // Undo paints again only the lines that reach where the undone stroke lay, and the picture is
     // still the full paint's, where lines crossed it too.
-    board->removeLastStroke(QStringLiteral("alice"), 0); // the extra line
+    board->board().removeLastStroke(QStringLiteral("alice"), 0); // the extra line
     QCOMPARE(shown(), fullPaint(0));
     forgetTestPaints(0);
     const auto repainted = std::count_if(lines.begin(), lines.end(), [](CountingLine *l) { return l->paints == 3; });
@@ -620,15 +620,15 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
 
     // A page that changed while another was shown is painted again when turned to.
     auto *later = new CountingLine(QStringLiteral("bob"), QPoint(5000, 5000), QPoint(6000, 6000));
-    board->addUnit(1, later);
+    board->board().addUnit(1, later);
     QVERIFY(board->gotoPage(1, board->scalePercent()));
     QCOMPARE(shown(), fullPaint(1));
     QCOMPARE(later->paints, 2); // the board's and the test's
     QCOMPARE(elsewhere->paints, 3);
 
     board->resetBoard();
-    QVERIFY(!board->hasPageEntry(0));
-    QVERIFY(!board->hasPageEntry(1));
+    QVERIFY(!board->board().hasPageEntry(0));
+    QVERIFY(!board->board().hasPageEntry(1));
 }
 
 void TestWhiteBoard::undoOverLongStrokesPaintsAsAWholePaint()
@@ -640,13 +640,13 @@ void TestWhiteBoard::undoOverLongStrokesPaintsAsAWholePaint()
         auto *unit = new DrawCurveUnit(5, QColor::fromHsv(40 * s, 200, 200), QStringLiteral("bob"), false);
         for (int i = 0; i < 900; ++i)
             unit->appendPoint(QPoint(200 + i * 10, 1000 + s * 1400 + (i % 40) * 30));
-        board->addUnit(0, unit);
+        board->board().addUnit(0, unit);
     }
     for (int s = 0; s < 3; ++s) {
         auto *unit = new DrawCurveUnit(3, Qt::black, QStringLiteral("alice"), false);
         for (int i = 0; i < 10; ++i)
             unit->appendPoint(QPoint(3000 + s * 1500 + i * 40, 1500 + i * 600));
-        board->addUnit(0, unit);
+        board->board().addUnit(0, unit);
     }
     board->grab();
     QTRY_VERIFY_WITH_TIMEOUT(!board->isPaintPending(), 60000);
@@ -658,7 +658,7 @@ void TestWhiteBoard::undoOverLongStrokesPaintsAsAWholePaint()
             QPainter painter(&fresh);
             painter.fillRect(page, Qt::white);
         }
-        for (DrawLayer *unit : board->pageUnits(0))
+        for (DrawLayer *unit : board->board().pageUnits(0))
             unit->draw(&fresh, page.x(), page.y(), page.width(), page.height());
         return fresh.copy(page);
     };
@@ -671,13 +671,13 @@ void TestWhiteBoard::undoOverLongStrokesPaintsAsAWholePaint()
     };
     // Each undo paints over where its stroke lay only the parts of the long strokes that reach it: the page is the
     // whole paint's all the same, and a stroke appended meanwhile is painted once, over it.
-    board->removeLastStroke(QStringLiteral("alice"), 0);
+    board->board().removeLastStroke(QStringLiteral("alice"), 0);
     QCOMPARE(shown(), fullPaint());
-    board->removeLastStroke(QStringLiteral("alice"), 0);
+    board->board().removeLastStroke(QStringLiteral("alice"), 0);
     auto *late = new DrawCurveUnit(4, Qt::red, QStringLiteral("carol"), false);
     for (int i = 0; i < 10; ++i)
         late->appendPoint(QPoint(3100 + i * 40, 1600 + i * 600));
-    board->addUnit(0, late);
+    board->board().addUnit(0, late);
     QCOMPARE(shown(), fullPaint());
 }
 
@@ -827,7 +827,7 @@ void TestWhiteBoard::pictureCoversTheShownPage()
     QVERIFY(board);
     for (int i = 0; i < 40; ++i) {
         const QPoint from((i * 241) % 9000 + 300, (i * 383) % 9000 + 300);
-        board->addUnit(0, segment(QStringLiteral("alice"), from, from + QPoint(700, 500)));
+        board->board().addUnit(0, segment(QStringLiteral("alice"), from, from + QPoint(700, 500)));
     }
     for (int i = 0; i < zoomSteps; ++i)
         board->on_btnZoomIn_clicked();
@@ -841,7 +841,7 @@ void TestWhiteBoard::pictureCoversTheShownPage()
             QPainter painter(&full);
             painter.fillRect(page, Qt::white);
         }
-        for (DrawLayer *unit : board->pageUnits(0))
+        for (DrawLayer *unit : board->board().pageUnits(0))
             unit->draw(&full, page.x(), page.y(), page.width(), page.height());
         const QImage shot = board->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         return !visible.isEmpty() && shot.copy(visible) == full.copy(visible);
