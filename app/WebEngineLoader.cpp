@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -40,15 +41,17 @@ struct LoaderState
     WarmUpFunction warmUp = nullptr;
     DrawOffScreenFunction drawOffScreen = nullptr;
     bool hooksInstalled = false;
-    bool warmUpStarted = false;
     bool engineStarted = false;
+    // A login request is out and its sign-in has not come: nothing of the warm-up runs then.
+    bool loginOut = false;
     bool signedIn = false;
     bool viewQueued = false;
     bool warm = false;
-    // The plugin mapped on a worker thread while the login window waits, and the quiet moment before it.
+    // The plugin mapped on a worker thread, begun at a quiet moment.
     QFuture<bool> mapping;
     bool mappingStarted = false;
-    QPointer<QObject> mappingPending;
+    // The engine's start waiting for the user to leave the program alone; deleting it calls that off.
+    QPointer<QObject> pendingStart;
     QMetaObject::Connection signInStartConnection;
     QMetaObject::Connection signInConnection;
 };
@@ -71,6 +74,7 @@ QString WebEngineLoader::pluginDir()
 void WebEngineLoader::setPluginDirForTesting(const QString &dir)
 {
     const bool installed = state().hooksInstalled;
+    delete state().pendingStart;
     state() = LoaderState {};
     state().dir = dir;
     state().hooksInstalled = installed;
@@ -118,53 +122,104 @@ void WebEngineLoader::clearHttpCache()
 
 namespace {
 
-// How long the user must leave the program alone before the parts of the warm-up that run while she uses
-// it: the plugin's mapping at the login window (on a worker, but it holds the loader's lock, which the
-// GUI thread's own plugin loads would wait for), and the off-screen view at the home window, whose steps
-// come at a moment without input.
+// How long the user must leave the program alone before a step of the warm-up: the plugin's mapping (on a
+// worker, but it holds the loader's lock, which the GUI thread's own plugin loads would wait for), the engine's
+// start (which holds the GUI thread) and the off-screen view's steps. At the login window the wait counts from
+// the start order, at the home window from the sign-in, and from her last press everywhere.
 constexpr int kQuietBeforeMapMs = 1500;
+constexpr int kQuietBeforeStartMs = 1500;
 constexpr int kQuietBeforeViewMs = 1500;
-// The engine's start waits this long once its libraries are mapped, so that it runs in a turn of its own.
+// The least wait before a step, so that it runs in a turn of its own: a zero delay would be a posted event,
+// handed out in the same pass as those already queued (a login answer among them), with no paint or input
+// between.
 constexpr int kOwnTurnMs = 10;
 
-// Runs a step once no key, button or wheel has been pressed for a while; each press starts the wait again.
-class QuietMoment : public QObject
+bool isPress(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The time since the user last pressed a key, a button or the wheel anywhere in the program (since its making
+// before her first press). Mouse moves alone do not count.
+class PressWatch final : public QObject
 {
 public:
-    QuietMoment(int quietMs, std::function<void()> step)
-        : QObject(QCoreApplication::instance())
-        , m_step(std::move(step))
+    static qint64 msSinceLastPress()
     {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(quietMs);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QCoreApplication::instance()->removeEventFilter(this);
-            const std::function<void()> step = std::move(m_step);
-            deleteLater();
-            step();
-        });
-        QCoreApplication::instance()->installEventFilter(this);
-        m_timer.start();
+        static QPointer<PressWatch> watch;
+        if (!watch)
+            watch = new PressWatch;
+        return watch->m_sincePress.elapsed();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-            m_timer.start();
-            break;
-        default:
-            break;
-        }
+        if (isPress(event->type()))
+            m_sincePress.start();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    PressWatch()
+        : QObject(QCoreApplication::instance())
+    {
+        m_sincePress.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    QElapsedTimer m_sincePress;
+};
+
+// Runs a step once the user has pressed nothing for quietMs: counted from the moment's making and from her
+// last press, or from her last press alone. Deleting it (or its owner) calls the step off.
+class QuietMoment final : public QObject
+{
+public:
+    enum class Count { FromNow, FromLastPress };
+
+    QuietMoment(QObject *owner, int quietMs, Count count, std::function<void()> step)
+        : QObject(owner)
+        , m_quietMs(quietMs)
+        , m_count(count)
+        , m_step(std::move(step))
+    {
+        m_made.start();
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &QuietMoment::check);
+        wait();
+    }
+
+private:
+    qint64 quietFor() const
+    {
+        const qint64 sincePress = PressWatch::msSinceLastPress();
+        return m_count == Count::FromNow ? qMin(sincePress, m_made.elapsed()) : sincePress;
+    }
+    void wait() { m_timer.start(int(qMax<qint64>(kOwnTurnMs, m_quietMs - quietFor()))); }
+    void check()
+    {
+        if (quietFor() < m_quietMs) {
+            wait();
+            return;
+        }
+        const std::function<void()> step = std::move(m_step);
+        deleteLater();
+        step();
+    }
+
+    const int m_quietMs;
+    const Count m_count;
+    QElapsedTimer m_made;
     QTimer m_timer;
     std::function<void()> m_step;
 };
@@ -227,43 +282,67 @@ void queueOffScreenView()
     if (!s.engineStarted || !s.signedIn || s.viewQueued)
         return;
     s.viewQueued = true;
-    new QuietMoment(kQuietBeforeViewMs, &drawOffScreen);
+    new QuietMoment(QCoreApplication::instance(), kQuietBeforeViewMs, QuietMoment::Count::FromNow, &drawOffScreen);
+}
+
+void startEngineNow()
+{
+    LoaderState &s = state();
+    // A login request went out meanwhile: its sign-in starts the wait again at the home window.
+    if (s.engineStarted || s.loginOut)
+        return;
+    if (!startEngine())
+        return;
+    s.engineStarted = true;
+    queueOffScreenView();
+}
+
+// The engine readied while the user leaves the program alone: once she has pressed nothing for quietMs (from
+// now), the plugin is mapped on a worker; once that is done and she has pressed nothing for a while, the engine
+// starts in a turn of its own. Nothing when a page's window loaded the plugin already.
+void startWhenQuiet(int quietMs)
+{
+    LoaderState &s = state();
+    if (s.engineStarted || s.attempted || s.pendingStart)
+        return;
+    auto *pending = new QObject(QCoreApplication::instance());
+    s.pendingStart = pending;
+    new QuietMoment(pending, quietMs, QuietMoment::Count::FromNow, [pending] {
+        mapInBackground();
+        auto *mapped = new QFutureWatcher<bool>(pending);
+        QObject::connect(mapped, &QFutureWatcher<bool>::finished, pending, [pending] {
+            new QuietMoment(pending, kQuietBeforeStartMs, QuietMoment::Count::FromLastPress, [pending] {
+                pending->deleteLater();
+                startEngineNow();
+            });
+        });
+        mapped->setFuture(state().mapping);
+    });
+}
+
+// The login request is out: the user waits for her home window, the GUI thread must stay hers.
+void onLoginStarted()
+{
+    LoaderState &s = state();
+    s.loginOut = true;
+    delete s.pendingStart;
 }
 
 void onSignedIn()
 {
-    state().signedIn = true;
-    WebEngineLoader::warmUp();
-    queueOffScreenView();
+    LoaderState &s = state();
+    s.signedIn = true;
+    s.loginOut = false;
+    if (s.engineStarted) {
+        queueOffScreenView();
+        return;
+    }
+    // A wait begun at the login window (a sign-in without a request) counts again from the home window's showing.
+    delete s.pendingStart;
+    startWhenQuiet(kQuietBeforeViewMs);
 }
 
 } // namespace
-
-void WebEngineLoader::warmUp()
-{
-    LoaderState &s = state();
-    if (s.warmUpStarted || s.attempted)
-        return;
-    s.warmUpStarted = true;
-    delete s.mappingPending;
-    // The libraries are mapped on a worker (begun now unless the login window's quiet moment began it), and
-    // the engine starts in a turn of its own once they are: neither the click nor the sign-in's own turn,
-    // which makes the home window, holds it too.
-    mapInBackground();
-    auto *mapped = new QFutureWatcher<bool>(QCoreApplication::instance());
-    QObject::connect(mapped, &QFutureWatcher<bool>::finished, mapped, [mapped] {
-        mapped->deleteLater();
-        // A timer, not a zero delay: that would be a posted event, handed out in the same pass as those already
-        // queued (the login's answer among them), with no paint or input between.
-        QTimer::singleShot(kOwnTurnMs, QCoreApplication::instance(), [] {
-            if (!startEngine())
-                return;
-            state().engineStarted = true;
-            queueOffScreenView();
-        });
-    });
-    mapped->setFuture(s.mapping);
-}
 
 void WebEngineLoader::warmUpAtSignIn()
 {
@@ -271,17 +350,14 @@ void WebEngineLoader::warmUpAtSignIn()
     if (!hooksInstalled())
         return;
     LoaderState &s = state();
-    // A rerun of the start order after a restart connects once. The engine starts while the login request is
-    // out, or after the sign-in when there was none (a sign-in kept over a restart answers at once).
+    // A rerun of the start order after a restart connects once.
     QObject::disconnect(s.signInStartConnection);
     QObject::disconnect(s.signInConnection);
     s.signInStartConnection = QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_started,
-        QCoreApplication::instance(), &WebEngineLoader::warmUp);
+        QCoreApplication::instance(), &onLoginStarted);
     s.signInConnection = QObject::connect(
         SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, QCoreApplication::instance(), &onSignedIn);
-    if (s.warmUpStarted || s.attempted || s.mappingStarted || s.mappingPending)
-        return;
-    s.mappingPending = new QuietMoment(kQuietBeforeMapMs, &mapInBackground);
+    startWhenQuiet(kQuietBeforeMapMs);
 }
 
 bool WebEngineLoader::isWarm()
