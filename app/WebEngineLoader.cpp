@@ -122,12 +122,14 @@ void WebEngineLoader::clearHttpCache()
 
 namespace {
 
-// How long the user must leave the program alone before a step of the warm-up: the plugin's mapping (on a
-// worker, but it holds the loader's lock, which the GUI thread's own plugin loads would wait for), the engine's
-// start (which holds the GUI thread) and the off-screen view's steps. At the login window the wait counts from
-// the start order, at the home window from the sign-in, and from her last press everywhere.
-constexpr int kQuietBeforeMapMs = 1500;
+// How long the user must leave the program alone before a step of the warm-up. The plugin's mapping runs on a
+// worker, but it holds the loader's lock, which the GUI thread's own plugin loads would wait for: at the login
+// window it waits for the window's first moments to pass. The engine's start holds the GUI thread: it waits
+// until she has neither pressed anything nor moved the mouse for a while (she moves it to 登录 before she
+// clicks it). At the home window everything first waits for a moment alone after the sign-in.
+constexpr int kQuietBeforeMapMs = 500;
 constexpr int kQuietBeforeStartMs = 1500;
+constexpr int kQuietAtHomeMs = 1500;
 constexpr int kQuietBeforeViewMs = 1500;
 // The least wait before a step, so that it runs in a turn of its own: a zero delay would be a posted event,
 // handed out in the same pass as those already queued (a login answer among them), with no paint or input
@@ -148,44 +150,55 @@ bool isPress(QEvent::Type type)
     }
 }
 
-// The time since the user last pressed a key, a button or the wheel anywhere in the program (since its making
-// before her first press). Mouse moves alone do not count.
-class PressWatch final : public QObject
+// The time since the user last pressed a key, a button or the wheel anywhere in the program, and since she
+// last did that or moved the mouse over it; before her first, since the watch was made (with the first wait).
+class InputWatch final : public QObject
 {
 public:
-    static qint64 msSinceLastPress()
+    static InputWatch *instance()
     {
-        static QPointer<PressWatch> watch;
+        static QPointer<InputWatch> watch;
         if (!watch)
-            watch = new PressWatch;
-        return watch->m_sincePress.elapsed();
+            watch = new InputWatch;
+        return watch;
     }
+    qint64 msSincePress() const { return m_sincePress.elapsed(); }
+    qint64 msSinceInput() const { return qMin(m_sincePress.elapsed(), m_sinceMove.elapsed()); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (isPress(event->type()))
             m_sincePress.start();
+        else if (event->type() == QEvent::MouseMove)
+            m_sinceMove.start();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    PressWatch()
+    InputWatch()
         : QObject(QCoreApplication::instance())
     {
         m_sincePress.start();
+        m_sinceMove.start();
         QCoreApplication::instance()->installEventFilter(this);
     }
 
     QElapsedTimer m_sincePress;
+    QElapsedTimer m_sinceMove;
 };
 
-// Runs a step once the user has pressed nothing for quietMs: counted from the moment's making and from her
-// last press, or from her last press alone. Deleting it (or its owner) calls the step off.
+// Runs a step once the user has left the program alone for quietMs. Deleting it (or its owner) calls the step
+// off.
 class QuietMoment final : public QObject
 {
 public:
-    enum class Count { FromNow, FromLastPress };
+    enum class Count {
+        // From the moment's making and her last press: for the short steps and the worker's mapping.
+        FromNowAndPress,
+        // From her last press or mouse move: for the engine's start, which holds the GUI thread long.
+        FromInput,
+    };
 
     QuietMoment(QObject *owner, int quietMs, Count count, std::function<void()> step)
         : QObject(owner)
@@ -202,8 +215,8 @@ public:
 private:
     qint64 quietFor() const
     {
-        const qint64 sincePress = PressWatch::msSinceLastPress();
-        return m_count == Count::FromNow ? qMin(sincePress, m_made.elapsed()) : sincePress;
+        const InputWatch *watch = InputWatch::instance();
+        return m_count == Count::FromInput ? watch->msSinceInput() : qMin(watch->msSincePress(), m_made.elapsed());
     }
     void wait() { m_timer.start(int(qMax<qint64>(kOwnTurnMs, m_quietMs - quietFor()))); }
     void check()
@@ -282,7 +295,7 @@ void queueOffScreenView()
     if (!s.engineStarted || !s.signedIn || s.viewQueued)
         return;
     s.viewQueued = true;
-    new QuietMoment(QCoreApplication::instance(), kQuietBeforeViewMs, QuietMoment::Count::FromNow, &drawOffScreen);
+    new QuietMoment(QCoreApplication::instance(), kQuietBeforeViewMs, QuietMoment::Count::FromNowAndPress, &drawOffScreen);
 }
 
 void startEngineNow()
@@ -298,8 +311,9 @@ void startEngineNow()
 }
 
 // The engine readied while the user leaves the program alone: once she has pressed nothing for quietMs (from
-// now), the plugin is mapped on a worker; once that is done and she has pressed nothing for a while, the engine
-// starts in a turn of its own. Nothing when a page's window loaded the plugin already.
+// now), the plugin is mapped on a worker; once that is done and she has neither pressed anything nor moved the
+// mouse for a while, the engine starts in a turn of its own. Nothing when a page's window loaded the plugin
+// already.
 void startWhenQuiet(int quietMs)
 {
     LoaderState &s = state();
@@ -307,11 +321,11 @@ void startWhenQuiet(int quietMs)
         return;
     auto *pending = new QObject(QCoreApplication::instance());
     s.pendingStart = pending;
-    new QuietMoment(pending, quietMs, QuietMoment::Count::FromNow, [pending] {
+    new QuietMoment(pending, quietMs, QuietMoment::Count::FromNowAndPress, [pending] {
         mapInBackground();
         auto *mapped = new QFutureWatcher<bool>(pending);
         QObject::connect(mapped, &QFutureWatcher<bool>::finished, pending, [pending] {
-            new QuietMoment(pending, kQuietBeforeStartMs, QuietMoment::Count::FromLastPress, [pending] {
+            new QuietMoment(pending, kQuietBeforeStartMs, QuietMoment::Count::FromInput, [pending] {
                 pending->deleteLater();
                 startEngineNow();
             });
@@ -339,7 +353,7 @@ void onSignedIn()
     }
     // A wait begun at the login window (a sign-in without a request) counts again from the home window's showing.
     delete s.pendingStart;
-    startWhenQuiet(kQuietBeforeViewMs);
+    startWhenQuiet(kQuietAtHomeMs);
 }
 
 } // namespace

@@ -21,11 +21,12 @@ public:
     static bool loadOnce();
     static bool isLoaded();
     // The student's start order, before her login window shows: her home page offers web pages and her
-    // classes H5 courseware. Readies the engine at moments when no one waits for the program: once she leaves
-    // the login window alone for a moment, the plugin is mapped on a worker, and once that is done and she
-    // still presses nothing, the engine starts (its profile and helper processes), in a turn of its own. That
-    // start holds the GUI thread for a while and cannot be split or moved off it, so it never runs while a
-    // login request is out: when she signs in before it ran, it waits for a moment alone at the home window.
+    // classes H5 courseware. Readies the engine at moments when no one waits for the program: once her login
+    // window's first moments passed without a press, the plugin is mapped on a worker, and once that is done
+    // and she has neither pressed anything nor moved the mouse for a while, the engine starts (its profile and
+    // helper processes), in a turn of its own. That start holds the GUI thread for a while and cannot be split
+    // or moved off it, so it never runs while a login request is out: when she signs in before it ran, it
+    // waits for a moment alone at the home window.
     // Once she is signed in and leaves the home window alone, a view drawn off screen in short steps sets up
     // what the first page would otherwise freeze its window for. Once per process; nothing once the plugin
     // was loaded or tried. The freeze watchdog is told of the engine's start.

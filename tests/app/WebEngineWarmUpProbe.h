@@ -3,10 +3,16 @@
 // engine; the plugin brings it).
 #pragma once
 
+#include "app/WebEngineLoader.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <QtTest>
+
+#include <functional>
 
 namespace pelto::test {
 
@@ -69,6 +75,29 @@ inline QString engineStartBegun()
 inline QString engineStartDone()
 {
     return QStringLiteral("known long work on the main thread done: the web engine's start, ");
+}
+
+// The user's input, one every kInputEveryMs: far more often than the warm-up's moments alone need (1.5 s).
+// kInputs of them outlast the plugin's mapping and the engine's start where nothing holds those back.
+constexpr int kInputEveryMs = 100;
+constexpr int kInputs = 25;
+
+// Gives window kInputs inputs (give(window, i)), one every kInputEveryMs; false when the engine was loaded
+// meanwhile.
+inline bool inputLeavesTheEngineAlone(QWidget *window, const std::function<void(QWidget *, int)> &give)
+{
+    int given = 0;
+    bool loaded = false;
+    QTimer timer;
+    timer.setInterval(kInputEveryMs);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        loaded = loaded || WebEngineLoader::isLoaded();
+        give(window, given);
+        if (++given == kInputs)
+            timer.stop();
+    });
+    timer.start();
+    return QTest::qWaitFor([&] { return given == kInputs; }, 30000) && !loaded && !WebEngineLoader::isLoaded();
 }
 
 } // namespace pelto::test

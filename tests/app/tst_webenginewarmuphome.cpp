@@ -10,32 +10,15 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
 
 constexpr int kWaitMs = 30000;
-// She presses a key every kPressEveryMs, far more often than the warm-up's moments alone need (1.5 s); kPresses
-// of them outlast the plugin's mapping and the engine's start where nothing holds those back.
-constexpr int kPressEveryMs = 100;
-constexpr int kPresses = 25;
 
-// Presses a key in window kPresses times, one every kPressEveryMs; false when the engine was loaded meanwhile.
-bool pressesLeaveTheEngineAlone(QWidget *window)
+void pressKey(QWidget *window, int)
 {
-    int pressed = 0;
-    bool loaded = false;
-    QTimer timer;
-    timer.setInterval(kPressEveryMs);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        loaded = loaded || WebEngineLoader::isLoaded();
-        QTest::keyClick(window, Qt::Key_A);
-        if (++pressed == kPresses)
-            timer.stop();
-    });
-    timer.start();
-    return QTest::qWaitFor([&] { return pressed == kPresses; }, kWaitMs) && !loaded && !WebEngineLoader::isLoaded();
+    QTest::keyClick(window, Qt::Key_A);
 }
 
 } // namespace
@@ -61,7 +44,7 @@ void TestWebEngineWarmUpHome::signInFirstWarmsUpAtTheHomeWindowLeftAlone()
     WebEngineLoader::warmUpAtSignIn();
     // 登录 at once: her request is out, and stays out while she clicks about the login window.
     SignalQueueMgr::instance()->signalOnLoginStarted();
-    QVERIFY(pressesLeaveTheEngineAlone(&login));
+    QVERIFY(inputLeavesTheEngineAlone(&login, &pressKey));
     QVERIFY(!webEngineMapped());
     // Signed in: she uses her home window, and nothing starts either.
     SignalQueueMgr::instance()->signalOnLoginOk();
@@ -69,7 +52,7 @@ void TestWebEngineWarmUpHome::signInFirstWarmsUpAtTheHomeWindowLeftAlone()
     home.show();
     login.close();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
-    QVERIFY(pressesLeaveTheEngineAlone(&home));
+    QVERIFY(inputLeavesTheEngineAlone(&home, &pressKey));
     QVERIFY(!log.contains(engineStartBegun()));
     // She leaves it alone: the engine starts, and once she still leaves it alone the views are drawn off screen.
     QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isLoaded(), kWaitMs);
