@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -40,15 +41,17 @@ struct LoaderState
     WarmUpFunction warmUp = nullptr;
     DrawOffScreenFunction drawOffScreen = nullptr;
     bool hooksInstalled = false;
-    bool warmUpStarted = false;
     bool engineStarted = false;
+    // A login request is out and its sign-in has not come: nothing of the warm-up runs then.
+    bool loginOut = false;
     bool signedIn = false;
     bool viewQueued = false;
     bool warm = false;
-    // The plugin mapped on a worker thread while the login window waits, and the quiet moment before it.
+    // The plugin mapped on a worker thread, begun at a quiet moment.
     QFuture<bool> mapping;
     bool mappingStarted = false;
-    QPointer<QObject> mappingPending;
+    // The engine's start waiting for the user to leave the program alone; deleting it calls that off.
+    QPointer<QObject> pendingStart;
     QMetaObject::Connection signInStartConnection;
     QMetaObject::Connection signInConnection;
 };
@@ -71,6 +74,7 @@ QString WebEngineLoader::pluginDir()
 void WebEngineLoader::setPluginDirForTesting(const QString &dir)
 {
     const bool installed = state().hooksInstalled;
+    delete state().pendingStart;
     state() = LoaderState {};
     state().dir = dir;
     state().hooksInstalled = installed;
@@ -118,53 +122,117 @@ void WebEngineLoader::clearHttpCache()
 
 namespace {
 
-// How long the user must leave the program alone before the parts of the warm-up that run while she uses
-// it: the plugin's mapping at the login window (on a worker, but it holds the loader's lock, which the
-// GUI thread's own plugin loads would wait for), and the off-screen view at the home window, whose steps
-// come at a moment without input.
-constexpr int kQuietBeforeMapMs = 1500;
+// How long the user must leave the program alone before a step of the warm-up. The plugin's mapping runs on a
+// worker, but it holds the loader's lock, which the GUI thread's own plugin loads would wait for: at the login
+// window it waits for the window's first moments to pass. The engine's start holds the GUI thread: it waits
+// until she has neither pressed anything nor moved the mouse for a while (she moves it to 登录 before she
+// clicks it). At the home window everything first waits for a moment alone after the sign-in.
+constexpr int kQuietBeforeMapMs = 500;
+constexpr int kQuietBeforeStartMs = 1500;
+constexpr int kQuietAtHomeMs = 1500;
 constexpr int kQuietBeforeViewMs = 1500;
-// The engine's start waits this long once its libraries are mapped, so that it runs in a turn of its own.
+// The least wait before a step, so that it runs in a turn of its own: a zero delay would be a posted event,
+// handed out in the same pass as those already queued (a login answer among them), with no paint or input
+// between.
 constexpr int kOwnTurnMs = 10;
 
-// Runs a step once no key, button or wheel has been pressed for a while; each press starts the wait again.
-class QuietMoment : public QObject
+bool isPress(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The time since the user last pressed a key, a button or the wheel anywhere in the program, and since she
+// last did that or moved the mouse over it; before her first, since the watch was made (with the first wait).
+class InputWatch final : public QObject
 {
 public:
-    QuietMoment(int quietMs, std::function<void()> step)
-        : QObject(QCoreApplication::instance())
-        , m_step(std::move(step))
+    static InputWatch *instance()
     {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(quietMs);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QCoreApplication::instance()->removeEventFilter(this);
-            const std::function<void()> step = std::move(m_step);
-            deleteLater();
-            step();
-        });
-        QCoreApplication::instance()->installEventFilter(this);
-        m_timer.start();
+        static QPointer<InputWatch> watch;
+        if (!watch)
+            watch = new InputWatch;
+        return watch;
     }
+    qint64 msSincePress() const { return m_sincePress.elapsed(); }
+    qint64 msSinceInput() const { return qMin(m_sincePress.elapsed(), m_sinceMove.elapsed()); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-            m_timer.start();
-            break;
-        default:
-            break;
-        }
+        if (isPress(event->type()))
+            m_sincePress.start();
+        else if (event->type() == QEvent::MouseMove)
+            m_sinceMove.start();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    InputWatch()
+        : QObject(QCoreApplication::instance())
+    {
+        m_sincePress.start();
+        m_sinceMove.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    QElapsedTimer m_sincePress;
+    QElapsedTimer m_sinceMove;
+};
+
+// Runs a step once the user has left the program alone for quietMs. Deleting it (or its owner) calls the step
+// off.
+class QuietMoment final : public QObject
+{
+public:
+    enum class Count {
+        // From the moment's making and her last press: for the short steps and the worker's mapping.
+        FromNowAndPress,
+        // From her last press or mouse move: for the engine's start, which holds the GUI thread long.
+        FromInput,
+    };
+
+    QuietMoment(QObject *owner, int quietMs, Count count, std::function<void()> step)
+        : QObject(owner)
+        , m_quietMs(quietMs)
+        , m_count(count)
+        , m_step(std::move(step))
+    {
+        m_made.start();
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &QuietMoment::check);
+        wait();
+    }
+
+private:
+    qint64 quietFor() const
+    {
+        const InputWatch *watch = InputWatch::instance();
+        return m_count == Count::FromInput ? watch->msSinceInput() : qMin(watch->msSincePress(), m_made.elapsed());
+    }
+    void wait() { m_timer.start(int(qMax<qint64>(kOwnTurnMs, m_quietMs - quietFor()))); }
+    void check()
+    {
+        if (quietFor() < m_quietMs) {
+            wait();
+            return;
+        }
+        const std::function<void()> step = std::move(m_step);
+        deleteLater();
+        step();
+    }
+
+    const int m_quietMs;
+    const Count m_count;
+    QElapsedTimer m_made;
     QTimer m_timer;
     std::function<void()> m_step;
 };
@@ -227,43 +295,68 @@ void queueOffScreenView()
     if (!s.engineStarted || !s.signedIn || s.viewQueued)
         return;
     s.viewQueued = true;
-    new QuietMoment(kQuietBeforeViewMs, &drawOffScreen);
+    new QuietMoment(QCoreApplication::instance(), kQuietBeforeViewMs, QuietMoment::Count::FromNowAndPress, &drawOffScreen);
+}
+
+void startEngineNow()
+{
+    LoaderState &s = state();
+    // A login request went out meanwhile: its sign-in starts the wait again at the home window.
+    if (s.engineStarted || s.loginOut)
+        return;
+    if (!startEngine())
+        return;
+    s.engineStarted = true;
+    queueOffScreenView();
+}
+
+// The engine readied while the user leaves the program alone: once she has pressed nothing for quietMs (from
+// now), the plugin is mapped on a worker; once that is done and she has neither pressed anything nor moved the
+// mouse for a while, the engine starts in a turn of its own. Nothing when a page's window loaded the plugin
+// already.
+void startWhenQuiet(int quietMs)
+{
+    LoaderState &s = state();
+    if (s.engineStarted || s.attempted || s.pendingStart)
+        return;
+    auto *pending = new QObject(QCoreApplication::instance());
+    s.pendingStart = pending;
+    new QuietMoment(pending, quietMs, QuietMoment::Count::FromNowAndPress, [pending] {
+        mapInBackground();
+        auto *mapped = new QFutureWatcher<bool>(pending);
+        QObject::connect(mapped, &QFutureWatcher<bool>::finished, pending, [pending] {
+            new QuietMoment(pending, kQuietBeforeStartMs, QuietMoment::Count::FromInput, [pending] {
+                pending->deleteLater();
+                startEngineNow();
+            });
+        });
+        mapped->setFuture(state().mapping);
+    });
+}
+
+// The login request is out: the user waits for her home window, the GUI thread must stay hers.
+void onLoginStarted()
+{
+    LoaderState &s = state();
+    s.loginOut = true;
+    delete s.pendingStart;
 }
 
 void onSignedIn()
 {
-    state().signedIn = true;
-    WebEngineLoader::warmUp();
-    queueOffScreenView();
+    LoaderState &s = state();
+    s.signedIn = true;
+    s.loginOut = false;
+    if (s.engineStarted) {
+        queueOffScreenView();
+        return;
+    }
+    // A wait begun at the login window (a sign-in without a request) counts again from the home window's showing.
+    delete s.pendingStart;
+    startWhenQuiet(kQuietAtHomeMs);
 }
 
 } // namespace
-
-void WebEngineLoader::warmUp()
-{
-    LoaderState &s = state();
-    if (s.warmUpStarted || s.attempted)
-        return;
-    s.warmUpStarted = true;
-    delete s.mappingPending;
-    // The libraries are mapped on a worker (begun now unless the login window's quiet moment began it), and
-    // the engine starts in a turn of its own once they are: neither the click nor the sign-in's own turn,
-    // which makes the home window, holds it too.
-    mapInBackground();
-    auto *mapped = new QFutureWatcher<bool>(QCoreApplication::instance());
-    QObject::connect(mapped, &QFutureWatcher<bool>::finished, mapped, [mapped] {
-        mapped->deleteLater();
-        // A timer, not a zero delay: that would be a posted event, handed out in the same pass as those already
-        // queued (the login's answer among them), with no paint or input between.
-        QTimer::singleShot(kOwnTurnMs, QCoreApplication::instance(), [] {
-            if (!startEngine())
-                return;
-            state().engineStarted = true;
-            queueOffScreenView();
-        });
-    });
-    mapped->setFuture(s.mapping);
-}
 
 void WebEngineLoader::warmUpAtSignIn()
 {
@@ -271,17 +364,14 @@ void WebEngineLoader::warmUpAtSignIn()
     if (!hooksInstalled())
         return;
     LoaderState &s = state();
-    // A rerun of the start order after a restart connects once. The engine starts while the login request is
-    // out, or after the sign-in when there was none (a sign-in kept over a restart answers at once).
+    // A rerun of the start order after a restart connects once.
     QObject::disconnect(s.signInStartConnection);
     QObject::disconnect(s.signInConnection);
     s.signInStartConnection = QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_started,
-        QCoreApplication::instance(), &WebEngineLoader::warmUp);
+        QCoreApplication::instance(), &onLoginStarted);
     s.signInConnection = QObject::connect(
         SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, QCoreApplication::instance(), &onSignedIn);
-    if (s.warmUpStarted || s.attempted || s.mappingStarted || s.mappingPending)
-        return;
-    s.mappingPending = new QuietMoment(kQuietBeforeMapMs, &mapInBackground);
+    startWhenQuiet(kQuietBeforeMapMs);
 }
 
 bool WebEngineLoader::isWarm()

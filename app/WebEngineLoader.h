@@ -1,6 +1,6 @@
 // Loads the web engine's windows and courseware pages from their plugin beside the program the first
-// time one is opened, or readies it around a student's sign-in, so neither start-up, the home window nor
-// the first page pays for the web engine.
+// time one is opened, or readies it while a student leaves her login or home window alone, so neither
+// start-up, her sign-in nor the first page pays for the web engine.
 #pragma once
 
 #include <QString>
@@ -20,18 +20,16 @@ public:
     // retried: the windows it would open stay unavailable, with a warning.
     static bool loadOnce();
     static bool isLoaded();
-    // At a student's sign-in, once her login request is out (or at the latest once she is signed in): maps the
-    // plugin on a worker unless the login window's quiet moment did, then installs it and makes the engine's
-    // profile and helper processes in a turn of their own. That start holds the GUI thread for a while and
-    // cannot be split or moved off it; while the request is out the login window only waits, and neither the
-    // click nor the sign-in's own turn (which makes the home window) holds it too. Then, once she is signed in
-    // and leaves the home window alone for a moment, a view drawn off screen in short steps sets up what the
-    // first page would otherwise freeze its window for. Once per process; nothing once the plugin was loaded
-    // or tried. The freeze watchdog is told of the engine's start.
-    static void warmUp();
     // The student's start order, before her login window shows: her home page offers web pages and her
-    // classes H5 courseware. Maps the plugin on a worker once she leaves the login window alone for a moment
-    // and warms up at each sign-in, where the hooks are installed.
+    // classes H5 courseware. Readies the engine at moments when no one waits for the program: once her login
+    // window's first moments passed without a press, the plugin is mapped on a worker, and once that is done
+    // and she has neither pressed anything nor moved the mouse for a while, the engine starts (its profile and
+    // helper processes), in a turn of its own. That start holds the GUI thread for a while and cannot be split
+    // or moved off it, so it never runs while a login request is out: when she signs in before it ran, it
+    // waits for a moment alone at the home window.
+    // Once she is signed in and leaves the home window alone, a view drawn off screen in short steps sets up
+    // what the first page would otherwise freeze its window for. Once per process; nothing once the plugin
+    // was loaded or tried. The freeze watchdog is told of the engine's start.
     static void warmUpAtSignIn();
     // Whether a warm-up made the engine ready, its off-screen view drawn.
     static bool isWarm();

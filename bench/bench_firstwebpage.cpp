@@ -7,7 +7,8 @@
 // warm-up's freezes a child meets), the longest turn from her click on 登录 until the home window is shown (the
 // login window's freeze), and how long the sign-in itself held the GUI thread (the login answer to the home
 // window shown). The login server answers kAnswerMs after the click, a nearby one. The page comes from a local
-// server over plain http. Needs a display: without one the rows say so.
+// server over plain http. A third program, in a detail line, is ours with 登录 clicked 300 ms after the login
+// window shows, before the window was left alone. Needs a display: without one the rows say so.
 
 #include "app/WebEngineLoader.h"
 #include "bench/BenchHarness.h"
@@ -38,8 +39,10 @@ namespace {
 
 constexpr int kGoalShownMs = 2000;
 constexpr int kGoalStallMs = 200;
-// The user at the login window before she signs in (typing her number and password).
+// The user at the login window before she signs in (typing her number and password); a returning user whose
+// number and password the window remembers clicks 登录 almost at once.
 constexpr int kLoginMs = 3000;
+constexpr int kQuickLoginMs = 300;
 // The login request's answer after the click on 登录: a server nearby, quicker than the engine's start.
 constexpr int kAnswerMs = 30;
 // The user's rest before the click: after the warm-up is done (ours), or as long as a warm-up takes on
@@ -154,7 +157,7 @@ private:
 // longest turn at the home window before it, the sign-in's own turn, the longest turn at the login window
 // before 登录, the home window's longest answer to a request made from the click until the page was shown, and
 // the longest turn from 登录 until the home window was shown (the sign-in's own turn among them).
-int runClientChild(QApplication &app, const QString &url, bool warm)
+int runClientChild(QApplication &app, const QString &url, bool warm, int loginMs)
 {
     WebEngineLoader::installHooks();
     // The student's start order, before her login window shows.
@@ -195,13 +198,14 @@ int runClientChild(QApplication &app, const QString &url, bool warm)
             return;
         }
         if (signedInAt < 0) {
-            if (now < kLoginMs)
+            if (now < loginMs)
                 return;
             if (loginClickAt < 0) {
-                // 登录: the login request goes out in a turn of its own, as the login window's does.
+                // 登录: the login request goes out in a turn of its own, as the login window's does. Her click
+                // came at loginMs: a turn that ran then held it until now.
                 loginStall = longestStall;
                 loginClickAt = now;
-                longestStall = 0;
+                longestStall = now - loginMs;
                 QTimer::singleShot(0, &app, [] { SignalQueueMgr::instance()->signalOnLoginStarted(); });
                 return;
             }
@@ -307,7 +311,10 @@ int main(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
         QApplication app(argc, argv);
         bench::quietLogs();
-        return runClientChild(app, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "warm") == 0);
+        // warm: the program's warm-up; quick: the same with 登录 clicked at once; cold: no warm-up.
+        const bool quick = qstrcmp(argv[3], "quick") == 0;
+        return runClientChild(app, QString::fromLocal8Bit(argv[2]), quick || qstrcmp(argv[3], "warm") == 0,
+            quick ? kQuickLoginMs : kLoginMs);
     }
 
     QCoreApplication app(argc, argv);
@@ -337,11 +344,12 @@ int main(int argc, char *argv[])
     const QString client = QCoreApplication::applicationFilePath();
 
     const int runs = options.smoke ? 1 : 7;
-    std::vector<Child> ours, cold;
+    std::vector<Child> ours, cold, quick;
     for (int i = 0; i < runs; ++i) {
         // Alternated, so a change of machine load touches both alike.
         ours.push_back(runChild(client, {QStringLiteral("--client"), url, QStringLiteral("warm")}));
         cold.push_back(runChild(client, {QStringLiteral("--client"), url, QStringLiteral("cold")}));
+        quick.push_back(runChild(client, {QStringLiteral("--client"), url, QStringLiteral("quick")}));
     }
     const auto figures = [](const std::vector<Child> &children, qint64 Child::*figure) {
         std::vector<qint64> values;
@@ -396,7 +404,7 @@ int main(int argc, char *argv[])
     bench::printDetail(QStringLiteral("first web page: median of %1 fresh programs each; baseline = the same program "
                                       "without the warm-up; page shown = its colour on screen mid-window; "
                                       "the user clicks 登录 after %2 ms at the login window, its answer comes "
-                                      "%3 ms later")
+                                      "%3 ms later; a turn running when she clicks counts from her click")
                            .arg(runs)
                            .arg(kLoginMs)
                            .arg(kAnswerMs));
@@ -405,5 +413,17 @@ int main(int argc, char *argv[])
                        "/ sign-in / stall at the login window / longest answer while the page opens "
                        "/ stall from 登录 to the home window: warmed %1; cold %2")
             .arg(runsOf(ours), runsOf(cold)));
+    // Where the engine's start goes when she signs in before leaving the login window alone: the home window,
+    // once she leaves that alone.
+    bench::printDetail(QStringLiteral("first web page, 登录 clicked %1 ms after the login window shows (warmed): "
+                                      "stall from 登录 to the home window %2 ms, stall at the home window before "
+                                      "the click %3 ms, click to shown %4 ms, longest stall until shown %5 ms; "
+                                      "runs, in the order above: %6")
+                           .arg(kQuickLoginMs)
+                           .arg(median(quick, &Child::clickStallMs))
+                           .arg(median(quick, &Child::restStallMs))
+                           .arg(median(quick, &Child::shownMs))
+                           .arg(median(quick, &Child::stallMs))
+                           .arg(runsOf(quick)));
     return shown < 0 || shownCold < 0 ? 1 : 0;
 }

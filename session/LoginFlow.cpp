@@ -126,7 +126,7 @@ void LoginFlow::track(EntityNetworkReplyHolder *request, Kind kind)
         ActionLog::instance()->actionNormal(QStringLiteral("login_start"), QStringLiteral("{slot_onWebLoginStart}"));
         writeEvent(QStringLiteral("\"event_id\":204,\"event_name\":\"user_login_start\""));
         emit signal_started();
-        // What readies itself for the user while her answer is on its way (the web engine's start).
+        // What readies itself for the user holds back while her answer is on its way (the web engine's start).
         SignalQueueMgr::instance()->signalOnLoginStarted();
     });
     connect(request, &EntityNetworkReplyHolder::signal_onFinish, this, [] { qDebug("slot_onWebLoginFinish"); });

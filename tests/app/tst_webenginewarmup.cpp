@@ -1,19 +1,19 @@
-// The web engine's warm-up around a student's sign-in: the plugin mapped on a worker while the login window
-// waits, the engine with its helper processes made in a turn of its own while the login request is out (never
-// in the click's or the sign-in's own turn; the freeze watchdog told), then hidden views drawn once she is
-// signed in and leaves the home window alone, the first page's own among them; the first page then loads in
-// that one, and the end of the program ends the helpers. A program of its own: the plugin and the engine are
-// made once per process.
+// The web engine's warm-up of a student who leaves her login window alone before she signs in: the plugin
+// mapped on a worker, then, once she no longer moves the mouse either, the engine with its helper processes made
+// in a turn of its own, both before she clicks 登录 (the freeze watchdog told); neither the login request nor the sign-in's own turn starts anything;
+// then hidden views drawn once she is signed in and leaves the home window alone, the first page's own among
+// them; the first page then loads in that one, and the end of the program ends the helpers. A program of its
+// own: the plugin and the engine are made once per process (tst_webenginewarmuphome: one who signs in first).
 #include "app/ChildProcesses.h"
 #include "app/WebEngineLoader.h"
 #include "core/SignalQueueMgr.h"
+#include "tests/app/WebEngineWarmUpProbe.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/WebWindowHooks.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,89 +22,46 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-bool webEngineMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5WebEngineCore");
-}
-
-// The classes of the windows never shown on screen.
-QStringList hiddenWindows()
-{
-    QStringList classes;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->testAttribute(Qt::WA_DontShowOnScreen))
-            classes << QString::fromLatin1(window->metaObject()->className());
-    }
-    classes.sort();
-    return classes;
-}
-
-QWidget *hiddenWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->testAttribute(Qt::WA_DontShowOnScreen))
-            return window;
-    }
-    return nullptr;
-}
-
-// The helpers among pids that still run (a zombie the engine has not read the status of has ended).
-QList<qint64> running(const QList<qint64> &pids)
-{
-    QList<qint64> left;
-    for (qint64 pid : pids) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "))
-            left << pid;
-    }
-    return left;
-}
-
-// The page's view, found by its signal: this program does not link the web engine, the plugin brings it.
-QObject *pageView(QWidget *window)
-{
-    const auto children = window->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        if (child->metaObject()->indexOfSignal("loadFinished(bool)") >= 0)
-            return child;
-    }
-    return nullptr;
-}
-
 } // namespace
+
+using namespace pelto::test;
 
 class TestWebEngineWarmUp : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void signInWarmsUpAndTheFirstPageLoads();
+    void loginWindowLeftAloneWarmsUpAndTheFirstPageLoads();
 };
 
-void TestWebEngineWarmUp::signInWarmsUpAndTheFirstPageLoads()
+void TestWebEngineWarmUp::loginWindowLeftAloneWarmsUpAndTheFirstPageLoads()
 {
     WebEngineLoader::setPluginDirForTesting(QStringLiteral(PELTO_PLUGIN_DIR));
     WebEngineLoader::installHooks();
+    MessageCapture log;
     // The student's start order: nothing at once, the login window is being shown.
+    QWidget login;
+    login.resize(420, 560);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
     WebEngineLoader::warmUpAtSignIn();
     QVERIFY(!webEngineMapped());
-    // While the login window waits, the plugin's libraries are mapped on a worker; nothing is installed.
-    QTRY_VERIFY_WITH_TIMEOUT(webEngineMapped(), kWaitMs);
-    QVERIFY(!WebEngineLoader::isLoaded());
-
-    pelto::test::MessageCapture log;
-    // The login request is out: the engine starts, in a turn of its own.
-    SignalQueueMgr::instance()->signalOnLoginStarted();
-    QVERIFY(!WebEngineLoader::isLoaded());
+    // While she moves the mouse over the login window the plugin is mapped on a worker, but the engine, which
+    // holds the GUI thread, does not start.
+    QVERIFY(inputLeavesTheEngineAlone(&login, [](QWidget *window, int i) {
+        QTest::mouseMove(window, QPoint(100 + (i % 2) * 50, 200));
+    }));
+    QVERIFY(webEngineMapped());
+    // Once she leaves it alone, the engine starts, with no login request out.
     QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isLoaded(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        log.contains(QStringLiteral("known long work on the main thread done: the web engine's start, ")), kWaitMs);
-    QVERIFY(log.hasMessage(QtInfoMsg, QStringLiteral("known long work on the main thread: the web engine's start")));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(engineStartDone()), kWaitMs);
+    QVERIFY(log.hasMessage(QtInfoMsg, engineStartBegun()));
     const QList<qint64> helpers = ChildProcesses::descendantsOf(QCoreApplication::applicationPid());
     QVERIFY(!helpers.isEmpty());
-    // The sign-in's own turn starts nothing more; the views drawn off screen come later, once the home window is
-    // left alone: a small one that does not stay, then the first page's own, which waits for that page.
+    // 登录: the request going out and the sign-in's own turn start nothing more; the views drawn off screen
+    // come later, once the home window is left alone: a small one that does not stay, then the first page's
+    // own, which waits for that page.
+    SignalQueueMgr::instance()->signalOnLoginStarted();
     SignalQueueMgr::instance()->signalOnLoginOk();
     QVERIFY(!WebEngineLoader::isWarm());
     QCOMPARE(hiddenWindows(), QStringList());
