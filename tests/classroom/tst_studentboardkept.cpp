@@ -66,7 +66,7 @@ QStringList looksOf(const WidgetWhiteBoard *board)
 {
     QStringList out;
     for (int page = 0; page < 3; ++page) {
-        for (const DrawLayer *layer : board->pageUnits(page)) {
+        for (const DrawLayer *layer : board->board().pageUnits(page)) {
             QString look = QStringLiteral("page %1 %2").arg(page).arg(layer->ownerId());
             if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
                 for (const QPoint &p : unit->points())
@@ -149,10 +149,10 @@ void TestStudentBoardKept::boardShownAsItWasOnReEntry()
     QTRY_VERIFY(board->isVisible() && board->width() > 200);
     const QSize size = board->size();
     const QImage blank = picture(board);
-    board->addUnit(0, curve(kTeacherUid, Qt::red, 1));
-    board->addUnit(1, curve(kTeacherUid, Qt::red, 2));
-    board->addUnit(1, curve(kMiaUid, Qt::magenta, 3));
-    board->addUnit(1, text(kMiaUid, QStringLiteral("zebra")));
+    board->board().addUnit(0, curve(kTeacherUid, Qt::red, 1));
+    board->board().addUnit(1, curve(kTeacherUid, Qt::red, 2));
+    board->board().addUnit(1, curve(kMiaUid, Qt::magenta, 3));
+    board->board().addUnit(1, text(kMiaUid, QStringLiteral("zebra")));
     const QStringList drawn = looksOf(board);
     QCOMPARE(drawn.size(), 4);
     const QImage shown = picture(board);

@@ -766,15 +766,15 @@ void TestBoardCatchUp::aRunWaitsForTheClassTopics()
     // the class says they are joined, the run goes on, and the member's board ends as the teacher's.
     drawFirstPage();
     m_joined = false;
-    m_teacher->catchUpMember(kOwnUid);
-    QVERIFY(m_teacher->catchUps().isRunning(kOwnUid));
+    m_teacher->board().catchUpMember(kOwnUid);
+    QVERIFY(m_teacher->board().catchUps().isRunning(kOwnUid));
     QCOMPARE(m_sent, QStringList());
 
     m_joined = true;
     emit SendAndReceiveMsg::instance()->signal_classTopicsJoined();
-    QTRY_VERIFY(!m_teacher->catchUps().isRunning(kOwnUid));
+    QTRY_VERIFY(!m_teacher->board().catchUps().isRunning(kOwnUid));
     QCOMPARE(m_sent.first(), QStringLiteral("303@0"));
-    QCOMPARE(looksOf(m_student->pageUnits(0)), looksOf(m_teacher->pageUnits(0)));
+    QCOMPARE(looksOf(m_student->board().pageUnits(0)), looksOf(m_teacher->board().pageUnits(0)));
 }
 
 void TestBoardCatchUp::removalsDuringTheRunDoNotStartItOver_data()

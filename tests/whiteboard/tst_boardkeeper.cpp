@@ -1034,10 +1034,10 @@ void TestBoardKeeper::everyUnitComesBackAsFiled()
         auto board = makeBoard();
         board->setClassInfo(nullptr, kClass, material);
         QCOMPARE(restoreAll(keeper, board.get(), kBoard, material), 0);
-        board->addUnit(1, withId(curve(kTeacher, 1), 901));
-        board->addUnit(1, withId(keptUnit(which), 77));
-        board->addUnit(1, withId(curve(kMia, 2), 102));
-        filed = fieldsOf(board->pageUnits(1));
+        board->board().addUnit(1, withId(curve(kTeacher, 1), 901));
+        board->board().addUnit(1, withId(keptUnit(which), 77));
+        board->board().addUnit(1, withId(curve(kMia, 2), 102));
+        filed = fieldsOf(board->board().pageUnits(1));
         QCOMPARE(filed.size(), 3);
     }
     drainWork();
@@ -1047,7 +1047,7 @@ void TestBoardKeeper::everyUnitComesBackAsFiled()
         auto board = makeBoard();
         board->setClassInfo(nullptr, kClass, material);
         QCOMPARE(restoreAll(keeper, board.get(), kBoard, material), 3);
-        QCOMPARE(fieldsOf(board->pageUnits(1)), filed);
+        QCOMPARE(fieldsOf(board->board().pageUnits(1)), filed);
     }
 }
 
@@ -1100,16 +1100,16 @@ void TestBoardKeeper::aDamagedRecordLosesItselfAlone()
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
-        board->addUnit(0, withId(curve(kTeacher, 1), 901));
-        board->addUnit(0, withId(curve(kMia, 2), 101));
-        board->addUnit(0, withId(curve(kLeo, 3), 501));
-        board->addUnit(0, withId(text(kTeacher, QStringLiteral("owl")), 902));
+        board->board().addUnit(0, withId(curve(kTeacher, 1), 901));
+        board->board().addUnit(0, withId(curve(kMia, 2), 101));
+        board->board().addUnit(0, withId(curve(kLeo, 3), 501));
+        board->board().addUnit(0, withId(text(kTeacher, QStringLiteral("owl")), 902));
         SerialRanges removed;
         removed.add(90, 95);
         board->board().rememberRemoved(0, AuthorRanges {{kMia, removed}});
         keeper.flush();
         keeper.waitWritten();
-        drawn = fieldsOf(board->pageUnits(0));
+        drawn = fieldsOf(board->board().pageUnits(0));
         // The program is killed: the file stays as appended.
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1152,7 +1152,7 @@ void TestBoardKeeper::aDamagedRecordLosesItselfAlone()
         keeper.waitWritten();
         qInstallMessageHandler(s_previousHandler);
         QCOMPARE(restored, 4 - lost);
-        QCOMPARE(fieldsOf(board->pageUnits(0)), drawn);
+        QCOMPARE(fieldsOf(board->board().pageUnits(0)), drawn);
         // What the class removed is restored as well.
         QVERIFY(board->board().removedIds(0).value(kMia).contains(93));
         // One warning, once: the file is rewritten without the bad record.
@@ -1210,10 +1210,10 @@ void TestBoardKeeper::whatTheBoardHearsWhileRestoringHolds()
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
-        board->addUnit(page, withId(curve(kTeacher, 4), 901));
-        board->addUnit(page, withId(curve(kMia, 1), 101));
-        board->addUnit(page, withId(curve(kMia, 2), 102));
-        board->addUnit(page, withId(curve(kMia, 3), 103));
+        board->board().addUnit(page, withId(curve(kTeacher, 4), 901));
+        board->board().addUnit(page, withId(curve(kMia, 1), 101));
+        board->board().addUnit(page, withId(curve(kMia, 2), 102));
+        board->board().addUnit(page, withId(curve(kMia, 3), 103));
     }
     drainWork();
     {
@@ -1224,14 +1224,14 @@ void TestBoardKeeper::whatTheBoardHearsWhileRestoringHolds()
         // Heard before any kept unit is filed: the file is still being read.
         board->board().receiveNewDrawMsg(from(kMia), sentAgain(*board, miasSecond.get(), page));
         if (erase) {
-            board->clearPage(page);
+            board->board().clearPage(page);
         } else {
             UndoDrawData undo {kClass, page + 1};
             undo.units = QStringLiteral("101");
             board->board().receiveUndo(from(kMia), undo);
         }
         QVERIFY(restored.wait(10000) || !restored.isEmpty());
-        const QList<DrawLayer *> units = board->pageUnits(page);
+        const QList<DrawLayer *> units = board->board().pageUnits(page);
         if (erase) {
             QCOMPARE(restored.first().at(1).toInt(), 0);
             QCOMPARE(units.size(), 0);
@@ -1249,8 +1249,8 @@ void TestBoardKeeper::whatTheBoardHearsWhileRestoringHolds()
     BoardKeeper keeper(m_path, kClass);
     auto board = makeBoard();
     QCOMPARE(restoreAll(keeper, board.get(), kBoard, kMaterial), erase ? 0 : 3);
-    QCOMPARE(heldOf(board->pageUnits(page), kMia, 101), 0);
-    QCOMPARE(heldOf(board->pageUnits(page), kMia, 102), erase ? 0 : 1);
+    QCOMPARE(heldOf(board->board().pageUnits(page), kMia, 101), 0);
+    QCOMPARE(heldOf(board->board().pageUnits(page), kMia, 102), erase ? 0 : 1);
 }
 
 void TestBoardKeeper::serialsAreKeptWithTheBoard()
@@ -1259,14 +1259,14 @@ void TestBoardKeeper::serialsAreKeptWithTheBoard()
         BoardKeeper keeper(m_path, kClass);
         auto board = makeBoard();
         restoreAll(keeper, board.get(), kBoard, kMaterial);
-        board->addUnit(0, withId(curve(kTeacher, 1), UnitId::nextOwnSerial()));
+        board->board().addUnit(0, withId(curve(kTeacher, 1), UnitId::nextOwnSerial()));
         keeper.flush();
         keeper.waitWritten();
         const QList<QJsonObject> serials = recordsOf(fileRecords(m_path), QStringLiteral("serial"));
         QCOMPARE(serials.size(), 1);
         QCOMPARE(quint64(serials.first().value(QStringLiteral("last")).toDouble()), UnitId::lastOwnSerial());
         // Drawn again: the serial follows.
-        board->addUnit(0, withId(curve(kTeacher, 2), UnitId::nextOwnSerial()));
+        board->board().addUnit(0, withId(curve(kTeacher, 2), UnitId::nextOwnSerial()));
     }
     drainWork();
     // Rewritten on the leave: the header keeps it.
