@@ -14,8 +14,6 @@ namespace {
 constexpr quint64 kMostSerial = UnitId::kMostSerial;
 // A part is one of a stroke's segments: a stroke has at most a few hundred.
 constexpr int kMostPart = 2046;
-// Serials made in one millisecond of the wall clock before the next millisecond's serials begin.
-constexpr quint64 kSerialsPerMs = 1000;
 
 // Decimal digits only, no sign, no leading zero (but "0"), at most kMostSerial.
 bool readNumber(const QChar *begin, const QChar *end, quint64 *number)
@@ -117,7 +115,7 @@ quint64 s_lastOwnSerial = 0;
 quint64 UnitId::nextOwnSerial()
 {
     const qint64 now = Clock::program().nowMs();
-    const quint64 fromClock = now > 0 ? quint64(now) * kSerialsPerMs : 0;
+    const quint64 fromClock = now > 0 ? quint64(now) * UnitId::kSerialsPerMs : 0;
     s_lastOwnSerial = std::max(s_lastOwnSerial + 1, fromClock);
     return s_lastOwnSerial;
 }

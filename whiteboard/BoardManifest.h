@@ -18,6 +18,8 @@ struct UnitId
     // Serials are whole numbers a JSON reader keeps exact, and a unit keeps its id in one word with its part; the
     // wall clock reaches this in the year 2112.
     static constexpr quint64 kMostSerial = quint64(1) << 52;
+    // Serials made in one millisecond of the wall clock before the next millisecond's serials begin.
+    static constexpr quint64 kSerialsPerMs = 1000;
 
     quint64 serial = 0;
     // -1 for a whole unit.

@@ -25,8 +25,6 @@ constexpr int kBoardMaxPassedOnPages = 1024;
 constexpr int kBoardMaxAuthorLoggedSenders = 64;
 // How far ahead of this program's clock a member's clock may run: a serial stamped later than that is no unit's.
 constexpr qint64 kMostClockAheadMs = 24 * 3600 * 1000;
-// Serials a millisecond of the clock gives (UnitId::nextOwnSerial()).
-constexpr quint64 kSerialsPerMs = 1000;
 
 } // namespace
 
@@ -217,7 +215,7 @@ SerialRanges BoardModel::couldHaveHeld(SerialRanges serials)
     // What one removal may name, and no unit drawn later than a clock a day ahead of this one could have stamped.
     serials.keepNewest(BoardUnits::kMostNamedRanges);
     const qint64 now = qMax<qint64>(0, Clock::program().nowMs());
-    serials.keepUpTo(qMin(UnitId::kMostSerial, quint64(now + kMostClockAheadMs) * kSerialsPerMs));
+    serials.keepUpTo(qMin(UnitId::kMostSerial, quint64(now + kMostClockAheadMs) * UnitId::kSerialsPerMs));
     return serials;
 }
 
