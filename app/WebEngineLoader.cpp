@@ -193,7 +193,8 @@ private:
 class QuietMoment final : public QObject
 {
 public:
-    enum class Count {
+    enum class Count
+    {
         // From the moment's making and her last press: for the short steps and the worker's mapping.
         FromNowAndPress,
         // From her last press or mouse move: for the engine's start, which holds the GUI thread long.
@@ -295,7 +296,8 @@ void queueOffScreenView()
     if (!s.engineStarted || !s.signedIn || s.viewQueued)
         return;
     s.viewQueued = true;
-    new QuietMoment(QCoreApplication::instance(), kQuietBeforeViewMs, QuietMoment::Count::FromNowAndPress, &drawOffScreen);
+    new QuietMoment(
+        QCoreApplication::instance(), kQuietBeforeViewMs, QuietMoment::Count::FromNowAndPress, &drawOffScreen);
 }
 
 void startEngineNow()

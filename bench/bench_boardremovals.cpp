@@ -202,8 +202,9 @@ QVector<Kind> kinds()
     // One author named twice, her serials interleaved between the two entries.
     const QString twice = kSender + QLatin1Char(':') + serialsText(invented, 60000, 2) + QLatin1Char(';') + kSender
         + QLatin1Char(':') + serialsText(invented + 1, 60000, 2);
-    out.append({QStringLiteral("303 naming her twice, interleaved (250 KB)"), [twice](int) { return qint64(twice.size()); },
-        [twice](Board &board, int) { board.model.receiveErasure(fromSender(), erase(twice), false); }});
+    out.append(
+        {QStringLiteral("303 naming her twice, interleaved (250 KB)"), [twice](int) { return qint64(twice.size()); },
+            [twice](Board &board, int) { board.model.receiveErasure(fromSender(), erase(twice), false); }});
     // 100 of her units a message, from the start of the page: each found where it lies among the others'.
     out.append({QStringLiteral("306 naming 100 of her units spread over the page"), [](int) { return qint64(1700); },
         [](Board &board, int) {

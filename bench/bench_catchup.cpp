@@ -277,7 +277,8 @@ int main(int argc, char *argv[])
     QObject::connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onMessageSendError,
         [&refused](const QString &, int) { ++refused; });
     int caughtUp = 0;
-    QObject::connect(&board.board().catchUps(), &BoardCatchUp::memberCaughtUp, [&caughtUp](const QString &) { ++caughtUp; });
+    QObject::connect(
+        &board.board().catchUps(), &BoardCatchUp::memberCaughtUp, [&caughtUp](const QString &) { ++caughtUp; });
 
     // Ours: one newcomer, then all of them at once.
     const auto ours = [&](int count) {

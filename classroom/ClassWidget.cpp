@@ -6,11 +6,11 @@
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassClockView.h"
 #include "classroom/ClassDemands.h"
-#include "classroom/ClassOverlayTurns.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassOverlayTurns.h"
 #include "classroom/ClassPraise.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassToolButtons.h"
@@ -95,30 +95,30 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     m_engineEvents = std::make_unique<ClassEngineEvents>(*m_session, ClassEngineEvents::Widgets {this, m_videoWidgets},
         [this](const QString &uid) { return m_videoViewOf ? m_videoViewOf(uid) : nullptr; });
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*m_session,
-        ClassTeacherVideoEnlarge::Widgets {this, ui->widget_wb, ui->widgetVideo, m_videoWidgets, [this] {
-                                               // The teacher's page (the board or the courseware, whichever shows)
-                                               // shares the board area with the tips panel, the splitter's last part,
-                                               // below it.
-                                               const QSplitter *splitter = m_demands ? m_demands->splitter() : nullptr;
-                                               if (splitter == nullptr || !splitter->isVisible())
-                                                   return QRect();
-                                               for (int i = 0; i + 1 < splitter->count(); ++i) {
-                                                   const QWidget *page = splitter->widget(i);
-                                                   if (page->isVisible())
-                                                       return QRect(
-                                                           page->mapTo(ui->widget_wb, QPoint(0, 0)), page->size());
-                                               }
-                                               return QRect();
-                                           },
-                                           m_overlayTurns.get(), ui->widget_page_tool});
+        ClassTeacherVideoEnlarge::Widgets {this, ui->widget_wb, ui->widgetVideo, m_videoWidgets,
+            [this] {
+                // The teacher's page (the board or the courseware, whichever shows)
+                // shares the board area with the tips panel, the splitter's last part,
+                // below it.
+                const QSplitter *splitter = m_demands ? m_demands->splitter() : nullptr;
+                if (splitter == nullptr || !splitter->isVisible())
+                    return QRect();
+                for (int i = 0; i + 1 < splitter->count(); ++i) {
+                    const QWidget *page = splitter->widget(i);
+                    if (page->isVisible())
+                        return QRect(page->mapTo(ui->widget_wb, QPoint(0, 0)), page->size());
+                }
+                return QRect();
+            },
+            m_overlayTurns.get(), ui->widget_page_tool});
     m_functions = std::make_unique<ClassFunctionControl>(
         *m_session, ClassFunctionControl::Widgets {m_videoWidgets, ui->btnTurnPageControll});
     m_selection = std::make_unique<ClassVideoSelection>(*m_session,
         ClassVideoSelection::Widgets {this, m_videoWidgets, ui->verticalLayoutVideo, ui->widgetVideo, ui->labelOccupied,
             ui->widget_switchmode, ui->widget_tool, ui->widget_wb});
-    m_demands = std::make_unique<ClassDemands>(
-        *m_session, ClassDemands::Widgets {
-        this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets, m_overlayTurns.get()});
+    m_demands = std::make_unique<ClassDemands>(*m_session,
+        ClassDemands::Widgets {
+            this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets, m_overlayTurns.get()});
     m_praise = std::make_unique<ClassPraise>(
         *m_session, ClassPraise::Widgets {this, container != nullptr ? container : this, m_videoWidgets});
     // The tiles offer the courseware's click switch while the class shows the courseware.

@@ -165,7 +165,8 @@ constexpr int kMostParts = 4096;
 // " upto=<author>:<serial>" (not on the last).
 QString toText(const Content &content);
 // With removedOf given, only that author's entries of `removed` are read, at most kMostNamedRanges of them (a member's
-// answer: she tells only her own removals); without withLacks, an answer's `lacks` is left unread (no catch-up asked for it).
+// answer: she tells only her own removals); without withLacks, an answer's `lacks` is left unread (no catch-up asked
+// for it).
 Content fromText(const QString &text, const QString &removedOf = QString(), bool withLacks = true);
 // The kind of message the text is, from its first word alone (its lists unread): Invalid for any other word.
 Content::Kind kindOf(const QString &text);

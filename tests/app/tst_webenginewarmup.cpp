@@ -1,9 +1,10 @@
 // The web engine's warm-up of a student who leaves her login window alone before she signs in: the plugin
 // mapped on a worker, then, once she no longer moves the mouse either, the engine with its helper processes made
-// in a turn of its own, both before she clicks 登录 (the freeze watchdog told); neither the login request nor the sign-in's own turn starts anything;
-// then hidden views drawn once she is signed in and leaves the home window alone, the first page's own among
-// them; the first page then loads in that one, and the end of the program ends the helpers. A program of its
-// own: the plugin and the engine are made once per process (tst_webenginewarmuphome: one who signs in first).
+// in a turn of its own, both before she clicks 登录 (the freeze watchdog told); neither the login request nor the
+// sign-in's own turn starts anything; then hidden views drawn once she is signed in and leaves the home window alone,
+// the first page's own among them; the first page then loads in that one, and the end of the program ends the helpers.
+// A program of its own: the plugin and the engine are made once per process (tst_webenginewarmuphome: one who signs in
+// first).
 #include "app/ChildProcesses.h"
 #include "app/WebEngineLoader.h"
 #include "core/SignalQueueMgr.h"
@@ -48,9 +49,8 @@ void TestWebEngineWarmUp::loginWindowLeftAloneWarmsUpAndTheFirstPageLoads()
     QVERIFY(!webEngineMapped());
     // While she moves the mouse over the login window the plugin is mapped on a worker, but the engine, which
     // holds the GUI thread, does not start.
-    QVERIFY(inputLeavesTheEngineAlone(&login, [](QWidget *window, int i) {
-        QTest::mouseMove(window, QPoint(100 + (i % 2) * 50, 200));
-    }));
+    QVERIFY(inputLeavesTheEngineAlone(
+        &login, [](QWidget *window, int i) { QTest::mouseMove(window, QPoint(100 + (i % 2) * 50, 200)); }));
     QVERIFY(webEngineMapped());
     // Once she leaves it alone, the engine starts, with no login request out.
     QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isLoaded(), kWaitMs);

@@ -686,9 +686,10 @@ void TestClassSession::boardsKeptForTheStudentsNextSession()
     QCOMPARE(next.boards().whiteBoard().pageUnits(0).size(), keeps ? 400 : 0);
     QCOMPARE(next.boards().coursewareBoard().pageUnits(0).size(), keeps ? 400 : 0);
     QCOMPARE(next.boards().pageToShowFirst(), keeps ? 2 : -1);
-    // Nothing of the last session stays with them.
+    // Nothing of the last session stays with them: the new one's outbox, and no roster until it has one.
     QVERIFY(next.boards().whiteBoard().userList() == nullptr);
-    QVERIFY(next.boards().coursewareBoard().outbox() == nullptr);
+    QVERIFY(next.boards().whiteBoard().outbox() == &next.outbox());
+    QVERIFY(next.boards().coursewareBoard().outbox() == &next.outbox());
 }
 
 // A member who leaves while the board is sent to her is sent nothing more of it, from either board.

@@ -64,8 +64,8 @@ public:
     // A text of up to the count's code units: mostly plain, with those a JSON writer or reader may trip over.
     QString text(int most)
     {
-        static const ushort odd[] = {0xfeff, 0xd800, 0xdc00, 0xdbff, 0xdfff, '"', '\\', '\n', '\r', 0, 0x1f, 0x7f,
-            0x80, 0x7ff, 0x800, 0xfffe, 0xffff, 0x2028, 0xe9, '/', 0x4e2d};
+        static const ushort odd[] = {0xfeff, 0xd800, 0xdc00, 0xdbff, 0xdfff, '"', '\\', '\n', '\r', 0, 0x1f, 0x7f, 0x80,
+            0x7ff, 0x800, 0xfffe, 0xffff, 0x2028, 0xe9, '/', 0x4e2d};
         QString out;
         const int size = byte() % (most + 1);
         for (int i = 0; i < size; ++i) {
@@ -163,7 +163,8 @@ QString fieldsOf(const DrawLayer *layer)
                          .arg(layer->color().rgba(), 0, 16)
                          .arg(layer->unitId().toText(), codes(layer->ownerId()));
     if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
-        fields += QStringLiteral(" kind %1 fill %2 pen %3:").arg(unit->type()).arg(unit->isFill()).arg(unit->penWidth());
+        fields
+            += QStringLiteral(" kind %1 fill %2 pen %3:").arg(unit->type()).arg(unit->isFill()).arg(unit->penWidth());
         for (const QPoint &p : unit->points())
             fields += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
     }

@@ -1,10 +1,10 @@
 // The main window's road into a class against a local HTTPS server: request order and fields, the
 // time lag, the material kind, failures, the join decisions, the channel-join watch, the join and
 // exit records, the first-use device check and the web-player copy.
+#include "classroom/ClassOverlayTurns.h"
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
-#include "classroom/ClassOverlayTurns.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/ConfigFile.h"

@@ -8,8 +8,8 @@
 // member is caught up once the broker took every message of it, missed when one was not taken.
 #include "protocol/ImMsg.h"
 #include "protocol/ImMsgInfo.h"
-#include "protocol/MessageTypes.h"
 #include "protocol/MemberSendAllowance.h"
+#include "protocol/MessageTypes.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/UndoDrawData.h"
@@ -1278,24 +1278,30 @@ void TestBoardCatchUp::theTeachersEraseKeepsAwayOnlyWhatItNames()
 
 void TestBoardCatchUp::everyMessageWaitsForTheAllowance()
 {
-    // 40 pages the member holds as the teacher does, each with a long memory of a classmate's removals: nothing but
-    // the manifests goes, about 2 MB of them, more than may go at once.
+    // 40 pages the member holds as the teacher does, each with 4,000 units whose serials lie apart (each a range of
+    // its own in the manifest, which still fits one message): nothing but the manifests goes, about 1.9 MB of them,
+    // more than may go at once.
     constexpr int kPages = 40;
+    constexpr int kUnitsAPage = 4000;
     for (int page = 0; page < kPages; ++page) {
-        m_teacher->board().addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
-        m_student->board().addUnit(page, withId(kTeacherUid, 100 + quint64(page)));
-        SerialRanges removed;
-        for (quint64 i = 0; i < quint64(BoardUnits::kMostRemovalRanges); ++i)
-            removed.add(900000000000ULL * (i + 1));
-        m_teacher->board().rememberRemoved(page, AuthorRanges {{kOtherUid, removed}});
+        for (int unit = 0; unit < kUnitsAPage; ++unit) {
+            const quint64 serial = 1734489600123004ULL + quint64(page * kUnitsAPage + unit) * 15000000007ULL;
+            m_teacher->board().addUnit(page, withId(kTeacherUid, serial));
+            m_student->board().addUnit(page, withId(kTeacherUid, serial));
+        }
     }
     TestServices::clock().stop();
     m_teacher->board().catchUpMember(kOwnUid);
-    QTRY_VERIFY(m_bytesToMember > BoardCatchUp::kBurstBytes * 3 / 4);
+    QTRY_VERIFY2(m_bytesToMember > BoardCatchUp::kBurstBytes * 3 / 4,
+        qPrintable(QStringLiteral("%1 bytes of %2, %3 sent")
+                       .arg(m_bytesToMember)
+                       .arg(BoardCatchUp::kBurstBytes)
+                       .arg(m_sent.size())));
     QTest::qWait(3 * BoardCatchUp::kPaceMs);
     QVERIFY2(m_bytesToMember <= BoardCatchUp::kBurstBytes,
         qPrintable(QStringLiteral("%1 bytes at once").arg(m_bytesToMember)));
-    QVERIFY(m_teacher->board().catchUps().isRunning(kOwnUid));
+    QVERIFY2(m_teacher->board().catchUps().isRunning(kOwnUid),
+        qPrintable(QStringLiteral("%1 bytes, %2 sent").arg(m_bytesToMember).arg(m_sent.size())));
 
     // The rest as the allowance refills: every page told, none erased, nothing else sent.
     runOut();

@@ -343,8 +343,7 @@ void TestBoardModel::aFloodOfRemovalsForgetsOnlyItsSendersOwn()
     teacher.board.addUnit(0, modelStroke(kTeacherUid, 1));
     const quint64 base = 1734489600000000;
     for (int page = 1; page <= 1030; ++page) {
-        teacher.board.receiveUndo(
-            sentBy(kOtherUid), undoOf(page, serialsText(base + quint64(page) * 1000, 64, 2)));
+        teacher.board.receiveUndo(sentBy(kOtherUid), undoOf(page, serialsText(base + quint64(page) * 1000, 64, 2)));
     }
     teacher.board.receiveUndo(sentBy(kThirdUid), undoOf(0, QStringLiteral("5")));
     QVERIFY(teacher.board.removedIds(0).value(kThirdUid).contains(5));
@@ -375,8 +374,7 @@ void TestBoardModel::removalsOnlyOfWhatABoardCouldHold()
     RosterBoard teacher(kTeacherUid);
     const quint64 now = quint64(Clock::program().nowMs()) * 1000;
     const quint64 twoDays = quint64(2) * 24 * 3600 * 1000 * 1000;
-    teacher.board.receiveUndo(sentBy(kOtherUid),
-        undoOf(0, QStringLiteral("%1,%2").arg(now).arg(twoDays)));
+    teacher.board.receiveUndo(sentBy(kOtherUid), undoOf(0, QStringLiteral("%1,%2").arg(now).arg(twoDays)));
     QVERIFY(teacher.board.removedIds(0).value(kOtherUid).contains(now));
     QVERIFY(!teacher.board.removedIds(0).value(kOtherUid).contains(now + twoDays));
     teacher.board.receiveErasure(sentBy(kThirdUid), erasure(0, QStringLiteral("1003:%1").arg(now + twoDays)), false);
