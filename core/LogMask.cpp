@@ -211,11 +211,30 @@ QString asciiForms(const QString &text)
     return out;
 }
 
+// Whether the characters from begin to end lie in a run of at least 32 hexadecimal digits: a hash (an MD5 or
+// longer, as downloaded files are named), in which eleven digits are chance, not a number anyone wrote.
+bool insideHash(const QString &text, int begin, int end)
+{
+    const auto isHex = [](QChar c) {
+        const ushort u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    };
+    for (int i = begin; i < end; ++i) {
+        if (!isHex(text.at(i)))
+            return false;
+    }
+    while (begin > 0 && isHex(text.at(begin - 1)))
+        --begin;
+    while (end < text.size() && isHex(text.at(end)))
+        ++end;
+    return end - begin >= 32;
+}
+
 // Mobile numbers in free text: mainland numbers (1, a digit 3-9 and nine more, grouped 3-4-4 or not by
 // blanks, dashes or dots) whatever letter or sign stands beside them ("tel13812345678", "86-138..."), and
 // international numbers written with their '+' and country code, in ASCII or full-width digits. A longer
-// run of digits is no such number. An international number may follow a JSON escape (the "\n" of a chat
-// line).
+// run of digits is no such number, nor are digits inside a hash. An international number may follow a JSON escape (the
+// "\n" of a chat line).
 QString maskPhoneNumbers(const QString &text)
 {
     if (!mayHoldPhoneNumber(text))
@@ -234,7 +253,7 @@ QString maskPhoneNumbers(const QString &text)
         for (const QChar c : m.capturedRef())
             digits += c.isDigit() ? 1 : 0;
         // E.164 numbers hold at most 15 digits; fewer than 8 is no telephone number.
-        if (digits < 8 || digits > 15)
+        if (digits < 8 || digits > 15 || insideHash(ascii, m.capturedStart(), m.capturedEnd()))
             continue;
         out += text.midRef(last, m.capturedStart() - last);
         out += maskPhone(m.captured());

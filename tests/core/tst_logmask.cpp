@@ -189,6 +189,11 @@ void TestLogMask::masks_data()
     QTest::newRow("ids, times and versions stay")
         << "uid:20001 room 50042 at 18:30:05 v1.13.5.0 build 2024.05.01 seq 1765800000123 mtl m-5521"
         << "uid:20001 room 50042 at 18:30:05 v1.13.5.0 build 2024.05.01 seq 1765800000123 mtl m-5521";
+    QTest::newRow("the hash naming a downloaded file stays")
+        << "resource/a19864143794a28689cb37ca01efa3e1.mp3 and 13912345678fab0c9d8e7f6a5b4c3d2e1f0a9b8c7"
+        << "resource/a19864143794a28689cb37ca01efa3e1.mp3 and 13912345678fab0c9d8e7f6a5b4c3d2e1f0a9b8c7";
+    QTest::newRow("a number beside a short hex word is masked") << "cafe13912345678beef"
+                                                                << "cafe139****5678beef";
     QTest::newRow("uuid stays") << "5b7f3c1e-0000-4000-8000-000000000305"
                                 << "5b7f3c1e-0000-4000-8000-000000000305";
     QTest::newRow("second digit 0-2 stays") << "a10012345678b 11012345678 12012345678"
