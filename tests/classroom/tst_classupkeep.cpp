@@ -171,7 +171,7 @@ public:
     void endAll(int reason)
     {
         for (const std::shared_ptr<Link> &link : qAsConst(m_links)) {
-            if (!link->client || link->client->state() != QAbstractSocket::ConnectedState)
+            if (link->closed || link->client->state() != QAbstractSocket::ConnectedState)
                 continue;
             link->client->write(QByteArray("\xE0\x02", 2) + char(reason) + '\0');
             link->broker->disconnectFromHost();
@@ -183,6 +183,8 @@ private:
     {
         QTcpSocket *client = nullptr;
         QTcpSocket *broker = nullptr;
+        // The client closed: both sockets are on their way out (the broker's is the client's child).
+        bool closed = false;
         QByteArray fromClient; // what is not yet a whole packet
         QByteArray fromBroker;
         QSet<quint16> refusedIds; // subscriptions whose acknowledgement is turned into a refusal
@@ -205,6 +207,7 @@ private:
             connect(client, &QTcpSocket::disconnected, client, [this, link] {
                 fromClient(*link);
                 link->broker->disconnectFromHost();
+                link->closed = true;
                 link->client->deleteLater();
             });
             link->broker->connectToHost(QHostAddress::LocalHost, m_brokerPort);
