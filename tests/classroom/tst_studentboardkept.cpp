@@ -7,6 +7,7 @@
 #include "core/Paths.h"
 #include "net/HttpUtil.h"
 #include "protocol/MessageTypes.h"
+#include "tests/classroom/BoardLooks.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/DrawCurveUnit.h"
@@ -52,32 +53,10 @@ DrawLayer *curve(const QString &owner, const QColor &color, int index)
     return unit;
 }
 
-DrawLayer *text(const QString &owner, const QString &words)
-{
-    auto *unit = new TextUnit(Qt::darkGreen, owner, QStringLiteral("DejaVu Sans"));
-    unit->setText(words);
-    unit->setFontSize(30);
-    unit->setRect(QRect(QPoint(1000, 6000), QPoint(5000, 7000)));
-    return unit;
-}
-
 // Owner and look of each unit of the pages that hold any.
 QStringList looksOf(const WidgetWhiteBoard *board)
 {
-    QStringList out;
-    for (int page = 0; page < 3; ++page) {
-        for (const DrawLayer *layer : board->board().pageUnits(page)) {
-            QString look = QStringLiteral("page %1 %2").arg(page).arg(layer->ownerId());
-            if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
-                for (const QPoint &p : unit->points())
-                    look += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
-            }
-            if (const auto *words = dynamic_cast<const TextUnit *>(layer))
-                look += QLatin1Char(' ') + words->text();
-            out << look;
-        }
-    }
-    return out;
+    return boardLooks(board, 3);
 }
 
 WidgetWhiteBoard *pdfBoard(ClassWidget *window)
@@ -152,7 +131,7 @@ void TestStudentBoardKept::boardShownAsItWasOnReEntry()
     board->board().addUnit(0, curve(kTeacherUid, Qt::red, 1));
     board->board().addUnit(1, curve(kTeacherUid, Qt::red, 2));
     board->board().addUnit(1, curve(kMiaUid, Qt::magenta, 3));
-    board->board().addUnit(1, text(kMiaUid, QStringLiteral("zebra")));
+    board->board().addUnit(1, boardText(kMiaUid, QStringLiteral("zebra")));
     const QStringList drawn = looksOf(board);
     QCOMPARE(drawn.size(), 4);
     const QImage shown = picture(board);

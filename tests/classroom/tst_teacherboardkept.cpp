@@ -3,6 +3,7 @@
 // and nothing of its boards is kept.
 #include "classroom/ClassSession.h"
 #include "classroom/TeacherClassWidget.h"
+#include "tests/classroom/BoardLooks.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/AnimationCoursewareView.h"
@@ -28,32 +29,10 @@ DrawLayer *curve(const QString &owner, int index)
     return unit;
 }
 
-DrawLayer *text(const QString &owner, const QString &words)
-{
-    auto *unit = new TextUnit(Qt::darkGreen, owner, QStringLiteral("DejaVu Sans"));
-    unit->setText(words);
-    unit->setFontSize(30);
-    unit->setRect(QRect(QPoint(1000, 6000), QPoint(5000, 7000)));
-    return unit;
-}
-
 // Owner and look of each unit of the pages that hold any.
 QStringList looksOf(const BoardCanvas *board)
 {
-    QStringList out;
-    for (int page = 0; page < 6; ++page) {
-        for (const DrawLayer *layer : board->board().pageUnits(page)) {
-            QString look = QStringLiteral("page %1 %2").arg(page).arg(layer->ownerId());
-            if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
-                for (const QPoint &p : unit->points())
-                    look += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
-            }
-            if (const auto *words = dynamic_cast<const TextUnit *>(layer))
-                look += QLatin1Char(' ') + words->text();
-            out << look;
-        }
-    }
-    return out;
+    return boardLooks(board, 6);
 }
 
 BoardCanvas *pdfBoard(ClassWidget *window)
@@ -112,7 +91,7 @@ void TestTeacherBoardKept::boardsBackAfterLeave()
     // Her strokes and the students' on the board's pages, and a student's on the courseware's.
     board->board().addUnit(0, curve(kTeacherUid, 1));
     board->board().addUnit(0, curve(kMiaUid, 2));
-    board->board().addUnit(2, text(kLeoUid, QStringLiteral("zebra")));
+    board->board().addUnit(2, boardText(kLeoUid, QStringLiteral("zebra")));
     board->board().addUnit(2, curve(kTeacherUid, 3));
     board->board().removeLastStroke(kTeacherUid, 2);
     paint->board().addUnit(1, curve(kMiaUid, 4));

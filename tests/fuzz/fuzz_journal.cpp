@@ -7,6 +7,7 @@
 // there (squares, circles, arrows, fonts of any weight and style).
 #include "protocol/StrokeCodec.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/UnitFields.h"
 #include "whiteboard/BoardJournal.h"
 #include "whiteboard/BoardManifest.h"
 #include "whiteboard/BoardMessages.h"
@@ -152,37 +153,7 @@ DrawLayer *makeUnit(Input &in)
 // Every field of a unit, texts as their UTF-16 code units.
 QString fieldsOf(const DrawLayer *layer)
 {
-    const auto codes = [](const QString &text) {
-        QString out;
-        for (const QChar c : text)
-            out += QString::number(c.unicode(), 16) + QLatin1Char(' ');
-        return out;
-    };
-    QString fields = QStringLiteral("%1 %2 %3 %4")
-                         .arg(layer->ownerId())
-                         .arg(layer->color().rgba(), 0, 16)
-                         .arg(layer->unitId().toText(), codes(layer->ownerId()));
-    if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
-        fields
-            += QStringLiteral(" kind %1 fill %2 pen %3:").arg(unit->type()).arg(unit->isFill()).arg(unit->penWidth());
-        for (const QPoint &p : unit->points())
-            fields += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
-    }
-    if (const auto *words = dynamic_cast<const TextUnit *>(layer)) {
-        const QRect r = words->rect();
-        fields += QStringLiteral(" text [%1] slots %2 font [%3] size %4 weight %5 style %6 at %7,%8,%9,%10")
-                      .arg(codes(words->text()))
-                      .arg(words->lineSlots())
-                      .arg(codes(words->fontFamily()))
-                      .arg(words->fontSize())
-                      .arg(words->fontWeight())
-                      .arg(words->fontStyle())
-                      .arg(r.left())
-                      .arg(r.top())
-                      .arg(r.right())
-                      .arg(r.bottom());
-    }
-    return fields;
+    return pelto::test::unitFields(layer);
 }
 
 // What the board holds, as the journal should give it back.

@@ -22,6 +22,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/StudentUserInfo.h"
 #include "session/TeacherUserInfo.h"
+#include "tests/support/ServerClock.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -149,16 +150,6 @@ QByteArray openedSession(const QByteArray &answer)
 {
     static const QRegularExpression cookie(QStringLiteral("\r\nSet-Cookie: PHPSESSID=([0-9a-f]+)"));
     return cookie.match(QString::fromLatin1(answer)).captured(1).toLatin1();
-}
-
-// Sets the time of a server started with "--clock-file path" (seconds since the epoch); written whole at once.
-bool setClock(const QString &path, qint64 secs)
-{
-    QFile clock(path + QStringLiteral(".new"));
-    if (!clock.open(QIODevice::WriteOnly) || clock.write(QByteArray::number(secs)) <= 0)
-        return false;
-    clock.close();
-    return (QFile::remove(path) || !QFile::exists(path)) && clock.rename(path);
 }
 
 // The "errorMsg" of an answer.
@@ -1500,7 +1491,7 @@ void TestApiServer::wrongPictureCodesBoundedByMobile()
     // A server of its own, so that no other test's guesses count; its clock is the test's.
     const QString clock = m_dir.filePath(QStringLiteral("picture-clock-%1").arg(guessers));
     const qint64 start = QDateTime::currentSecsSinceEpoch();
-    QVERIFY(setClock(clock, start));
+    QVERIFY(pelto::test::setServerClock(clock, start));
     QProcess server;
     quint16 port = 0;
     QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode, "--clock-file", clock}, port));
@@ -1543,9 +1534,9 @@ void TestApiServer::wrongPictureCodesBoundedByMobile()
                 .contains("\"errorCode\":200"));
 
     // Nine minutes on, one is left; once the ten have passed, her right code opens her step again.
-    QVERIFY(setClock(clock, start + 9 * 60));
+    QVERIFY(pelto::test::setServerClock(clock, start + 9 * 60));
     QCOMPARE(messageOf(step(guesser, sms, mia + right)), QStringLiteral("too many tries, wait 1 minute"));
-    QVERIFY(setClock(clock, start + 10 * 60));
+    QVERIFY(pelto::test::setServerClock(clock, start + 10 * 60));
     QVERIFY(step(guesser, sms, mia + right).contains("\"errorCode\":200"));
 }
 
@@ -1563,7 +1554,7 @@ void TestApiServer::smsCodeGuessesBoundedByMobile()
     // A server of its own, so that no other test's guesses count; its clock is the test's. Its log is read.
     const QString clock = m_dir.filePath(QStringLiteral("sms-clock-") + kind);
     const qint64 start = QDateTime::currentSecsSinceEpoch();
-    QVERIFY(setClock(clock, start));
+    QVERIFY(pelto::test::setServerClock(clock, start));
     QProcess server;
     quint16 port = 0;
     QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode, "--clock-file", clock}, port));
@@ -1640,7 +1631,7 @@ void TestApiServer::smsCodeGuessesBoundedByMobile()
     QCOMPARE(log.count("-> errorCode 410"), 10);
 
     // Once the ten minutes have passed, a new step for the mobile takes the right code.
-    QVERIFY(setClock(clock, start + 10 * 60));
+    QVERIFY(pelto::test::setServerClock(clock, start + 10 * 60));
     QVERIFY(submit(owner, open(owner, target), "246810").contains("\"errorCode\":200"));
 }
 
@@ -1649,7 +1640,7 @@ void TestApiServer::smsWaitsOfOneMobileEndNoOtherCallers()
     // A server of its own, so that no other test's steps count; its clock is the test's.
     const QString clock = m_dir.filePath(QStringLiteral("wait-clock"));
     const qint64 start = QDateTime::currentSecsSinceEpoch();
-    QVERIFY(setClock(clock, start));
+    QVERIFY(pelto::test::setServerClock(clock, start));
     QProcess server;
     quint16 port = 0;
     QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode, "--clock-file", clock}, port));
@@ -1678,13 +1669,13 @@ void TestApiServer::smsWaitsOfOneMobileEndNoOtherCallers()
     }
     const QHostAddress late(QStringLiteral("127.0.6.5"));
     QCOMPARE(messageOf(step(late)), QStringLiteral("too many tries, wait 10 minutes"));
-    QVERIFY(setClock(clock, start + 4 * 60));
+    QVERIFY(pelto::test::setServerClock(clock, start + 4 * 60));
     QCOMPARE(messageOf(step(late)), QStringLiteral("too many tries, wait 6 minutes"));
     QVERIFY(signIn(mia, miaWait).contains("\"errorCode\":200"));
 
     // A wait lasts as long as the code it waits for: ten minutes after their steps the others have ended, and
     // the late caller is let in.
-    QVERIFY(setClock(clock, start + 10 * 60));
+    QVERIFY(pelto::test::setServerClock(clock, start + 10 * 60));
     QVERIFY(signIn(QHostAddress(QStringLiteral("127.0.6.2")), others.first()).contains("\"errorCode\":400"));
     const QByteArray lateWait = openedSession(step(late));
     QVERIFY(!lateWait.isEmpty());

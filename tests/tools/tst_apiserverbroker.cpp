@@ -3,6 +3,7 @@
 // classes, and writing classroom messages only as its own id.
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
+#include "tests/support/ServerClock.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
 
@@ -614,16 +615,8 @@ void TestApiServerBroker::idleSessionsLoseTheBroker()
     const QString folder = m_dir.filePath(QStringLiteral("idle"));
     QVERIFY(QDir().mkpath(folder));
     const QString clockPath = folder + QStringLiteral("/clock");
-    const auto setClock = [&](qint64 secs) {
-        QFile clock(clockPath + QStringLiteral(".new"));
-        QVERIFY(clock.open(QIODevice::WriteOnly));
-        clock.write(QByteArray::number(secs));
-        clock.close();
-        QVERIFY(QFile::remove(clockPath) || !QFile::exists(clockPath));
-        QVERIFY(clock.rename(clockPath));
-    };
     const qint64 start = QDateTime::currentSecsSinceEpoch();
-    setClock(start);
+    QVERIFY(pelto::test::setServerClock(clockPath, start));
     MosquittoBroker broker;
     broker.useAccessFiles(folder + QStringLiteral("/broker-passwords"), folder + QStringLiteral("/broker-acl"),
         folder + QStringLiteral("/broker-bindings"));
@@ -638,7 +631,7 @@ void TestApiServerBroker::idleSessionsLoseTheBroker()
     MqttTestPeer early(QStringLiteral("client_idle"));
     QVERIFY(QTest::qWaitFor([&] { return early.connectTo(broker.uri(), mqttUser(kOutsider), cookie); }, kWait));
     // Unused for longer than the idle time: the session ends without any call, and the broker refuses its cookie.
-    setClock(start + 3);
+    QVERIFY(pelto::test::setServerClock(clockPath, start + 3));
     MqttTestPeer late(QStringLiteral("client_idle_late"));
     QVERIFY(QTest::qWaitFor([&] { return !late.connectTo(broker.uri(), mqttUser(kOutsider), cookie); }, kWait));
     server.kill();
@@ -940,16 +933,8 @@ void TestApiServerBroker::keptSessionKeepsItsAge()
     const QString folder = m_dir.filePath(QStringLiteral("kept-age"));
     QVERIFY(QDir().mkpath(folder));
     const QString clockPath = folder + QStringLiteral("/clock");
-    const auto setClock = [&](qint64 secs) {
-        QFile clock(clockPath + QStringLiteral(".new"));
-        QVERIFY(clock.open(QIODevice::WriteOnly));
-        clock.write(QByteArray::number(secs));
-        clock.close();
-        QVERIFY(QFile::remove(clockPath) || !QFile::exists(clockPath));
-        QVERIFY(clock.rename(clockPath));
-    };
     const qint64 start = QDateTime::currentSecsSinceEpoch();
-    setClock(start);
+    QVERIFY(pelto::test::setServerClock(clockPath, start));
     MosquittoBroker broker;
     broker.useAccessFiles(folder + QStringLiteral("/broker-passwords"), folder + QStringLiteral("/broker-acl"),
         folder + QStringLiteral("/broker-bindings"));
@@ -983,7 +968,7 @@ void TestApiServerBroker::keptSessionKeepsItsAge()
         QFile store(folder + QStringLiteral("/server/sessions.sqlite"));
         QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
         store.close();
-        setClock(start + at);
+        QVERIFY(pelto::test::setServerClock(clockPath, start + at));
         port = startServer(server, broker, folder, extra);
         QVERIFY(port != 0);
     };

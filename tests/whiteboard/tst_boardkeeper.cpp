@@ -12,6 +12,7 @@
 #include "protocol/ImMsgInfo.h"
 #include "protocol/MessageTypes.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/UnitFields.h"
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/BoardKeeper.h"
 #include "whiteboard/BoardMessages.h"
@@ -148,39 +149,7 @@ QStringList looksOf(const QList<DrawLayer *> &units)
 // Every field of a unit, texts as their UTF-16 code units.
 QString fieldsOf(const DrawLayer *layer)
 {
-    const auto codes = [](const QString &text) {
-        QStringList out;
-        for (const QChar c : text)
-            out << QString::number(c.unicode(), 16);
-        return out.join(QLatin1Char(' '));
-    };
-    QString fields = QStringLiteral("owner %1 colour %2 id %3")
-                         .arg(layer->ownerId())
-                         .arg(layer->color().rgba(), 0, 16)
-                         .arg(layer->unitId().toText());
-    if (const auto *unit = dynamic_cast<const DrawUnit *>(layer)) {
-        fields += QStringLiteral(" kind %1 fill %2 pen %3 points")
-                      .arg(unit->type())
-                      .arg(unit->isFill())
-                      .arg(unit->penWidth());
-        for (const QPoint &p : unit->points())
-            fields += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
-    }
-    if (const auto *words = dynamic_cast<const TextUnit *>(layer)) {
-        const QRect r = words->rect();
-        fields += QStringLiteral(" text [%1] slots %2 font [%3] size %4 weight %5 style %6 at %7,%8,%9,%10")
-                      .arg(codes(words->text()))
-                      .arg(words->lineSlots())
-                      .arg(codes(words->fontFamily()))
-                      .arg(words->fontSize())
-                      .arg(words->fontWeight())
-                      .arg(words->fontStyle())
-                      .arg(r.left())
-                      .arg(r.top())
-                      .arg(r.right())
-                      .arg(r.bottom());
-    }
-    return fields;
+    return pelto::test::unitFields(layer);
 }
 
 QStringList fieldsOf(const QList<DrawLayer *> &units)
