@@ -20,6 +20,7 @@
 #include "ui_WidgetHelpdeskTeacher.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -65,9 +66,11 @@ WidgetHelpdeskTeacher::WidgetHelpdeskTeacher(QWidget *parent)
     // A plain widget paints its sheet's background only when asked to.
     ui->widget->setAttribute(Qt::WA_StyledBackground);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    m_wordCount = new WidgetWordCount(this);
+    // The counter stands in the description's bottom right corner, inside its frame, wherever the layout puts it.
+    m_wordCount = new WidgetWordCount(ui->textEdit);
     m_wordCount->setText(QStringLiteral("Less than 30 words"));
     m_wordCount->show();
+    ui->textEdit->installEventFilter(this);
     ui->btnRemoveScreenShot->hide();
     placeWordCount();
     initIssueTags();
@@ -143,13 +146,17 @@ void WidgetHelpdeskTeacher::placeWordCount()
 {
     if (m_wordCount == nullptr)
         return;
-    m_wordCount->move(width() - m_wordCount->width() - 25, height() - m_wordCount->height() - 130);
+    const QTextEdit *edit = ui->textEdit;
+    const int frame = edit->frameWidth();
+    m_wordCount->move(
+        edit->width() - frame - m_wordCount->width() - 4, edit->height() - frame - m_wordCount->height() - 2);
 }
 
-void WidgetHelpdeskTeacher::resizeEvent(QResizeEvent *event)
+bool WidgetHelpdeskTeacher::eventFilter(QObject *watched, QEvent *event)
 {
-    BaseMainWidget::resizeEvent(event);
-    placeWordCount();
+    if (watched == ui->textEdit && event->type() == QEvent::Resize)
+        placeWordCount();
+    return BaseMainWidget::eventFilter(watched, event);
 }
 
 void WidgetHelpdeskTeacher::setSubmitTimeout(int ms)

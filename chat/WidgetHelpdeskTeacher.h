@@ -90,7 +90,7 @@ public slots:
     void slot_submitTimeout();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initIssueTags();

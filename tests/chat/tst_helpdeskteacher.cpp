@@ -69,6 +69,8 @@ private slots:
     void cleanup();
     void wordLimit_data();
     void wordLimit();
+    void wordCountInsideTheDescription_data();
+    void wordCountInsideTheDescription();
     void memberChoiceAndTabs();
     void refusals_data();
     void refusals();
@@ -157,6 +159,40 @@ QJsonObject TestHelpdeskTeacher::lastServerSend() const
             return QJsonDocument::fromJson(entry.section(QLatin1Char('|'), 2).toUtf8()).object();
     }
     return {};
+}
+
+void TestHelpdeskTeacher::wordCountInsideTheDescription_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("as it opens") << QSize();
+    QTest::newRow("taller") << QSize(600, 800);
+    QTest::newRow("wider and lower") << QSize(760, 600);
+}
+
+// The counter stands in the description's bottom right corner, inside its frame: never across its border or below
+// it, whatever size the form has.
+void TestHelpdeskTeacher::wordCountInsideTheDescription()
+{
+    QFETCH(QSize, size);
+    if (size.isValid())
+        m_form->resize(size);
+    QTextEdit *edit = m_form->textEdit();
+    QTRY_VERIFY(edit->isVisible() && m_form->wordCount()->isVisible());
+    const QRect inside
+        = edit->rect().adjusted(edit->frameWidth(), edit->frameWidth(), -edit->frameWidth(), -edit->frameWidth());
+    // In the description's coordinates, whichever widget holds the counter.
+    const QRect counter(
+        edit->mapFromGlobal(m_form->wordCount()->mapToGlobal(QPoint(0, 0))), m_form->wordCount()->size());
+    QVERIFY2(inside.contains(counter),
+        qPrintable(QStringLiteral("counter %1,%2 %3x%4 in %5x%6")
+                       .arg(counter.x())
+                       .arg(counter.y())
+                       .arg(counter.width())
+                       .arg(counter.height())
+                       .arg(edit->width())
+                       .arg(edit->height())));
+    // In the right half and the lower half: where a reader looks for it.
+    QVERIFY(counter.left() > edit->width() / 2 && counter.top() > edit->height() / 2);
 }
 
 void TestHelpdeskTeacher::wordLimit_data()
