@@ -18,12 +18,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QSaveFile>
 #include <QtDebug>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -63,139 +61,6 @@ quint64 idOf(const QJsonValue &value)
 QString logField(const QString &text)
 {
     return BoardMessages::logField(text);
-}
-
-// Whether Qt's JSON writer would lose something of the text: it writes a U+FEFF as it is, and its parser drops one
-// that starts a string.
-bool lostByQtWriter(const QString &text)
-{
-    return text.startsWith(QChar(0xfeff));
-}
-
-bool lostByQtWriter(const QJsonValue &value)
-{
-    if (value.isString())
-        return lostByQtWriter(value.toString());
-    if (value.isArray()) {
-        const QJsonArray array = value.toArray();
-        return std::any_of(
-            array.begin(), array.end(), [](const QJsonValue &item) { return lostByQtWriter(QJsonValue(item)); });
-    }
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (lostByQtWriter(it.key()) || lostByQtWriter(it.value()))
-                return true;
-        }
-    }
-    return false;
-}
-
-void appendEscape(QByteArray &out, ushort code)
-{
-    static const char hex[] = "0123456789abcdef";
-    const char escape[]
-        = {'\\', 'u', hex[(code >> 12) & 0xf], hex[(code >> 8) & 0xf], hex[(code >> 4) & 0xf], hex[code & 0xf]};
-    out.append(escape, int(sizeof escape));
-}
-
-// A JSON string that the parser reads back as the very text: a U+FEFF escaped, and a surrogate without its pair.
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    out += '"';
-    const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        const ushort c = text.at(i).unicode();
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            switch (c) {
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                appendEscape(out, c);
-            }
-        } else if (c < 0x80) {
-            out += char(c);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            const uint code = QChar::surrogateToUcs4(c, text.at(i + 1).unicode());
-            ++i;
-            out += char(0xf0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3f));
-            out += char(0x80 | ((code >> 6) & 0x3f));
-            out += char(0x80 | (code & 0x3f));
-        } else if (QChar::isSurrogate(c) || c == 0xfeff) {
-            appendEscape(out, c);
-        } else if (c < 0x800) {
-            out += char(0xc0 | (c >> 6));
-            out += char(0x80 | (c & 0x3f));
-        } else {
-            out += char(0xe0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        }
-    }
-    out += '"';
-}
-
-void appendJson(QByteArray &out, const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        out += value.toBool() ? "true" : "false";
-        break;
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        out += std::isfinite(number) ? QByteArray::number(number, 'g', QLocale::FloatingPointShortest)
-                                     : QByteArray("null");
-        break;
-    }
-    case QJsonValue::String:
-        appendJsonString(out, value.toString());
-        break;
-    case QJsonValue::Array: {
-        out += '[';
-        const QJsonArray array = value.toArray();
-        for (int i = 0; i < array.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            appendJson(out, array.at(i));
-        }
-        out += ']';
-        break;
-    }
-    case QJsonValue::Object: {
-        out += '{';
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it != object.begin())
-                out += ',';
-            appendJsonString(out, it.key());
-            out += ':';
-            appendJson(out, it.value());
-        }
-        out += '}';
-        break;
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        out += "null";
-        break;
-    }
 }
 
 // The lines of a text: one more than its line feeds.
@@ -314,11 +179,11 @@ bool BoardJournal::describe(const DrawLayer &unit, const BoardMessages::Page &wh
 
 QByteArray BoardJournal::recordLine(const QJsonObject &record)
 {
-    if (!lostByQtWriter(QJsonValue(record)))
-        return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
-    QByteArray out;
-    appendJson(out, record);
-    return out + '\n';
+    // Qt's writer writes a U+FEFF as it is, and its reader drops one that starts a string: written as an escape, it
+    // reads back. The writer puts one nowhere but inside a string.
+    QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    line.replace("\xEF\xBB\xBF", "\\ufeff");
+    return line + '\n';
 }
 
 void BoardJournal::setAside(const QString &why)
