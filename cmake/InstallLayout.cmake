@@ -14,6 +14,11 @@ install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/config\")
 ")
 install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
+if(PELTO_SHARED_CLIENT)
+    # A test build's client library, beside the program that finds it there.
+    install(TARGETS pelto_client LIBRARY DESTINATION ${PELTO_VERSION_DIR})
+    set_target_properties(pelto PROPERTIES INSTALL_RPATH "\$ORIGIN")
+endif()
 # The plugins pelto loads on demand, beside it.
 install(TARGETS pelto_webengine pelto_livemedia pelto_pdf pelto_multimedia LIBRARY DESTINATION ${PELTO_VERSION_DIR})
 # The stand-in preview program, where the lesson cards look for it.

@@ -5,10 +5,13 @@
 # pelto_link_for_plugins(<executable>): links the client library whole and exports its symbols.
 function(pelto_link_for_plugins target)
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
-    # Link options come before the libraries, so these archives are taken whole; their later plain
-    # mention adds nothing.
-    target_link_options(${target} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:pelto_client>
-        $<TARGET_FILE:pelto_shared> $<TARGET_FILE:pelto_rtc_standin> "LINKER:--no-whole-archive")
+    # A shared client library is whole by itself, and the plugins find its symbols there.
+    if(NOT PELTO_SHARED_CLIENT)
+        # Link options come before the libraries, so these archives are taken whole; their later plain
+        # mention adds nothing.
+        target_link_options(${target} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:pelto_client>
+            $<TARGET_FILE:pelto_shared> $<TARGET_FILE:pelto_rtc_standin> "LINKER:--no-whole-archive")
+    endif()
     target_link_libraries(${target} PRIVATE pelto_client)
 endfunction()
 

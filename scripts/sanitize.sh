@@ -19,12 +19,13 @@ jobs=${PELTO_JOBS:-$(nproc)}
 
 # -O1 with line tables: a third quicker to build than the release flags, and every report still
 # names its source line. As in the first pass, the client library is compiled a batch of sources at a
-# time and the tests' own code without optimisation.
+# time and the tests' own code without optimisation. The client library is one shared library here: the
+# instrumented tests would otherwise hold a copy of it each, some 25 GB beside the first pass's build.
 if [ $steps != tests ]; then
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DPELTO_FUZZ=ON \
         -DPELTO_UNITY_BUILD=${PELTO_UNITY_BUILD:-ON} "-DPELTO_TEST_CODE_FLAGS=${PELTO_TEST_CODE_FLAGS--O0}" \
-        -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} "$@"
+        -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} -DPELTO_SHARED_CLIENT=ON "$@"
     phase "sanitizer build" cmake --build "$build_dir" -j"$jobs"
 fi
 [ $steps != build ] || exit 0

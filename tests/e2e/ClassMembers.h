@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QVector>
 #include <QtTest>
@@ -97,7 +98,12 @@ public:
     {
         m_process.start();
         if (!m_process.waitForStarted(5000)) {
-            *error = m_process.errorString();
+            // A folder that could not be made (a full disk) shows as a missing file here: say which it is.
+            const QStorageInfo disk(QFileInfo(m_root).absolutePath());
+            *error = m_process.errorString()
+                + QStringLiteral(" (its folder %1; %2 MB free on its disk)")
+                      .arg(QFileInfo::exists(m_root) ? QStringLiteral("exists") : QStringLiteral("is missing"))
+                      .arg(disk.bytesAvailable() / (1024 * 1024));
             return false;
         }
         const QJsonObject first = readAnswer();
