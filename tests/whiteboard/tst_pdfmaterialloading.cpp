@@ -14,6 +14,7 @@
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/LoadingWidget.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -278,11 +279,20 @@ void TestPdfMaterialLoading::stalledProxyGivesUp()
     TestServices::clock().advance(2 * 1000);
     m_loader->slot_checkDownloadding();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 2, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_loader->lastBytesReceived(), qint64(50000), 10000);
+    // The proxy's bytes before its stall arrive (Qt reports progress at most every 100 ms, so the count seen may
+    // stop short of the 50000 sent).
+    QTRY_VERIFY_WITH_TIMEOUT(m_loader->lastBytesReceived() > 0, 10000);
     QVERIFY(shownCaption().startsWith(
         Translatelanguage::instance()->translate(QStringLiteral("proxyDownloadingMaterial"), 0)));
-    TestServices::clock().advance(2 * 1000);
-    m_loader->slot_checkDownloadding();
+    // Then nothing more comes: the download through the proxy ends once the clock has moved past the stall time
+    // with no new bytes. (A report of bytes still on their way when the clock moved puts the end off to the next
+    // look.)
+    for (QDeadlineTimer deadline(10000); panelState() != int(LoadingWidget::Failed) && !deadline.hasExpired();) {
+        TestServices::clock().advance(2 * 1000);
+        m_loader->slot_checkDownloadding();
+        if (panelState() != int(LoadingWidget::Failed))
+            QTest::qWait(20);
+    }
     QCOMPARE(panelState(), int(LoadingWidget::Failed));
     QVERIFY(!m_loader->isStallTimerActive());
     QVERIFY(!m_loader->isDownloading());
@@ -304,7 +314,8 @@ void TestPdfMaterialLoading::retryBelowTheOldCountStillProgresses()
     makeBoard(true);
     m_board->loadPdfMaterial();
     QTRY_COMPARE_WITH_TIMEOUT(m_loader->downloadAttempts(), 2, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_loader->lastBytesReceived(), qint64(10000), 10000);
+    // Some of the 10000 bytes it sends before its stall (the last report may stop short of them).
+    QTRY_VERIFY_WITH_TIMEOUT(m_loader->lastBytesReceived() > 0, 10000);
     // 10 s since the back-up's bytes, 20 s since it started: below the 15 s time-out only when its bytes counted.
     TestServices::clock().advance(10 * 1000);
     m_loader->slot_checkDownloadding();
