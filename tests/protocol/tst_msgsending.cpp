@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QMetaEnum>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -426,7 +427,24 @@ void TestMsgSending::largeSendsLoggedInBrief()
         hub()->sendPeerMsg(segment, MessageType::WBPage, kOwnUid, QStringLiteral("7"));
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(peerTopic).size(), segments, kWait);
     QVERIFY(peer.messagesOn(peerTopic).first().payload.size() > payloadChars);
-    QTRY_VERIFY_WITH_TIMEOUT(capture.messages().filter(QStringLiteral("sendMsgSuccess")).size() == segments, kWait);
+    // Each segment's publish is answered. (The class's own announcement after the join may be sent and answered
+    // meanwhile: only the segments' tokens count.)
+    const auto segmentsAnswered = [&capture] {
+        static const QRegularExpression handed(QStringLiteral("after SendMsg msgId:\\d+, respToken:(\\d+)"));
+        static const QRegularExpression answered(QStringLiteral("sendMsgSuccess token:(\\d+)$"));
+        QSet<QString> tokens;
+        int count = 0;
+        for (const QString &line : capture.messages()) {
+            const QRegularExpressionMatch hand = handed.match(line);
+            if (hand.hasMatch() && line.contains(QLatin1String("\"mtlid\"")))
+                tokens.insert(hand.captured(1));
+            const QRegularExpressionMatch answer = answered.match(line);
+            if (answer.hasMatch() && tokens.contains(answer.captured(1)))
+                ++count;
+        }
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(segmentsAnswered(), segments, kWait);
 
     // A few lines a segment, none longer than the excerpt and its frame, however large the segment; the whole
     // length is told.
