@@ -211,14 +211,34 @@ QString asciiForms(const QString &text)
     return out;
 }
 
-// Whether the characters from begin to end lie in a run of at least 32 hexadecimal digits: a hash (an MD5 or
-// longer, as downloaded files are named), in which eleven digits are chance, not a number anyone wrote.
+// Whether the characters from begin to end lie in a hash or an id: a run of at least 32 hexadecimal digits (an MD5
+// or longer, as downloaded files are named) or a UUID (a message's id), in which eleven digits are chance, not a
+// number anyone wrote.
 bool insideHash(const QString &text, int begin, int end)
 {
     const auto isHex = [](QChar c) {
         const ushort u = c.unicode();
         return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
     };
+    const auto isHexOrDash = [&isHex](QChar c) { return isHex(c) || c == QLatin1Char('-'); };
+    for (int i = begin; i < end; ++i) {
+        if (!isHexOrDash(text.at(i)))
+            return false;
+    }
+    int runBegin = begin;
+    int runEnd = end;
+    while (runBegin > 0 && isHexOrDash(text.at(runBegin - 1)))
+        --runBegin;
+    while (runEnd < text.size() && isHexOrDash(text.at(runEnd)))
+        ++runEnd;
+    static const QRegularExpression uuid(
+        QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
+    auto ids = uuid.globalMatch(text.midRef(runBegin, runEnd - runBegin));
+    while (ids.hasNext()) {
+        const QRegularExpressionMatch id = ids.next();
+        if (runBegin + id.capturedStart() <= begin && runBegin + id.capturedEnd() >= end)
+            return true;
+    }
     for (int i = begin; i < end; ++i) {
         if (!isHex(text.at(i)))
             return false;

@@ -196,6 +196,11 @@ void TestLogMask::masks_data()
                                                                 << "cafe139****5678beef";
     QTest::newRow("uuid stays") << "5b7f3c1e-0000-4000-8000-000000000305"
                                 << "5b7f3c1e-0000-4000-8000-000000000305";
+    QTest::newRow("a uuid with eleven digits in a group stays")
+        << "\"uuid\":\"f7f15eda-dcfa-4a19-ac43-17312346430b\" f7f15eda-dcfa-4a19-ac43-b17312346430"
+        << "\"uuid\":\"f7f15eda-dcfa-4a19-ac43-17312346430b\" f7f15eda-dcfa-4a19-ac43-b17312346430";
+    QTest::newRow("a number dashed onto a uuid-like word is masked") << "ref-abcd-13912345678-x"
+                                                                     << "ref-abcd-139****5678-x";
     QTest::newRow("second digit 0-2 stays") << "a10012345678b 11012345678 12012345678"
                                             << "a10012345678b 11012345678 12012345678";
     QTest::newRow("groups too far apart stay") << "138 -- 1234 -- 5678 and 138--1234--5678"
